@@ -1,0 +1,177 @@
+#include "records/run_end.h"
+
+#include <unistd.h>
+
+#include <cstring>
+
+#include "records/units.h"
+
+namespace records {
+namespace {
+
+// Reports are assembled in a fixed buffer and written with one system call,
+// so they stay whole even when raised from a signal handler.
+class Report {
+ public:
+  Report& text(const char* s) {
+    while (*s && length_ < static_cast<int>(sizeof buffer_)) buffer_[length_++] = *s++;
+    return *this;
+  }
+  Report& number(int value) {
+    char digits[12];
+    int n = 0;
+    unsigned v = value < 0 ? 0u - static_cast<unsigned>(value) : static_cast<unsigned>(value);
+    do {
+      digits[n++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v);
+    if (value < 0) text("-");
+    while (n > 0 && length_ < static_cast<int>(sizeof buffer_)) buffer_[length_++] = digits[--n];
+    return *this;
+  }
+  void send() {
+    flush_console();
+    const char* p = buffer_;
+    int left = length_;
+    while (left > 0) {
+      ssize_t n = write(2, p, static_cast<size_t>(left));
+      if (n <= 0) break;
+      p += n;
+      left -= static_cast<int>(n);
+    }
+  }
+
+ private:
+  char buffer_[512];
+  int length_ = 0;
+};
+
+[[noreturn]] void finish(int status) {
+  close_all_units(false);
+  _exit(status);
+}
+
+const char* statement_context(Statement statement) {
+  switch (statement) {
+    case Statement::kOpen:
+      return ": OPEN(";
+    case Statement::kClose:
+      return ": CLOSE(";
+    case Statement::kRead:
+      return ": READ(";
+    case Statement::kWrite:
+      return ": WRITE(";
+  }
+  return ": ";
+}
+
+}  // namespace
+
+const char* run_time_message(int code) {
+  switch (code) {
+    case kIntegerBadDigit:
+      return "invalid digit or value out of range in integer field";
+    case kIntegerBadCharacter:
+      return "invalid character in integer field";
+    case kRealSecondPoint:
+      return "second decimal point in real field";
+    case kRealLeftOver:
+      return "invalid character in real field";
+    case kRealTooLarge:
+      return "real value too large";
+    case kIntegerSecondHash:
+      return "second radix mark in integer field";
+    case kIntegerBadRadix:
+      return "radix outside 2 to 36";
+    case kReadAfterEndOfFile:
+      return "read beyond end of file";
+    case kConsoleLineTooLong:
+      return "console line too long";
+    case kOpenInvalidName:
+      return "invalid file name";
+    case kOpenAlreadyConnected:
+      return "file already connected to another unit";
+    case kOpenAccessRefused:
+      return "access to file refused";
+    case kOpenFileExists:
+      return "file already exists";
+    case kOpenNoSuchFile:
+      return "file not found";
+    case kOpenTooManyFiles:
+      return "too many open files";
+    case kOpenTooManyUnits:
+      return "too many units connected";
+    case kWriteAccessRefused:
+      return "write access refused";
+    case kWriteNoSpace:
+      return "no space left on device";
+    case kReadRefused:
+      return "file system refused to read";
+    case kEndOfFile:
+      return "end of file encountered";
+  }
+  return nullptr;
+}
+
+void stop_run() {
+  // Ending the pending line here leaves the flag set, so the console's own
+  // closing ends one more line.
+  if (console_line_pending()) console_raw("\r\n", 2);
+  static const char kStop[] = "Stop - Program terminated.\r\n";
+  console_raw(kStop, sizeof kStop - 1);
+  close_all_units(true);
+  flush_console();
+  _exit(0);
+}
+
+void report_run_time_error(int code, Statement statement, int unit, const char* open_name) {
+  Report r;
+  r.text("\r\nrun-time error F").number(6000 + code).text(statement_context(statement));
+  r.text(open_name ? open_name : unit_name(unit)).text(")\r\n");
+  if (const char* message = run_time_message(code)) r.text("- ").text(message);
+  r.text("\r\n");
+  r.send();
+  finish(1);
+}
+
+void report_arithmetic_error(int code) {
+  const char* condition = code == kMathInvalid        ? "invalid"
+                          : code == kMathDivideByZero ? "divide by 0"
+                                                      : "overflow";
+  Report r;
+  r.text("\r\nrun-time error M").number(code).text(": MATH\r\n- floating-point error: ");
+  r.text(condition).text("\r\n");
+  r.send();
+  finish(128 + code % 100);
+}
+
+void report_math_function_error(const char* function, int code) {
+  const char* condition = code == kMathDomain ? ": DOMAIN error"
+                          : code == 6202      ? ": SING error"
+                                              : ": OVERFLOW error";
+  Report r;
+  r.text("\r\nrun-time error M").number(code).text(": MATH\r\n- ").text(function);
+  r.text(condition).text("\r\n");
+  r.send();
+  finish(1);
+}
+
+void report_start_up_error(int code) {
+  const char* message = code == 6000   ? "- stack overflow"
+                        : code == 6002 ? "- floating point not loaded"
+                        : code == 6003 ? "- integer divide by 0"
+                                       : "- not enough space for environment";
+  Report r;
+  r.text("\r\nrun-time error R").number(code).text("\r\n").text(message).text("\r\n");
+  r.send();
+  finish(255);
+}
+
+void report_refusal(const char* context, const char* message) {
+  Report r;
+  r.text("\r\nrun-time error ").text(context).text("\r\n- ").text(message).text("\r\n");
+  r.send();
+  finish(1);
+}
+
+}  // namespace records

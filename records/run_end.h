@@ -1,0 +1,72 @@
+// How a run ends: the normal stop and every failure report. Nothing else in
+// the program prints a failure or ends the process.
+#ifndef RECORDS_RUN_END_H_
+#define RECORDS_RUN_END_H_
+
+namespace records {
+
+enum class Statement { kOpen, kClose, kRead, kWrite };
+
+// Run-time error codes (reported as F followed by 6000 + code).
+enum RunTimeCode : int {
+  kIntegerBadDigit = 100,      // character above '9', or value beyond 32 bits
+  kIntegerBadCharacter = 101,  // any other invalid character
+  kRealSecondPoint = 102,
+  kRealLeftOver = 103,
+  kRealTooLarge = 104,
+  kIntegerSecondHash = 302,
+  kIntegerBadRadix = 303,
+  kReadAfterEndOfFile = 405,
+  kConsoleLineTooLong = 407,
+  kOpenInvalidName = 412,
+  kOpenAlreadyConnected = 413,
+  kOpenAccessRefused = 414,
+  kOpenFileExists = 415,
+  kOpenNoSuchFile = 416,
+  kOpenTooManyFiles = 417,
+  kOpenTooManyUnits = 418,
+  kWriteAccessRefused = 421,
+  kWriteNoSpace = 422,
+  kReadRefused = 500,
+  kEndOfFile = 501,
+};
+
+// Arithmetic (M61xx) and math-function (M62xx) codes.
+enum MathCode : int {
+  kMathInvalid = 6101,
+  kMathDivideByZero = 6103,
+  kMathOverflow = 6104,
+  kMathDomain = 6201,
+  kMathFunctionOverflow = 6203,
+};
+
+// The short English phrase shown after "- " for a run-time error code, or
+// nullptr when the code has none.
+const char* run_time_message(int code);
+
+// Normal end: the stop message, every unit closed, exit status 0. A write
+// failure met while closing ends the run with its report and status 1.
+[[noreturn]] void stop_run();
+
+// Reports a failed statement on `unit` and ends the run with status 1. For an
+// open, `open_name` is the name being opened (the unit is not connected yet).
+[[noreturn]] void report_run_time_error(int code, Statement statement, int unit,
+                                        const char* open_name = nullptr);
+
+// Floating-point fault of the run's arithmetic: M6101, M6103 or M6104, with
+// exit status 128 + the last two digits of the code.
+[[noreturn]] void report_arithmetic_error(int code);
+
+// Domain or overflow error of exp, sqrt or pow; exit status 1.
+[[noreturn]] void report_math_function_error(const char* function, int code);
+
+// Start-up and internal failures (R6000, R6002, R6003, R6009); status 255.
+[[noreturn]] void report_start_up_error(int code);
+
+// A message in the layout of a run-time error report for a condition the
+// program refuses on its own (a deck beyond the fixed capacities): status 1.
+[[noreturn]] void report_refusal(const char* context, const char* message);
+
+}  // namespace records
+
+#endif  // RECORDS_RUN_END_H_
