@@ -1,0 +1,104 @@
+// Test support: run a piece of the program, or the program itself, in a
+// child process with its own standard input, output and error, so that runs
+// that end the process (normally or through a report) can be checked byte
+// for byte together with their exit status.
+#ifndef TESTING_CHILD_H_
+#define TESTING_CHILD_H_
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+struct ChildResult {
+  std::string out;
+  std::string err;
+  int status = -1;  // the exit status, or 1000 + signal number
+};
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_file(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A fresh directory under the system's temporary directory.
+inline std::string make_temp_dir() {
+  char pattern[] = "/tmp/soltran_test_XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  if (!dir) std::abort();
+  return dir;
+}
+
+// Runs `body` in a child whose standard input holds `input`, with the
+// working directory `cwd` (when not empty). A body that returns ends the
+// child with status 0.
+inline ChildResult run_in_child(const std::function<void()>& body, const std::string& input = "",
+                                const std::string& cwd = "") {
+  const std::string dir = make_temp_dir();
+  const std::string in_path = dir + "/stdin", out_path = dir + "/stdout",
+                    err_path = dir + "/stderr";
+  write_file(in_path, input);
+  std::fflush(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in = open(in_path.c_str(), O_RDONLY);
+    int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    close(in);
+    close(out);
+    close(err);
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(250);
+    body();
+    _exit(0);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  ChildResult r;
+  r.out = read_file(out_path);
+  r.err = read_file(err_path);
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 1000 + WTERMSIG(wstatus);
+  std::remove(in_path.c_str());
+  std::remove(out_path.c_str());
+  std::remove(err_path.c_str());
+  rmdir(dir.c_str());
+  return r;
+}
+
+// Runs the built program with `args` (after the program name) in `cwd`.
+inline ChildResult run_program(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& input, const std::string& cwd) {
+  return run_in_child(
+      [&] {
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(program.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(program.c_str(), argv.data());
+        _exit(251);
+      },
+      input, cwd);
+}
+
+}  // namespace testing_support
+
+#endif  // TESTING_CHILD_H_
