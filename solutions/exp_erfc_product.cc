@@ -1,0 +1,88 @@
+#include "solutions/exp_erfc_product.h"
+
+#include "records/float_check.h"
+#include "solutions/stored.h"
+
+namespace solutions {
+namespace {
+
+// Cody's rational Chebyshev approximations (1969), with the range bounds of
+// CALERF. The numerator of the asymptotic range has its signs reversed: its
+// ratio is added to 1/sqrt(pi).
+constexpr double kLowerBound = 0.46875;
+constexpr double kUpperBound = 4.0;
+constexpr double kInverseSqrtPi = 0.5641895835477563;
+
+// erf(X) = X * p1(X^2) / q1(X^2).
+constexpr double kP1[5] = {3209.3775891384694, 377.485237685302, 113.86415415105016,
+                           3.1611237438705655, 0.18577770618460315};
+constexpr double kQ1[5] = {2844.236833439171, 1282.6165260773723, 244.02463793444417,
+                           23.601290952344122, 1.0};
+
+// erfc(X) = exp(-X^2) * p2(X) / q2(X).
+constexpr double kP2[9] = {1230.3393547979972, 2051.0783778260716, 1712.0476126340707,
+                           881.952221241769,   298.6351381974001,  66.11919063714163,
+                           8.883149794388377,  0.5641884969886701, 2.1531153547440383e-08};
+constexpr double kQ2[9] = {1230.3393548037495, 3439.3676741437216, 4362.619090143247,
+                           3290.7992357334597, 1621.3895745666903, 537.1811018620099,
+                           117.6939508913125,  15.744926110709835, 1.0};
+
+// erfc(X) = exp(-X^2) / X * (1/sqrt(pi) + p3(1/X^2) / (X^2 q3(1/X^2))).
+constexpr double kP3[6] = {-0.0006587491615298378, -0.016083785148742275,
+                           -0.12578172611122926,   -0.36034489994980445,
+                           -0.30532663496123236,   -0.016315387137302097};
+constexpr double kQ3[6] = {0.0023352049762686918, 0.06051834131244132, 0.5279051029514285,
+                           1.8729528499234604,    2.568520192289822,   1.0};
+
+// The power sums take one term per power, ascending, with both sums rounded
+// to double after every term; `step` is the factor from one power to the next.
+template <int N>
+void power_sums(const double (&p)[N], const double (&q)[N], long double step, double& num,
+                double& den) {
+  num = 0.0;
+  den = 0.0;
+  long double power = 1.0L;
+  for (int k = 0; k < N; ++k) {
+    if (k > 0) power *= step;
+    num = stored(num + p[k] * power);
+    den = stored(den + q[k] * power);
+  }
+}
+
+}  // namespace
+
+void exp_erfc_product(const double& A, const double& B, double& result) {
+  if (B == 0.0) {
+    result = stored(records::checked_exp(A));
+    return;
+  }
+  const double X = B < 0.0 ? -B : B;
+  double num;
+  double den;
+  if (X <= kLowerBound) {
+    power_sums(kP1, kQ1, static_cast<long double>(X) * X, num, den);
+    double erfX = stored((static_cast<long double>(X) * num) / den);
+    if (B < 0.0) erfX = -erfX;
+    const double erfcB = stored(1.0L - erfX);
+    result = stored(records::checked_exp(A) * erfcB);
+    return;
+  }
+  if (X <= kUpperBound) {
+    power_sums(kP2, kQ2, X, num, den);
+    // One exponential of A - X^2: exp(A) and exp(-X^2) may each lie outside
+    // the double range while the product does not.
+    const long double X2 = static_cast<long double>(X) * X;
+    result = stored((records::checked_exp(A - X2) * num) / den);
+  } else {
+    const long double X2 = static_cast<long double>(X) * X;
+    power_sums(kP3, kQ3, 1.0L / X2, num, den);
+    result = stored(num / (den * X2) + kInverseSqrtPi);
+    result = stored((records::checked_exp(A - X2) * result) / X);
+  }
+  if (B < 0.0) {
+    // erfc(-X) = 2 - erfc(X).
+    result = stored(2.0L * records::checked_exp(A) - result);
+  }
+}
+
+}  // namespace solutions

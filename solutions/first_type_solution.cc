@@ -1,0 +1,42 @@
+#include "solutions/first_type_solution.h"
+
+#include "records/float_check.h"
+#include "solutions/exp_erfc_product.h"
+#include "solutions/stored.h"
+
+namespace solutions {
+namespace {
+
+constexpr double kZero = 0.0;
+
+}  // namespace
+
+void first_type_solution(const double& DK, const double& t, const double& x, const double& DX,
+                         const double& VX, double& result) {
+  const double S = stored(records::checked_sqrt(static_cast<long double>(DX) * t) * 2.0L);
+  const double U =
+      stored(records::checked_sqrt((static_cast<long double>(DX) * DK) * 4.0L +
+                                   static_cast<long double>(VX) * VX));
+  const double H = stored(x / (static_cast<long double>(DX) * 2.0L));
+
+  double E1;
+  double E2;
+  if (DK != 0.0) {
+    const double A1 = stored((static_cast<long double>(VX) - U) * H);
+    const double B1 = stored((x - static_cast<long double>(U) * t) / S);
+    exp_erfc_product(A1, B1, E1);
+    const double A2 = stored((static_cast<long double>(U) + VX) * H);
+    const double B2 = stored((static_cast<long double>(U) * t + x) / S);
+    exp_erfc_product(A2, B2, E2);
+  } else {
+    // Decay-free: the exponent of the first product is zero.
+    const double B1 = stored((x - static_cast<long double>(VX) * t) / S);
+    exp_erfc_product(kZero, B1, E1);
+    const double A2 = stored((static_cast<long double>(x) * VX) / DX);
+    const double B2 = stored((static_cast<long double>(VX) * t + x) / S);
+    exp_erfc_product(A2, B2, E2);
+  }
+  result = stored((static_cast<long double>(E1) + E2) / 2.0L);
+}
+
+}  // namespace solutions
