@@ -98,8 +98,8 @@ class Big {
     if (i < 0 || i / 32 >= n_) return false;
     return ((limb_[i / 32] >> (i % 32)) & 1) != 0;
   }
-  // Bits [from, from + 64) as a number; the caller knows the rest above is 0
-  // or checks `bits_above`.
+  // Bits [from, from + 64) as a number; the caller has checked with
+  // any_bit_from that nothing lies above them.
   uint64_t bits64(int from) const {
     uint64_t r = 0;
     for (int k = 0; k < 64; ++k)
@@ -250,8 +250,10 @@ DecimalDigits decimal_digits(double v) {
   // of floor(b2 * log10 2), which gives q - 1 or q - 2.
   const int b2 = e + 63 - std::countl_zero(m);
   int q = ((b2 * 1262611) >> 22) + 1;  // floor(b2 * log10 2) + 1, |b2| <= 1100
+  // The estimate is at most one low; the bound only keeps a fault in the
+  // arithmetic from turning into a hang.
   Scaled t;
-  for (;;) {
+  for (int tries = 0; tries < 4; ++tries) {
     const int s = 16 - q;
     if (!scale_fast(m, e, s, &t)) t = scale_exact(m, e, s);
     if (t.floor >= kTen16) {

@@ -30,6 +30,9 @@ void round_digits(DecimalDigits& d, int n, int limit);
 // Each writes exactly w characters into out (right-justified; w asterisks
 // when the text does not fit) and returns w. `single` marks a value that was
 // single precision before it was widened, so only 7 digits are used.
+// `scale` is the kP factor: for F the value shown is v x 10^k; for E and D,
+// k = 1 gives d.ddd, k = 0 gives 0.ddd (the 0 only when there is room), and
+// any k outside -d < k < d + 2 gives asterisks.
 int render_integer(char* out, int32_t value, int w);
 int render_fixed(char* out, double value, int w, int d, int scale, bool single);
 int render_exponent(char* out, double value, int w, int d, int scale, char letter,
