@@ -8,8 +8,9 @@ namespace solutions {
 // next x87 instruction; the wait makes a value too large for a double end the
 // run at the store itself, also for the last value a routine stores.
 inline double stored(long double value) {
-  const double rounded = static_cast<double>(value);
-  asm volatile("fwait" ::: "memory");
+  double rounded = static_cast<double>(value);
+  // The memory operand puts the store itself before the wait.
+  asm volatile("fwait" : "+m"(rounded));
   return rounded;
 }
 

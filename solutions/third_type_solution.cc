@@ -66,10 +66,12 @@ void small_decay_form(const double& t, const double& x, const double& DX,
     D = stored((static_cast<long double>(psi_high) - psi_low) / h);
   } else {
     // psi'(u) = P(u) (1 + (VX + u)(x + u t) / (2 DX)) - (VX + u) (2/sqrt(pi)) (t/S) G,
-    // with the Gaussian G free of u and never above 1 for K >= 0.
+    // with the Gaussian G free of u. G is the exponential that the first
+    // product takes inside exp_erfc_product; for K < 0 it can exceed the
+    // double range while the result does not, so it stays extended.
     const long double d = x - static_cast<long double>(VX) * t;
-    const double G = stored(records::checked_exp(
-        -(d * d + static_cast<long double>(K) * t * t) / ((4.0L * DX) * t)));
+    const long double G = records::checked_exp(
+        -(d * d + static_cast<long double>(K) * t * t) / ((4.0L * DX) * t));
     const long double gauss_factor = kTwoOverSqrtPi * (static_cast<long double>(t) / S) * G;
     long double sum = 0.0L;
     for (int i = 0; i < kGaussPoints; ++i) {
@@ -113,7 +115,8 @@ void third_type_solution(const double& DK, const double& t, const double& x, con
     return;
   }
 
-  // In the extended format VX^2 cannot overflow.
+  // In the extended format VX^2 cannot overflow. A negative K (growth rather
+  // than decay) cancels in the same way when it is tiny, and not otherwise.
   if (static_cast<long double>(VX) * VX > kCancellationRatio * magnitude(K)) {
     small_decay_form(t, x, DX, VX, S, K, U, H, result);
     return;
