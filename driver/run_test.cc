@@ -36,13 +36,75 @@ bool exists(const std::string& path) {
   return lstat(path.c_str(), &st) == 0;
 }
 
-std::vector<std::string> case_names() {
+// The cases, each with what it shows. The fixtures are made by
+// make_expected.py; this list must name exactly the cases found there.
+const char* const kCases[] = {
+    // Complete runs.
+    "first_type_pages",       // decay-free, NX 46 and NT 10: two pages in each of two blocks
+    "third_type_capacity",    // decay form, NX 100 and NT 20 fill every capacity; plot notices
+    "first_type_nx45",        // decay form, NX 45 and NT 9: a page header with no rows after it
+    "high_peclet",            // third type at Peclet number 10^4: no overflow far from the boundary
+    "nx0_plot",               // NX 0: one x line consumed unread, pages without rows, NT notices
+    "nt0",                    // NT 0: one block without time columns, rows of x and "!" only
+    "nt_minus8",              // NT -8: no table block at all, no notice
+    "ibc2_plot",              // IBC 2: no boundary line, all zeros; CR LF replies
+    "c0_zero_plot",           // C0 0 with plotting: zeros and notices, no 0/0
+    "third_vx0_decay",        // third type, VX 0 with decay: zero, no division by VX
+    "third_tiny_decay",       // third type, DK 1e-30: the decay-free values, no cancellation
+    "report_replaced",        // an older, longer report.out leaves nothing behind
+    "report_on_console",      // report named "con": shown on standard output by the console rules
+    "report_on_null_device",  // report named "Nul.lst": discarded, no file
+    // Title block.
+    "title_empty",
+    "title_60_lines",
+    "title_60_then_end",  // the end line after 60 titles is the control record: F6100
+    "title_edges",        // centring, blank line, line over 60 columns, " =" is a title
+    // Deck text.
+    "deck_syntax",  // commas, radix integers, exponent forms, tabs, labels with leading
+                    // blanks, CR LF line ends and a last line without a line feed
+    "eof_empty_deck",
+    "eof_in_title",
+    "eof_before_control",
+    "eof_before_labels",
+    "eof_before_params",
+    "eof_in_x_list",
+    "eof_in_time_list",
+    "bad_integer_digit",
+    "bad_integer_point",
+    "bad_real",
+    "bad_real_two_points",
+    // File names and opening.
+    "missing_deck",
+    "same_name",
+    "same_name_other_case",
+    "same_file_dot_path",
+    "same_file_symlink",
+    "same_file_hard_link",
+    "names_from_arguments",
+    "name_asked_again",
+    "long_reply_cut",
+    "no_console_input",
+    "question_at_end_of_input",
+    // Arithmetic failures at the first bad (x, t) pair.
+    "t0_divide",
+    "t0_x0_invalid",
+    "dx0_divide",
+    "dx_t_negative",
+    "u_radicand_negative",
+    // Decks beyond the fixed capacities.
+    "nx_over_capacity",
+    "nt_over_capacity",
+};
+
+// The cases that have fixtures in the directory.
+std::vector<std::string> fixture_names() {
   std::vector<std::string> names;
   if (DIR* dir = opendir(kData.c_str())) {
     while (dirent* e = readdir(dir)) {
       const std::string f = e->d_name;
       const std::string suffix = ".status";
-      if (f.size() > suffix.size() && f.compare(f.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      if (f.size() > suffix.size() &&
+          f.compare(f.size() - suffix.size(), suffix.size(), suffix) == 0) {
         names.push_back(f.substr(0, f.size() - suffix.size()));
       }
     }
@@ -94,10 +156,10 @@ void remove_tree(const std::string& dir) {
   rmdir(dir.c_str());
 }
 
-class RunFixture : public testing::TestWithParam<std::string> {};
+class RunFixture : public testing::TestWithParam<const char*> {};
 
 TEST_P(RunFixture, MatchesExpectedBytes) {
-  const std::string base = kData + GetParam();
+  const std::string base = kData + std::string(GetParam());
   const std::string dir = testing_support::make_temp_dir();
   const std::string deck = exists(base + ".dat") ? read_file(base + ".dat") : "";
   if (exists(base + ".dat")) write_file(dir + "/deck.dat", deck);
@@ -144,17 +206,19 @@ TEST_P(RunFixture, MatchesExpectedBytes) {
   remove_tree(dir);
 }
 
-std::string case_label(const testing::TestParamInfo<std::string>& param) { return param.param; }
+std::string case_label(const testing::TestParamInfo<const char*>& param) { return param.param; }
 
-INSTANTIATE_TEST_SUITE_P(Run, RunFixture, testing::ValuesIn(case_names()), case_label);
+INSTANTIATE_TEST_SUITE_P(Run, RunFixture, testing::ValuesIn(kCases), case_label);
 
-// Every case has its complete set of fixtures, so a case whose expected
-// files were lost cannot pass by comparing against nothing.
-TEST(RunFixtures, EveryCaseIsComplete) {
-  const std::vector<std::string> names = case_names();
-  EXPECT_GE(names.size(), 40u);
-  for (const std::string& name : names) {
-    for (const char* ext : {".stdin", ".stdout", ".stderr"}) {
+// The table and the fixture directory name the same cases, and each has
+// its complete set of files, so no case is silently left out or compared
+// against nothing.
+TEST(RunFixtures, TableMatchesFixtureDirectory) {
+  std::vector<std::string> listed(std::begin(kCases), std::end(kCases));
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, fixture_names());
+  for (const std::string& name : listed) {
+    for (const char* ext : {".stdin", ".stdout", ".stderr", ".status"}) {
       EXPECT_TRUE(exists(kData + name + ext)) << name << ext;
     }
   }

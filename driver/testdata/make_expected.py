@@ -533,14 +533,17 @@ class Console:
 def simulate(case):
     con = Console()
     replies = case["stdin"].split("\n")
+    if replies[-1] == "":
+        replies.pop()  # the last line ended; nothing follows it
     args = list(case.get("args", []))
     files = dict(case["files"])  # name -> identity of the files in the run directory
     state = {"report": None}
 
     def console_line():
-        line = replies.pop(0)
         con.end_read()
-        return line
+        if not replies:
+            raise run_time_error(501, "READ", "CON")
+        return replies.pop(0)
 
     def open_name(reply):
         name = reply.replace("\r", "")[:50].strip(" ")
@@ -549,6 +552,8 @@ def simulate(case):
         while name == "":
             con.end_read()
             con.out += "File name missing or blank - please enter file name\r\nUNIT %d? " % unit[0]
+            if not replies:
+                raise run_time_error(501, "READ", "CON")
             name = replies.pop(0).replace("\r", "")[:80].strip(" ")
         return name
 
@@ -561,6 +566,9 @@ def simulate(case):
     def open_unit(number, reply, old):
         unit[0] = number
         name = open_name(reply)
+        stem = name[:name.rfind(".")] if "." in name else name
+        if len(stem) in (3, 4) and stem.upper() in ("CON", "USER", "NUL"):
+            return name, stem.upper()
         for other, ident in connected:
             if other.upper() == name.upper() or (ident is not None and ident == identity(name)):
                 raise run_time_error(413, "OPEN", name)
@@ -569,7 +577,7 @@ def simulate(case):
                 raise run_time_error(416, "OPEN", name)
             files[os.path.normpath(name)] = "new:" + name
         connected.append((name, identity(name)))
-        return name
+        return name, None
 
     report = []
     try:
@@ -577,9 +585,10 @@ def simulate(case):
         input_reply = console_line()
         con.show("     TYPE IN OUTPUT FILE NAME")
         report_reply = console_line()
-        deck_name = open_unit(15, input_reply, True)
-        open_unit(16, report_reply, False)
-        state["report"] = report
+        deck_name, _ = open_unit(15, input_reply, True)
+        _, device = open_unit(16, report_reply, False)
+        if device is None:
+            state["report"] = report
         deck = Deck(case["deck"], deck_name)
 
         report += box_top()
@@ -625,7 +634,17 @@ def simulate(case):
         report += tables(r, conc)
         if con.pending:
             con.out += "\r\n"
-        con.out += "Stop - Program terminated.\r\n"
+        stop = "Stop - Program terminated.\r\n"
+        if device == "CON":
+            # The report unit is a terminal of its own on standard output; the
+            # stop message waits in the console's buffer, which is closed last.
+            assert r["IPLOT"] < 1 and not con.pending
+            shown = Console()
+            for line in report:
+                shown.show(line)
+            shown.close()
+            con.out += shown.out
+        con.out += stop
         con.close()
         stderr, status = "", 0
     except RunEnd as e:
@@ -789,8 +808,14 @@ case("same_file_hard_link", small_deck(), stdin="deck.dat\nhard.dat\n",
      setup=["hardlink hard.dat deck.dat"])
 case("names_from_arguments", small_deck(), stdin="\n\n", args=["deck.dat", "report.out"])
 case("name_asked_again", small_deck(), stdin="\n  \n\n   \nreport.out\n", args=["deck.dat"])
+case("no_console_input", small_deck(), stdin="")
+case("question_at_end_of_input", small_deck(), stdin="\n\n")
 case("long_reply_cut", small_deck(),
      stdin="  deck.dat" + " " * 40 + "BEYOND COLUMN 50\nreport.out\n")
+
+case("report_on_console", small_deck(titles=["REPORT SHOWN ON THE SCREEN"]),
+     stdin="deck.dat\ncon\n")
+case("report_on_null_device", small_deck(), stdin="deck.dat\nNul.lst\n")
 
 # Arithmetic failures at the first bad pair.
 case("t0_divide", small_deck(NX=2, NT=3, IPLOT=1, xs=["1.0", "2.0"], ts=["2.0", "0.0", "3.0"]))
