@@ -1,6 +1,7 @@
 #include "records/float_check.h"
 
 #include <signal.h>
+#include <ucontext.h>
 
 #include <cmath>
 
@@ -9,11 +10,36 @@
 namespace records {
 namespace {
 
-// The natural logarithm of the largest extended-format value: beyond it the
-// exponential is infinite even in the extended format.
-constexpr long double kLogLargestExtended = 11356.523406294143949491931078L;
+// The largest extended-format value not above the natural logarithm of the
+// largest extended-format value: beyond it the exponential is infinite even
+// in the extended format. (The decimal logarithm rounded to nearest lies
+// above the true one, and its exponential overflows.)
+constexpr long double kLogLargestExtended = 0xb.17217f7d1cf79abp+10L;
 
-void on_floating_point_trap(int, siginfo_t* info, void*) {
+// x87 status and control word bits of the three trapped conditions.
+constexpr unsigned kX87Invalid = 0x01;
+constexpr unsigned kX87DivideByZero = 0x04;
+constexpr unsigned kX87Overflow = 0x08;
+
+// An x87 fault is delivered only at the next x87 instruction, so a double
+// (SSE) fault that comes later in the program can trap first. A fault still
+// pending in the x87 unit is then the earlier one, and it decides.
+int pending_x87_fault(const void* context) {
+#if defined(__x86_64__)
+  const auto* uc = static_cast<const ucontext_t*>(context);
+  if (!uc || !uc->uc_mcontext.fpregs) return 0;
+  const unsigned pending = uc->uc_mcontext.fpregs->swd & ~uc->uc_mcontext.fpregs->cwd;
+  if (pending & kX87Invalid) return kMathInvalid;
+  if (pending & kX87DivideByZero) return kMathDivideByZero;
+  if (pending & kX87Overflow) return kMathOverflow;
+#else
+  (void)context;
+#endif
+  return 0;
+}
+
+void on_floating_point_trap(int, siginfo_t* info, void* context) {
+  if (int code = pending_x87_fault(context)) report_arithmetic_error(code);
   switch (info->si_code) {
     case FPE_FLTINV:
       report_arithmetic_error(kMathInvalid);

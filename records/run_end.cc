@@ -114,6 +114,12 @@ const char* run_time_message(int code) {
 }
 
 void stop_run() {
+  // An x87 fault still waiting for its delivery (a store that overflowed
+  // with no x87 instruction after it) ends the run with its report, not
+  // with a normal stop.
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("fwait" ::: "memory");
+#endif
   // Ending the pending line here leaves the flag set, so the console's own
   // closing ends one more line.
   if (console_line_pending()) console_raw("\r\n", 2);
