@@ -36,6 +36,9 @@ constexpr double kQ3[6] = {0.0023352049762686918, 0.06051834131244132, 0.5279051
 
 // The power sums take one term per power, ascending, with both sums rounded
 // to double after every term; `step` is the factor from one power to the next.
+// No term can fault (the powers and sums stay far inside the range), so the
+// sums are rounded without the fence of `stored`: it would only lengthen the
+// chain of dependent roundings that bounds the cost of a call.
 template <int N>
 void power_sums(const double (&p)[N], const double (&q)[N], long double step, double& num,
                 double& den) {
@@ -44,8 +47,8 @@ void power_sums(const double (&p)[N], const double (&q)[N], long double step, do
   long double power = 1.0L;
   for (int k = 0; k < N; ++k) {
     if (k > 0) power *= step;
-    num = stored(num + p[k] * power);
-    den = stored(den + q[k] * power);
+    num = static_cast<double>(num + p[k] * power);
+    den = static_cast<double>(den + q[k] * power);
   }
 }
 

@@ -6,11 +6,14 @@ namespace solutions {
 
 // The conversion is an x87 store, whose overflow trap is only delivered at the
 // next x87 instruction; the wait makes a value too large for a double end the
-// run at the store itself, also for the last value a routine stores.
+// run at the store itself, also for the last value a routine stores. The
+// compiler does not order floating-point faults, so the wait is also a fence:
+// the memory operand keeps the store before it, and the memory clobber keeps
+// the arithmetic that follows (which reads the arguments anew) after it, so
+// that the first faulting step in evaluation order is the one reported.
 inline double stored(long double value) {
   double rounded = static_cast<double>(value);
-  // The memory operand puts the store itself before the wait.
-  asm volatile("fwait" : "+m"(rounded));
+  asm volatile("fwait" : "+m"(rounded) : : "memory");
   return rounded;
 }
 

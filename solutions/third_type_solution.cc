@@ -9,25 +9,29 @@ namespace solutions {
 namespace {
 
 constexpr double kZero = 0.0;
-// The Gaussian term's pi, as the decimal the decay-free form has always used.
+// The decay-free form's Gaussian term takes pi as this decimal, 7 units in the
+// last place below the double nearest to pi.
 constexpr double kPi = 3.14159265358979;
 constexpr long double kTwoOverSqrtPi = 1.128379167095512573896158903121545172L;
-// Below VX^2 / K = 1e4 the decay form's bracket cancels too much.
+// Beyond VX^2 / |K| = 1e4 the decay form's bracket loses more than four digits.
 constexpr double kCancellationRatio = 1e4;
 
 long double magnitude(long double v) { return v < 0.0L ? -v : v; }
 
-// The decay form where K = 4 DX DK is tiny against VX^2. There the bracket
-// of the closed form is a difference of nearly equal terms, so the same
-// closed form is taken apart differently. With Us = U carrying the sign of VX
-// (the solution depends on U only through U^2) and
+// The decay form where K = 4 DX DK is tiny against VX^2, where the bracket
+// of the closed form is a difference of nearly equal terms. The same closed
+// form, taken apart without that difference: with Us = U carrying the sign of
+// VX (the solution depends on U only through U^2), h = Us - VX = K / (Us + VX)
+// and
 //   psi(u) = (VX + u) exp((u + VX) H - (Us - u)(Us + u) t / (4 DX)) erfc((x + u t) / S),
-// psi(VX) is 2 VX times the first product and psi(Us) is (VX + Us) times the
-// third, and the result is VX / (VX + Us) * (E2 - D), D = (psi(Us) - psi(VX)) / h,
-// h = Us - VX = K / (Us + VX). D is the mean of psi' over [VX, Us], taken by
-// Gauss-Legendre, unless psi changes by more than a factor 2 across the
-// interval: the difference then loses at most a bit and the quadrature would
-// not be accurate.
+// psi(VX) is 2 VX times the first product, psi(Us) is (VX + Us) times the
+// product of the bracket's large weight, and the result is
+//   VX / (VX + Us) * (E2 - D),  D = (psi(Us) - psi(VX)) / h,
+// with E2 the remaining product, exp(-h H) erfc((x - Us t) / S). D is the mean
+// of psi' over [VX, Us], taken by 16-point Gauss-Legendre, unless psi changes
+// by more than a factor 2 across the interval (decay over long times against
+// the flow): the difference then loses at most a bit, and the quadrature
+// would not be accurate.
 void small_decay_form(const double& t, const double& x, const double& DX,
                       const double& VX, const double& S, const double& K, const double& U,
                       const double& H, double& result) {
@@ -41,9 +45,9 @@ void small_decay_form(const double& t, const double& x, const double& DX,
   exp_erfc_product(A2, B2, E2);
 
   const long double t_over_4dx = static_cast<long double>(t) / (4.0L * DX);
-  // exp(A(u)) erfc(B(u)) at u = VX + h tau; Us - u is formed as h (1 - tau),
-  // which keeps the exponent's small part exact where h is below a unit in
-  // the last place of VX.
+  // exp(A(u)) erfc(B(u)) at u = VX + h tau. Us - u is formed as h (1 - tau),
+  // not from Us and u, whose difference would keep nothing of h where h is
+  // below a unit in the last place of VX. The same holds for -h H in E2.
   auto product_at = [&](long double tau, long double& u, double& product) {
     u = static_cast<long double>(VX) + static_cast<long double>(h) * tau;
     const double A = stored((u + VX) * H - (h * (1.0L - tau)) * (Us + u) * t_over_4dx);

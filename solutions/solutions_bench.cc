@@ -1,0 +1,88 @@
+// Cost of one exp_erfc_product against the plain double exp(A) * erfc(B),
+// and of one full 100 x 20 concentration table of each boundary solution.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+
+#include "solutions/exp_erfc_product.h"
+#include "solutions/first_type_solution.h"
+#include "solutions/third_type_solution.h"
+
+namespace {
+
+constexpr int kPairs = 64;
+
+struct Pairs {
+  double A[kPairs];
+  double B[kPairs];
+};
+
+// Arguments over all three ranges and both signs, with exponents that the
+// plain product can take too.
+Pairs argument_pairs() {
+  Pairs p{};
+  for (int i = 0; i < kPairs; ++i) {
+    p.B[i] = -3.0 + 9.0 * i / (kPairs - 1);
+    p.A[i] = -2.0 + 0.0625 * (i % 16);
+  }
+  return p;
+}
+
+void BM_ExpErfcProduct(benchmark::State& state) {
+  const Pairs p = argument_pairs();
+  for (auto _ : state) {
+    for (int i = 0; i < kPairs; ++i) {
+      double result;
+      solutions::exp_erfc_product(p.A[i], p.B[i], result);
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPairs);
+}
+BENCHMARK(BM_ExpErfcProduct);
+
+void BM_StdExpTimesErfc(benchmark::State& state) {
+  const Pairs p = argument_pairs();
+  for (auto _ : state) {
+    for (int i = 0; i < kPairs; ++i) {
+      double A = p.A[i];
+      double B = p.B[i];
+      benchmark::DoNotOptimize(A);
+      benchmark::DoNotOptimize(B);
+      double result = std::exp(A) * std::erfc(B);
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPairs);
+}
+BENCHMARK(BM_StdExpTimesErfc);
+
+using Solution = void (*)(const double&, const double&, const double&, const double&,
+                          const double&, double&);
+
+// A full deck: 100 x-coordinates through and beyond the front, 20 times.
+void table(benchmark::State& state, Solution solution, double DK, double DX, double VX) {
+  double X[100];
+  double T[20];
+  for (int j = 0; j < 100; ++j) X[j] = 0.25 * j;
+  for (int i = 0; i < 20; ++i) T[i] = 0.5 * (i + 1);
+  double CONC[20][100];
+  for (auto _ : state) {
+    for (int i = 0; i < 20; ++i) {
+      for (int j = 0; j < 100; ++j) solution(DK, T[i], X[j], DX, VX, CONC[i][j]);
+    }
+    benchmark::DoNotOptimize(CONC);
+  }
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+
+BENCHMARK_CAPTURE(table, first_type_decay_free, solutions::first_type_solution, 0.0, 0.5, 1.0);
+BENCHMARK_CAPTURE(table, first_type_decay, solutions::first_type_solution, 0.05, 0.5, 1.0);
+BENCHMARK_CAPTURE(table, third_type_decay_free, solutions::third_type_solution, 0.0, 0.5, 1.0);
+BENCHMARK_CAPTURE(table, third_type_decay, solutions::third_type_solution, 0.05, 0.5, 1.0);
+// Decay tiny against VX^2 / (4 DX): the cancellation-free form.
+BENCHMARK_CAPTURE(table, third_type_small_decay, solutions::third_type_solution, 1e-6, 0.5, 1.0);
+
+}  // namespace
+
+BENCHMARK_MAIN();
