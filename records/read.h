@@ -33,6 +33,8 @@ constexpr int kReadEndOfFile = -1;
 class Reader {
  public:
   Reader(int unit, const Layout& layout, bool want_end_of_file);
+  // The layout is used for the whole read: a temporary one would be gone.
+  Reader(int unit, Layout&& layout, bool want_end_of_file) = delete;
   Reader(const Reader&) = delete;
   Reader& operator=(const Reader&) = delete;
 

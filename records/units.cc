@@ -356,6 +356,14 @@ int open_existing(const char* name, int* error) {
   int first_error = 0;
   for (int mode : kModes) {
     int fd = open(name, mode | O_CLOEXEC | O_NOCTTY);
+    struct stat st;
+    if (fd >= 0 && fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+      // A directory opens for reading here, but it holds no records: it
+      // refuses access like any file that cannot be opened.
+      close(fd);
+      *error = EISDIR;
+      return -1;
+    }
     if (fd >= 0) return fd;
     if (first_error == 0) first_error = errno;
     if (errno == ENOENT || errno == ENOTDIR || errno == EMFILE || errno == ENFILE ||

@@ -392,6 +392,15 @@ TEST_F(UnitsTest, MissingOldFileEndsTheRunAndCreatesNothing) {
   EXPECT_FALSE(exists(at("missing.dat")));
 }
 
+TEST_F(UnitsTest, ADirectoryIsRefused) {
+  ASSERT_EQ(mkdir(at("folder").c_str(), 0755), 0);
+  for (OpenStatus status : {OpenStatus::kOld, OpenStatus::kUnknown}) {
+    auto r = run_in_child([&] { open_named(15, "folder", status); }, "", dir_);
+    EXPECT_EQ(r.err, report("F6414", "OPEN", "folder", "access to file refused"));
+    EXPECT_EQ(r.status, 1);
+  }
+}
+
 TEST_F(UnitsTest, AtMostTwentyUnitsBesidesTheConsole) {
   auto r = run_in_child(
       [] {

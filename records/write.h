@@ -32,6 +32,8 @@ class Writer {
   static constexpr int kMaxRecord = 512;
 
   Writer(int unit, const Layout& layout);
+  // The layout is used for the whole write: a temporary one would be gone.
+  Writer(int unit, Layout&& layout) = delete;
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
