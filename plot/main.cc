@@ -1,0 +1,117 @@
+// soltran_plot: the figures and the CSV table of a soltran input deck.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "plot/command_line.h"
+#include "plot/csv_table.h"
+#include "plot/deck_run.h"
+#include "plot/figure.h"
+#include "plot/output_file.h"
+#include "records/float_check.h"
+#include "records/units.h"
+
+namespace {
+
+// The deck reader keeps at most this many characters of a file name.
+constexpr size_t kDeckNameLimit = static_cast<size_t>(records::kMaxNameLength);
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "%s: %s\n", plot::kProgramName, message.c_str());
+  return plot::kUsageStatus;
+}
+
+std::string quoted(const std::string& name) { return "'" + name + "'"; }
+
+// Everything that can be found wrong before the deck is read, so the
+// calculator's reports are left for what the calculator itself refuses.
+int check_files(const std::string& deck, const std::string& output, plot::Format& format) {
+  if (!plot::format_of(output, format)) {
+    return fail("unknown output format for " + quoted(output) +
+                " (the extension must be .svg, .png, .pdf or .csv)");
+  }
+  if (deck.empty() || deck.front() == ' ' || deck.back() == ' ') {
+    return fail("deck name " + quoted(deck) + " is empty or begins or ends with a blank");
+  }
+  const int fd = open(deck.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail("cannot open deck " + quoted(deck) + ": " + std::strerror(errno));
+  struct stat deck_stat;
+  const bool is_file = fstat(fd, &deck_stat) == 0 && S_ISREG(deck_stat.st_mode);
+  close(fd);
+  if (!is_file) return fail("cannot open deck " + quoted(deck) + ": not a regular file");
+  if (deck.size() > kDeckNameLimit) {
+    return fail("deck name " + quoted(deck) + " is longer than the deck reader's " +
+                std::to_string(kDeckNameLimit) + " characters");
+  }
+  struct stat output_stat;
+  if (stat(output.c_str(), &output_stat) == 0) {
+    if (output_stat.st_dev == deck_stat.st_dev && output_stat.st_ino == deck_stat.st_ino) {
+      return fail("output " + quoted(output) + " is the deck itself");
+    }
+    if (S_ISDIR(output_stat.st_mode)) {
+      return fail("cannot write " + quoted(output) + ": " + std::strerror(EISDIR));
+    }
+  }
+  const std::string dir = plot::directory_of(output);
+  if (access(dir.c_str(), W_OK | X_OK) != 0) {
+    return fail("cannot write " + quoted(output) + ": " + std::strerror(errno));
+  }
+  return 0;
+}
+
+plot::DeckRun g_run;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const plot::CommandLine command = plot::parse_command_line(argc, argv);
+  switch (command.action) {
+    case plot::CommandLine::Action::kHelp:
+      std::fputs(plot::help_text(), stdout);
+      return 0;
+    case plot::CommandLine::Action::kVersion:
+      std::fputs(plot::version_text().c_str(), stdout);
+      return 0;
+    case plot::CommandLine::Action::kError:
+      return fail(command.error);
+    case plot::CommandLine::Action::kRun:
+      break;
+  }
+  plot::Format format = plot::Format::kCsv;
+  if (const int status = check_files(command.deck, command.output, format)) return status;
+
+  // Read and compute everything first: a deck the calculator refuses ends
+  // the process here with its report, before any output file exists.
+  records::install_fault_handlers();
+  plot::read_and_compute(command.deck.c_str(), g_run);
+
+  plot::PendingOutput output;
+  if (!output.create(command.output)) {
+    return fail("cannot write " + quoted(command.output) + ": " + std::strerror(errno));
+  }
+  if (format == plot::Format::kCsv) {
+    std::FILE* file = fdopen(output.release_fd(), "wb");
+    const bool written = file && plot::write_csv(g_run, file);
+    const int error = errno;
+    if (file) std::fclose(file);
+    if (!written) {
+      return fail("cannot write " + quoted(command.output) + ": " + std::strerror(error));
+    }
+  } else {
+    std::string error;
+    if (!plot::draw_figure(g_run, format, output.temporary_name().c_str(), error)) {
+      output.discard();
+      std::fprintf(stderr, "%s: %s\n", plot::kProgramName, error.c_str());
+      return plot::kPlotFailureStatus;
+    }
+  }
+  if (!output.commit()) {
+    return fail("cannot write " + quoted(command.output) + ": " + std::strerror(errno));
+  }
+  return 0;
+}

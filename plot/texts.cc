@@ -1,0 +1,90 @@
+#include "plot/texts.h"
+
+#include "records/render.h"
+
+namespace plot {
+namespace {
+
+bool all_asterisks(const std::string& s) {
+  return !s.empty() && s.find_first_not_of('*') == std::string::npos;
+}
+
+bool shows_nonzero_digit(const std::string& s) {
+  return s.find_first_of("123456789") != std::string::npos;
+}
+
+}  // namespace
+
+std::string trimmed(const char* text, int length) {
+  int begin = 0;
+  int end = length;
+  while (begin < end && text[begin] == ' ') ++begin;
+  while (end > begin && text[end - 1] == ' ') --end;
+  return std::string(text + begin, static_cast<size_t>(end - begin));
+}
+
+std::string fixed_text(double value, int w, int d) {
+  char field[64];
+  const int n = records::render_fixed(field, value, w, d, 0, false);
+  return trimmed(field, n);
+}
+
+std::string exponent_text(double value, bool single) {
+  char field[16];
+  const int n = records::render_exponent(field, value, 13, 6, 1, 'E', single);
+  return trimmed(field, n);
+}
+
+std::string legend_number(double value) {
+  std::string s = fixed_text(value, 12, 4);
+  if (value == 0) return "0";
+  if (!all_asterisks(s) && shows_nonzero_digit(s)) {
+    const size_t point = s.find('.');
+    if (point != std::string::npos) {
+      size_t end = s.size();
+      while (end > point + 1 && s[end - 1] == '0') --end;
+      if (end == point + 1) end = point;
+      s.erase(end);
+    }
+    // The report's fixed form drops the zero before the point.
+    if (s[0] == '.') s.insert(0, "0");
+    if (s.compare(0, 2, "-.") == 0) s.insert(1, "0");
+    return s;
+  }
+  s = exponent_text(value, false);
+  const size_t e = s.find('E');
+  size_t end = e;
+  while (end > 0 && s[end - 1] == '0') --end;
+  if (end > 0 && s[end - 1] == '.') --end;
+  return s.substr(0, end) + s.substr(e);
+}
+
+std::string with_unit(const std::string& text, const char* unit, int length) {
+  const std::string u = trimmed(unit, length);
+  return u.empty() ? text : text + " (" + u + ")";
+}
+
+std::string boundary_text(int32_t IBC) {
+  if (IBC == 1) return "FIRST-TYPE BOUNDARY CONDITION AT X = 0.0";
+  if (IBC == 3) return "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0";
+  return "BOUNDARY CODE IBC = " + std::to_string(IBC) +
+         " SELECTS NO SOLUTION: EVERY CONCENTRATION IS ZERO";
+}
+
+std::string plot_safe(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    if (c == '#') {
+      out += "##";
+    } else if (u < 0x20 || u > 0x7e) {
+      out += '?';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace plot

@@ -1,0 +1,41 @@
+// The texts of the companion's outputs: numbers as the report shows them,
+// unit labels, the title and caption lines, and the escaping the plotting
+// library needs.
+#ifndef PLOT_TEXTS_H_
+#define PLOT_TEXTS_H_
+
+#include <cstdint>
+#include <string>
+
+namespace plot {
+
+// A value in Fw.d exactly as the report prints it, without the blanks that
+// pad the field (w asterisks when it does not fit, as in the report).
+std::string fixed_text(double value, int w, int d);
+
+// A value in 1P,E13.6, as the report's parameter echo prints it, unpadded.
+std::string exponent_text(double value, bool single);
+
+// A fixed-length text without its leading and trailing blanks.
+std::string trimmed(const char* text, int length);
+
+// A compact number for a legend: the report's F12.4 digits without trailing
+// zeros ("30", "0.5", "-2.25"); a value that F12.4 shows as zero or cannot
+// show at all is given as a shortened 1P,E13.6 ("1.5E-06").
+std::string legend_number(double value);
+
+// "text (UNIT)", or just "text" when the unit label is blank.
+std::string with_unit(const std::string& text, const char* unit, int length);
+
+// The report's boundary-type line for IBC 1 and 3; for any other code a
+// line saying that no solution is selected.
+std::string boundary_text(int32_t IBC);
+
+// Text safe for the plotting library: its escape character doubled, and
+// bytes outside printable ASCII (the deck's text is not known to be UTF-8)
+// shown as '?'.
+std::string plot_safe(const std::string& text);
+
+}  // namespace plot
+
+#endif  // PLOT_TEXTS_H_
