@@ -143,8 +143,12 @@ TEST(FloatCheckTest, ArithmeticFaultsEndTheRun) {
        overflow, 132},
       {"integer division by zero",
        [] {
-         volatile int n = 1, d = 0;
-         volatile int q = n / d;
+         // The machine's own division, so the sanitizers see no undefined
+         // behaviour of the test itself.
+         int q = 1;
+         volatile int d = 0;
+         const int divisor = d;
+         asm volatile("cltd\n\tidivl %1" : "+a"(q) : "r"(divisor) : "edx", "cc");
          (void)q;
        },
        "\r\nrun-time error R6003\r\n- integer divide by 0\r\n", 255},

@@ -107,11 +107,17 @@ TEST_F(ReadTest, NineRealsTakeTheNinthFromTheFirstColumnsOfTheNextLine) {
   with_file(
       "       1.0       2.0       3.0       4.0       5.0       6.0       7.0       8.0\r\n"
       "       9.0      99.0\r\n"
+      "                                        \r\n"
       "      10.0\r\n",
       [&] {
         Reader reader(kUnit, reals, false);
         for (int k = 0; k < 9; ++k) reader.get(&v[k]);
         EXPECT_EQ(reader.end(), kReadComplete);
+        // A wholly blank line gives zeros and is consumed.
+        double blank[2] = {-1.0, -1.0};
+        EXPECT_EQ(read_formatted(kUnit, reals, {&blank[0], &blank[1]}), kReadComplete);
+        EXPECT_EQ(blank[0], 0.0);
+        EXPECT_EQ(blank[1], 0.0);
         EXPECT_EQ(read_formatted(kUnit, reals, {&v[9]}), kReadComplete);
       });
   for (int k = 0; k < 10; ++k) EXPECT_EQ(v[k], k + 1.0) << k;
