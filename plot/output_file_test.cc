@@ -1,0 +1,88 @@
+#include "plot/output_file.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+#include "testing/child.h"
+
+namespace {
+
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n != "." && n != "..") names.push_back(n);
+    }
+    closedir(d);
+  }
+  return names;
+}
+
+TEST(PlotOutputFile, FormatFollowsTheExtension) {
+  struct Case {
+    const char* name;
+    bool known;
+    plot::Format format;
+  };
+  using F = plot::Format;
+  for (const Case& c :
+       {Case{"a.svg", true, F::kSvg}, Case{"A.SVG", true, F::kSvg}, Case{"d/a.b.png", true, F::kPng},
+        Case{"x.Pdf", true, F::kPdf}, Case{"x.csv", true, F::kCsv}, Case{"x.txt", false, F::kSvg},
+        Case{"x", false, F::kSvg}, Case{"x.svg/y", false, F::kSvg}, Case{".svg", false, F::kSvg},
+        Case{"d/.png", false, F::kSvg}, Case{"x.svgz", false, F::kSvg}}) {
+    plot::Format f = plot::Format::kSvg;
+    EXPECT_EQ(plot::format_of(c.name, f), c.known) << c.name;
+    if (c.known) {
+      EXPECT_EQ(f, c.format) << c.name;
+    }
+  }
+  EXPECT_EQ(plot::directory_of("f.svg"), ".");
+  EXPECT_EQ(plot::directory_of("/f.svg"), "/");
+  EXPECT_EQ(plot::directory_of("a/b/f.svg"), "a/b");
+}
+
+TEST(PlotOutputFile, TemporaryBesideTheTargetUntilCommitted) {
+  const std::string dir = testing_support::make_temp_dir();
+  const std::string target = dir + "/f.csv";
+  testing_support::write_file(target, "old");
+  {
+    plot::PendingOutput out;
+    ASSERT_TRUE(out.create(target));
+    EXPECT_EQ(out.temporary_name().rfind(dir + "/.f.csv.", 0), 0u);
+    testing_support::write_file(out.temporary_name(), "new");
+    EXPECT_EQ(testing_support::read_file(target), "old");
+    EXPECT_EQ(entries(dir).size(), 2u);
+    ASSERT_TRUE(out.commit());
+  }
+  EXPECT_EQ(testing_support::read_file(target), "new");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"f.csv"});
+
+  // Not committed: the temporary file goes, the target stays.
+  {
+    plot::PendingOutput out;
+    ASSERT_TRUE(out.create(target));
+    testing_support::write_file(out.temporary_name(), "partial");
+  }
+  EXPECT_EQ(testing_support::read_file(target), "new");
+  EXPECT_EQ(entries(dir), std::vector<std::string>{"f.csv"});
+  {
+    plot::PendingOutput out;
+    ASSERT_TRUE(out.create(target));
+    plot::discard_pending_output();
+    EXPECT_EQ(entries(dir), std::vector<std::string>{"f.csv"});
+    EXPECT_FALSE(out.commit());
+  }
+
+  plot::PendingOutput missing;
+  errno = 0;
+  EXPECT_FALSE(missing.create(dir + "/no/such/dir/f.svg"));
+  EXPECT_EQ(errno, ENOENT);
+}
+
+}  // namespace

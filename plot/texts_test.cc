@@ -1,0 +1,52 @@
+#include "plot/texts.h"
+
+#include "gtest/gtest.h"
+
+namespace {
+
+TEST(PlotTexts, FixedAndExponentTextsAreTheReportFieldsUnpadded) {
+  struct Case {
+    double v;
+    int w, d;
+    const char* text;
+  };
+  for (const Case& c : {Case{250.0, 12, 5, "250.00000"}, Case{0.0, 12, 4, ".0000"},
+                        Case{-0.026485, 12, 5, "-.02649"}, Case{1095.0, 12, 4, "1095.0000"},
+                        Case{1.0e7, 12, 5, "************"}}) {
+    EXPECT_EQ(plot::fixed_text(c.v, c.w, c.d), c.text) << c.v;
+  }
+  EXPECT_EQ(plot::exponent_text(250.0, false), "2.500000E+02");
+  EXPECT_EQ(plot::exponent_text(-0.001, false), "-1.000000E-03");
+  // A single-precision value shows its 7 digits, not the widened double's.
+  EXPECT_EQ(plot::exponent_text(static_cast<double>(1.1f), true), "1.100000E+00");
+}
+
+TEST(PlotTexts, LegendNumbersAreShortWithoutLosingTheValue) {
+  struct Case {
+    double v;
+    const char* text;
+  };
+  for (const Case& c : {Case{30.0, "30"}, Case{0.5, "0.5"}, Case{-2.25, "-2.25"},
+                        Case{-0.75, "-0.75"}, Case{1095.0, "1095"}, Case{0.0, "0"},
+                        Case{12.34567, "12.3457"}, Case{1.0e-6, "1E-06"},
+                        Case{1.5e-6, "1.5E-06"}, Case{-4.0e-5, "-4E-05"},
+                        Case{2.5e10, "2.5E+10"}}) {
+    EXPECT_EQ(plot::legend_number(c.v), c.text) << c.v;
+  }
+}
+
+TEST(PlotTexts, LabelsAndSafeText) {
+  EXPECT_EQ(plot::trimmed("  M/DAY   ", 10), "M/DAY");
+  EXPECT_EQ(plot::trimmed("          ", 10), "");
+  EXPECT_EQ(plot::with_unit("x-coordinate", "M         ", 10), "x-coordinate (M)");
+  EXPECT_EQ(plot::with_unit("x-coordinate", "  KM      ", 10), "x-coordinate (KM)");
+  EXPECT_EQ(plot::with_unit("Time", "          ", 10), "Time");
+  EXPECT_EQ(plot::boundary_text(1), "FIRST-TYPE BOUNDARY CONDITION AT X = 0.0");
+  EXPECT_EQ(plot::boundary_text(3), "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0");
+  EXPECT_EQ(plot::boundary_text(-2),
+            "BOUNDARY CODE IBC = -2 SELECTS NO SOLUTION: EVERY CONCENTRATION IS ZERO");
+  EXPECT_EQ(plot::plot_safe("WELL #3 <A> & B"), "WELL ##3 <A> & B");
+  EXPECT_EQ(plot::plot_safe("CAF\xc9\tX\x7f"), "CAF??X?");
+}
+
+}  // namespace
