@@ -91,7 +91,9 @@ TEST_F(RunEndTest, StopClosesEveryConnectedUnitOnce) {
       },
       "", dir_);
   EXPECT_EQ(r.out, kStop);
-  EXPECT_EQ(r.err, "E2\r\nE1\r\n");
+  // Each record reaches standard error when it is written; each unit then
+  // ends its own pending line once: 31 at its close, 30 at the stop.
+  EXPECT_EQ(r.err, "E1E2\r\n\r\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(at("report.out")), " ONE\r\n TWO\r\n THREE\r\n");
 }

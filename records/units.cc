@@ -194,6 +194,10 @@ void show_terminal_record(Unit& u, const char* chars, int length) {
   }
   if (length > 1) append(u, chars + 1, length - 1);
   u.line_pending = true;
+  // The console and the devices on standard output or standard error share
+  // those streams: each record goes out at once so their bytes keep the
+  // order of the statements that wrote them.
+  flush(u);
 }
 
 // Reads the next console line into g_line. Returns false at the end of the
