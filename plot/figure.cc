@@ -30,8 +30,8 @@ constexpr int kColours = kFirstBreakthroughColour + kMaxBreakthroughCurves;
 struct Box {
   double x0, x1, y0, y1;
 };
-constexpr Box kProfileBox = {0.11, 0.70, 0.535, 0.835};
-constexpr Box kBreakthroughBox = {0.11, 0.70, 0.135, 0.435};
+constexpr Box kProfileBox = {0.11, 0.70, 0.52, 0.845};
+constexpr Box kBreakthroughBox = {0.11, 0.70, 0.125, 0.425};
 constexpr double kLegendLeft = 0.725;
 constexpr double kLegendRight = 0.985;
 constexpr double kTitleTop = 0.972;
@@ -196,15 +196,16 @@ struct LegendEntry {
   int colour;
 };
 
-// One column of entries at the right of a panel, its top at the panel's.
+// One column of entries at the right of a panel, its top at the panel's;
+// rows shrink to fit the panel's height.
 void draw_legend(const Box& panel, const LegendEntry* entries, int n, double width) {
   if (n <= 0) return;
   page_coordinates();
-  const double height = panel.y1 - panel.y0;
-  double row = height / (n + 1);
+  constexpr double kPad = 0.01;
+  double row = (panel.y1 - panel.y0 - 2 * kPad) / n;
   if (row > 0.026) row = 0.026;
   const double top = panel.y1;
-  const double bottom = top - row * (n + 0.6);
+  const double bottom = top - 2 * kPad - row * n;
   plcol0(kInkColour);
   plwidth(width * 0.5);
   PLFLT bx[5] = {kLegendLeft, kLegendRight, kLegendRight, kLegendLeft, kLegendLeft};
@@ -213,7 +214,7 @@ void draw_legend(const Box& panel, const LegendEntry* entries, int n, double wid
   const double sample0 = kLegendLeft + 0.012;
   const double sample1 = sample0 + 0.075;
   for (int k = 0; k < n; ++k) {
-    const double y = top - row * (k + 0.8);
+    const double y = top - kPad - row * (k + 0.5);
     plcol0(entries[k].colour);
     plwidth(width);
     set_dash(k);
@@ -226,8 +227,7 @@ void draw_legend(const Box& panel, const LegendEntry* entries, int n, double wid
     plschr(g_char_height, kMarkerScale);
     plstring(1, mx, my, curve_marker(k));
     plcol0(kInkColour);
-    // plptex places the text's baseline-to-top middle at y.
-    text_at(sample1 + 0.012, y - row * 0.22, 0, kLegendScale, entries[k].text);
+    text_at(sample1 + 0.012, y, 0, kLegendScale, entries[k].text);
   }
 }
 

@@ -36,12 +36,14 @@ Rgb sample(const Stop (&scale)[N], double t) {
   return scale[N - 1].colour;
 }
 
+// Short enough that a legend sample (about 16 mm, its marker in the middle)
+// shows each pattern's gaps on both sides of the marker.
 constexpr Dash kDashes[kDashPatterns] = {
-    {0, {0, 0}, {0, 0}},              // solid
-    {1, {6000, 0}, {3000, 0}},        // dashes
-    {1, {1000, 0}, {1800, 0}},        // dots
-    {2, {6000, 1200}, {1800, 1800}},  // dash and dot
-    {2, {10000, 3500}, {2000, 2000}}, // long and short dashes
+    {0, {0, 0}, {0, 0}},             // solid
+    {1, {4000, 0}, {2000, 0}},       // dashes
+    {1, {800, 0}, {1400, 0}},        // dots
+    {2, {4000, 900}, {1400, 1400}},  // dash and dot
+    {2, {7000, 2500}, {1500, 1500}}, // long and short dashes
 };
 
 // Solid shapes only: open ones vanish at marker size on a print.
