@@ -47,6 +47,26 @@ class Layout {
   int reversion_ = 0;
 };
 
+// The repeat counts of the groups during one walk of a layout, shared by
+// the walks of writing and reading.
+class GroupWalk {
+ public:
+  // Acts on the "(" or ")" at `position`; returns the index of the next
+  // item: back inside the group while it has repeats left.
+  int step(const Layout& layout, int position) {
+    const Item& item = layout.item(position);
+    if (item.kind == ItemKind::kOpen) {
+      done_[position] = 0;
+      return position + 1;
+    }
+    const int open = item.match;
+    return ++done_[open] < layout.item(open).repeat ? open + 1 : position + 1;
+  }
+
+ private:
+  int done_[Layout::kMaxItems];
+};
+
 }  // namespace records
 
 #endif  // RECORDS_LAYOUT_H_

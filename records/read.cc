@@ -49,16 +49,9 @@ bool Reader::advance_to_field() {
         if (!start_record()) return false;
         break;
       case ItemKind::kOpen:
-        group_done_[position_] = 0;
-        break;
-      case ItemKind::kClose: {
-        const int open = item.match;
-        if (++group_done_[open] < layout_.item(open).repeat) {
-          position_ = open + 1;
-          continue;
-        }
-        break;
-      }
+      case ItemKind::kClose:
+        position_ = groups_.step(layout_, position_);
+        continue;
       case ItemKind::kField:
         return true;
     }

@@ -59,7 +59,7 @@ class Reader {
   bool ended_ = false;
   int position_ = 0;
   int repeats_left_ = 0;
-  int group_done_[Layout::kMaxItems];
+  GroupWalk groups_;
 };
 
 int read_formatted(int unit, const Layout& layout, std::initializer_list<Target> targets,

@@ -27,16 +27,9 @@ bool Writer::advance_to_field() {
         end_record();
         break;
       case ItemKind::kOpen:
-        group_done_[position_] = 0;
-        break;
-      case ItemKind::kClose: {
-        const int open = item.match;
-        if (++group_done_[open] < layout_.item(open).repeat) {
-          position_ = open + 1;
-          continue;
-        }
-        break;
-      }
+      case ItemKind::kClose:
+        position_ = groups_.step(layout_, position_);
+        continue;
       case ItemKind::kField:
         return true;
     }

@@ -58,7 +58,7 @@ class Writer {
   int scale_ = 0;
   int position_ = 0;       // index of the next item
   int repeats_left_ = 0;   // of the field at position_ - 1 when in a field
-  int group_done_[Layout::kMaxItems];
+  GroupWalk groups_;
   bool ended_ = false;
 };
 
