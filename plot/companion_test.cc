@@ -520,6 +520,32 @@ TEST(PlotInterface, ADoubleDashLetsANameBeginWithADash) {
   EXPECT_TRUE(exists(dir + "/-out.csv"));
 }
 
+// The deck reader keeps 80 characters of a name; a longer path is read from
+// its own directory, and a relative output name still means the caller's.
+TEST(PlotInterface, DeckPathLongerThanTheReaderKeepsIsStillRead) {
+  const std::string dir = testing_support::make_temp_dir();
+  std::string deep = dir;
+  for (int k = 0; k < 4; ++k) {
+    deep += "/" + std::string(20, static_cast<char>('a' + k));
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+  }
+  const std::string deck = deep + "/deck.dat";
+  ASSERT_GT(deck.size(), 80u);
+  write_file(deck, read_file(kSource + "/examples/first_type.dat"));
+  const ChildResult r = run_program(kPlot, {deck, "table.csv"}, "", dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(read_file(dir + "/table.csv").rfind("X (M),C (MG/L) AT T = 30.0000 DAYS,", 0), 0u);
+
+  // A file name alone beyond the limit cannot be read by the reader at all.
+  const std::string long_name = std::string(81, 'd');
+  write_file(dir + "/" + long_name, read_file(kSource + "/examples/first_type.dat"));
+  const ChildResult named = run_program(kPlot, {long_name, "t.csv"}, "", dir);
+  EXPECT_EQ(named.status, 2);
+  EXPECT_EQ(named.err, "soltran_plot: deck file name '" + long_name +
+                           "' is longer than the deck reader's 80 characters\n");
+  EXPECT_FALSE(exists(dir + "/t.csv"));
+}
+
 TEST(PlotInterface, ReplacedOutputKeepsUsualPermissions) {
   const std::string dir = testing_support::make_temp_dir();
   write_file(dir + "/deck.dat", read_file(kSource + "/examples/first_type.dat"));

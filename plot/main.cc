@@ -44,8 +44,9 @@ int check_files(const std::string& deck, const std::string& output, plot::Format
   const bool is_file = fstat(fd, &deck_stat) == 0 && S_ISREG(deck_stat.st_mode);
   close(fd);
   if (!is_file) return fail("cannot open deck " + quoted(deck) + ": not a regular file");
-  if (deck.size() > kDeckNameLimit) {
-    return fail("deck name " + quoted(deck) + " is longer than the deck reader's " +
+  const size_t slash = deck.rfind('/');
+  if (deck.size() - (slash == std::string::npos ? 0 : slash + 1) > kDeckNameLimit) {
+    return fail("deck file name " + quoted(deck) + " is longer than the deck reader's " +
                 std::to_string(kDeckNameLimit) + " characters");
   }
   struct stat output_stat;
@@ -61,6 +62,27 @@ int check_files(const std::string& deck, const std::string& output, plot::Format
   if (access(dir.c_str(), W_OK | X_OK) != 0) {
     return fail("cannot write " + quoted(output) + ": " + std::strerror(errno));
   }
+  return 0;
+}
+
+// A deck path longer than the deck reader keeps is opened from its own
+// directory, by its file name alone (as the calculator would name it in its
+// reports when run there); the output name is made absolute first.
+int shorten_deck_path(std::string& deck, std::string& output) {
+  if (deck.size() <= kDeckNameLimit) return 0;
+  if (output.front() != '/') {
+    char cwd[4096];
+    if (!getcwd(cwd, sizeof cwd)) {
+      return fail("cannot write " + quoted(output) + ": " + std::strerror(errno));
+    }
+    output = std::string(cwd) + "/" + output;
+  }
+  const size_t slash = deck.rfind('/');
+  const std::string dir = slash == 0 ? "/" : deck.substr(0, slash);
+  if (chdir(dir.c_str()) != 0) {
+    return fail("cannot open deck " + quoted(deck) + ": " + std::strerror(errno));
+  }
+  deck = deck.substr(slash + 1);
   return 0;
 }
 
@@ -84,14 +106,17 @@ int main(int argc, char** argv) {
   }
   plot::Format format = plot::Format::kCsv;
   if (const int status = check_files(command.deck, command.output, format)) return status;
+  std::string deck = command.deck;
+  std::string output_name = command.output;
+  if (const int status = shorten_deck_path(deck, output_name)) return status;
 
   // Read and compute everything first: a deck the calculator refuses ends
   // the process here with its report, before any output file exists.
   records::install_fault_handlers();
-  plot::read_and_compute(command.deck.c_str(), g_run);
+  plot::read_and_compute(deck.c_str(), g_run);
 
   plot::PendingOutput output;
-  if (!output.create(command.output)) {
+  if (!output.create(output_name)) {
     return fail("cannot write " + quoted(command.output) + ": " + std::strerror(errno));
   }
   if (format == plot::Format::kCsv) {
