@@ -29,7 +29,10 @@ TEST(PlotCommandLine, NamesOptionsAndErrors) {
       {{"-V", "bogus"}, Action::kVersion, "", "", ""},
       {{"--", "--help", "f.svg"}, Action::kRun, "--help", "f.svg", ""},
       {{}, Action::kError, "", "", "expected a deck file and an output file (try --help)"},
-      {{"d.dat", "f.svg", "g.svg"}, Action::kError, "", "",
+      {{"d.dat", "f.svg", "g.svg"},
+       Action::kError,
+       "",
+       "",
        "too many arguments: expected a deck file and an output file"},
       {{"-x", "d.dat", "f.svg"}, Action::kError, "", "", "unknown option '-x' (try --help)"},
   };

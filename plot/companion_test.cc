@@ -112,8 +112,8 @@ ReportTable report_table(const std::string& report) {
       continue;
     }
     // A table row: control blank, 5 blanks, X in F12.4, 2 blanks, "! ".
-    if (block < 0 || line.size() < 21 || line[20] != '!' ||
-        line.substr(0, 6) != "      " || trim(line.substr(6, 12)).empty()) {
+    if (block < 0 || line.size() < 21 || line[20] != '!' || line.substr(0, 6) != "      " ||
+        trim(line.substr(6, 12)).empty()) {
       continue;
     }
     if (block == 0) {
@@ -218,15 +218,14 @@ std::vector<DeckCase> deck_cases() {
       {"one_time", deck_text("ONE TIME", 3, 12, 1, kThirdDecay, steps(12, 0, 5), {100}), 1, 8,
        "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0"},
       {"full_capacity",
-       deck_text("FULL CAPACITY", 3, 100, 20, kThirdDecay, steps(100, 0, 3), steps(20, 20, 20)),
-       20, 8, "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0"},
+       deck_text("FULL CAPACITY", 3, 100, 20, kThirdDecay, steps(100, 0, 3), steps(20, 20, 20)), 20,
+       8, "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0"},
       {"negative_velocity",
        deck_text("NEGATIVE VELOCITY", 3, 5, 2, "     100.0      -0.5       2.5       0.0       1.0",
                  steps(5, 0, 10), {10, 100}),
        2, 5, "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0"},
       {"no_solution",
-       deck_text("WELL #3 <ZERO> & 'CHECK'", 2, 6, 4, kThirdDecay, steps(6, 0, 10),
-                 {1, 2, 3, 4}),
+       deck_text("WELL #3 <ZERO> & 'CHECK'", 2, 6, 4, kThirdDecay, steps(6, 0, 10), {1, 2, 3, 4}),
        4, 6, "BOUNDARY CODE IBC = 2 SELECTS NO SOLUTION: EVERY CONCENTRATION IS ZERO"},
       {"zero_boundary_concentration",
        deck_text("ZERO C0", 1, 4, 2, "       0.0       0.5       2.5       0.0       1.0",
@@ -272,8 +271,8 @@ TEST_P(PlotDeckTest, CsvHoldsTheReportTableDigitForDigit) {
     expected.insert(expected.end(), table.c[j].begin(), table.c[j].end());
     EXPECT_EQ(rows[j + 1], expected) << "row " << j + 1;
   }
-  EXPECT_EQ(directory_entries(dir_), (std::vector<std::string>{"deck.dat", "report.out",
-                                                               "table.csv"}));
+  EXPECT_EQ(directory_entries(dir_),
+            (std::vector<std::string>{"deck.dat", "report.out", "table.csv"}));
 }
 
 TEST_P(PlotDeckTest, SvgIsWellFormedWithItsCurvesLabelsTitleAndCaption) {
@@ -373,10 +372,10 @@ TEST(PlotExampleLegend, BreakthroughCurvesAreSpreadOverTheXRange) {
     if (t.rfind("x = ", 0) == 0 || t.rfind("t = ", 0) == 0) legend.push_back(t);
   }
   EXPECT_EQ(legend, (std::vector<std::string>{
-                        "t = 15 DAYS", "t = 30 DAYS", "t = 60 DAYS", "t = 90 DAYS",
-                        "t = 120 DAYS", "t = 180 DAYS", "t = 270 DAYS", "t = 365 DAYS",
-                        "t = 540 DAYS", "t = 730 DAYS", "x = 0 M", "x = 40 M", "x = 85 M",
-                        "x = 125 M", "x = 170 M", "x = 210 M", "x = 255 M", "x = 295 M"}));
+                        "t = 15 DAYS", "t = 30 DAYS", "t = 60 DAYS", "t = 90 DAYS", "t = 120 DAYS",
+                        "t = 180 DAYS", "t = 270 DAYS", "t = 365 DAYS", "t = 540 DAYS",
+                        "t = 730 DAYS", "x = 0 M", "x = 40 M", "x = 85 M", "x = 125 M", "x = 170 M",
+                        "x = 210 M", "x = 255 M", "x = 295 M"}));
   std::vector<std::string> texts;
   for (const auto* e : elements) texts.push_back(plot_testing::all_text(*e));
   for (const char* expected :
@@ -392,9 +391,9 @@ TEST(PlotExampleLegend, BreakthroughCurvesAreSpreadOverTheXRange) {
 // A title's own '#', '<' and '&' reach the picture as they stand.
 TEST(PlotExampleLegend, TitleTextIsShownAsWritten) {
   const std::string dir = testing_support::make_temp_dir();
-  write_file(dir + "/deck.dat", deck_text("WELL #3 <ZERO> & 'CHECK'", 1, 2, 1,
-                                          "       1.0       0.5       2.5       0.0       1.0",
-                                          {0, 10}, {10}));
+  write_file(dir + "/deck.dat",
+             deck_text("WELL #3 <ZERO> & 'CHECK'", 1, 2, 1,
+                       "       1.0       0.5       2.5       0.0       1.0", {0, 10}, {10}));
   ASSERT_EQ(run_program(kPlot, {"deck.dat", "f.svg"}, "", dir).status, 0);
   const std::string svg = read_file(dir + "/f.svg");
   plot_testing::XmlElement root;
@@ -465,8 +464,8 @@ TEST_F(PlotRefusalTest, DecksTheCalculatorRefusesEndWithItsReportAndStatus) {
     std::string deck;
   };
   const std::vector<Case> cases = {
-      {"NX beyond capacity", deck_text("TOO MANY", 3, 101, 1, ok_params.c_str(),
-                                       steps(101, 0, 1), {10})},
+      {"NX beyond capacity",
+       deck_text("TOO MANY", 3, 101, 1, ok_params.c_str(), steps(101, 0, 1), {10})},
       {"NT beyond capacity",
        deck_text("TOO MANY", 3, 2, 21, ok_params.c_str(), {0, 1}, steps(21, 1, 1))},
       {"letter in the control record", "T\n=\n   1  X5   1   0\n"},

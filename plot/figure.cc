@@ -255,8 +255,8 @@ void draw_profiles(const DeckRun& run, const Range& c, double width) {
   const driver::RunRecord& r = run.record;
   const int nx = r.NX > 0 ? r.NX : 0;
   const int nt = r.NT > 0 ? r.NT : 0;
-  const Range x = nx > 0 ? padded(value_range(r.X, nx).low, value_range(r.X, nx).high, 0.02)
-                         : Range{0, 1};
+  const Range span = value_range(r.X, nx);
+  const Range x = nx > 0 ? padded(span.low, span.high, 0.02) : Range{0, 1};
   draw_axes(kProfileBox, x, c, profile_axis_label(run), concentration_axis_label(),
             "Concentration profiles", width);
   int x_order[kMaxX];
@@ -287,16 +287,16 @@ void draw_breakthrough(const DeckRun& run, const Range& c, double width) {
   const driver::RunRecord& r = run.record;
   const int nx = r.NX > 0 ? r.NX : 0;
   const int nt = r.NT > 0 ? r.NT : 0;
-  const Range t = nt > 0 ? padded(value_range(r.T, nt).low, value_range(r.T, nt).high, 0.02)
-                         : Range{0, 1};
+  const Range span = value_range(r.T, nt);
+  const Range t = nt > 0 ? padded(span.low, span.high, 0.02) : Range{0, 1};
   int chosen[kMaxBreakthroughCurves];
   const int curves = spread_selection(r.X, nx, kMaxBreakthroughCurves, chosen);
   std::string title = "Breakthrough curves";
   if (curves < nx) {
     title += " at " + std::to_string(curves) + " of " + std::to_string(nx) + " x-coordinates";
   }
-  draw_axes(kBreakthroughBox, t, c, breakthrough_axis_label(run), concentration_axis_label(),
-            title, width);
+  draw_axes(kBreakthroughBox, t, c, breakthrough_axis_label(run), concentration_axis_label(), title,
+            width);
   int t_order[kMaxT];
   order_by_value(r.T, nt, t_order);
   LegendEntry legend[kMaxBreakthroughCurves];
@@ -385,8 +385,8 @@ void caption_lines(const DeckRun& run, std::string lines[2]) {
   };
   lines[0] = item("C0", r.C0, r.CUNIT) + "     " + item("VX", r.VX, r.VUNIT) + "     " +
              item("DX", r.DX, r.DUNIT);
-  lines[1] = item("DK", r.DK, r.KUNIT) + "     Plot scaling factor XSCLP = " +
-             exponent_text(r.XSCLP, true);
+  lines[1] = item("DK", r.DK, r.KUNIT) +
+             "     Plot scaling factor XSCLP = " + exponent_text(r.XSCLP, true);
 }
 
 bool draw_figure(const DeckRun& run, Format format, const char* path, std::string& error) {

@@ -47,7 +47,8 @@ TEST(PlotFigureTexts, CaptionAndAxisTextsCarryTheDeckUnits) {
   r.XSCLP = 2.0f;
   std::string caption[2];
   plot::caption_lines(run, caption);
-  EXPECT_EQ(caption[0], "C0 = 2.500000E+02 MG/L     VX = -5.000000E-01 M/DAY     DX = 2.500000E+00");
+  EXPECT_EQ(caption[0],
+            "C0 = 2.500000E+02 MG/L     VX = -5.000000E-01 M/DAY     DX = 2.500000E+00");
   EXPECT_EQ(caption[1], "DK = 1.000000E-03 1/DAY     Plot scaling factor XSCLP = 2.000000E+00");
   EXPECT_EQ(plot::profile_axis_label(run), "x-coordinate (FT)");
   EXPECT_EQ(plot::breakthrough_axis_label(run), "Time (YEARS)");

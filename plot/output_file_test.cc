@@ -32,9 +32,10 @@ TEST(PlotOutputFile, FormatFollowsTheExtension) {
   };
   using F = plot::Format;
   for (const Case& c :
-       {Case{"a.svg", true, F::kSvg}, Case{"A.SVG", true, F::kSvg}, Case{"d/a.b.png", true, F::kPng},
-        Case{"x.Pdf", true, F::kPdf}, Case{"x.csv", true, F::kCsv}, Case{"x.txt", false, F::kSvg},
-        Case{"x", false, F::kSvg}, Case{"x.svg/y", false, F::kSvg}, Case{".svg", false, F::kSvg},
+       {Case{"a.svg", true, F::kSvg}, Case{"A.SVG", true, F::kSvg},
+        Case{"d/a.b.png", true, F::kPng}, Case{"x.Pdf", true, F::kPdf},
+        Case{"x.csv", true, F::kCsv}, Case{"x.txt", false, F::kSvg}, Case{"x", false, F::kSvg},
+        Case{"x.svg/y", false, F::kSvg}, Case{".svg", false, F::kSvg},
         Case{"d/.png", false, F::kSvg}, Case{"x.svgz", false, F::kSvg}}) {
     plot::Format f = plot::Format::kSvg;
     EXPECT_EQ(plot::format_of(c.name, f), c.known) << c.name;

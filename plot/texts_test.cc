@@ -26,11 +26,10 @@ TEST(PlotTexts, LegendNumbersAreShortWithoutLosingTheValue) {
     double v;
     const char* text;
   };
-  for (const Case& c : {Case{30.0, "30"}, Case{0.5, "0.5"}, Case{-2.25, "-2.25"},
-                        Case{-0.75, "-0.75"}, Case{1095.0, "1095"}, Case{0.0, "0"},
-                        Case{12.34567, "12.3457"}, Case{1.0e-6, "1E-06"},
-                        Case{1.5e-6, "1.5E-06"}, Case{-4.0e-5, "-4E-05"},
-                        Case{2.5e10, "2.5E+10"}}) {
+  for (const Case& c :
+       {Case{30.0, "30"}, Case{0.5, "0.5"}, Case{-2.25, "-2.25"}, Case{-0.75, "-0.75"},
+        Case{1095.0, "1095"}, Case{0.0, "0"}, Case{12.34567, "12.3457"}, Case{1.0e-6, "1E-06"},
+        Case{1.5e-6, "1.5E-06"}, Case{-4.0e-5, "-4E-05"}, Case{2.5e10, "2.5E+10"}}) {
     EXPECT_EQ(plot::legend_number(c.v), c.text) << c.v;
   }
 }

@@ -51,7 +51,9 @@ class XmlReader {
 
   char peek(size_t ahead = 0) const { return p_ + ahead < s_.size() ? s_[p_ + ahead] : '\0'; }
   bool at(char c) const { return peek() == c; }
-  bool starts(const char* t) const { return s_.compare(p_, std::char_traits<char>::length(t), t) == 0; }
+  bool starts(const char* t) const {
+    return s_.compare(p_, std::char_traits<char>::length(t), t) == 0;
+  }
   void fail(const std::string& why) {
     if (!failed_) error_ = why + " at byte " + std::to_string(p_);
     failed_ = true;
@@ -147,9 +149,8 @@ class XmlReader {
       } else if (ref.size() >= 2 && ref[0] == '#') {
         const bool hex = ref[1] == 'x';
         const std::string digits = ref.substr(hex ? 2 : 1);
-        if (digits.empty() ||
-            digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") !=
-                std::string::npos) {
+        if (digits.empty() || digits.find_first_not_of(hex ? "0123456789abcdefABCDEF"
+                                                           : "0123456789") != std::string::npos) {
           fail("bad character reference");
           return;
         }

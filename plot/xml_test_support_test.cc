@@ -16,13 +16,14 @@ TEST(PlotXmlReader, ReadsElementsAttributesAndReferences) {
   ASSERT_NE(root.attribute("b"), nullptr);
   EXPECT_EQ(*root.attribute("b"), "<&");
   ASSERT_EQ(root.children.size(), 2u);
-  EXPECT_EQ(plot_testing::all_text(root.children[0]), "t = \u25CF" "A");
+  EXPECT_EQ(plot_testing::all_text(root.children[0]),
+            "t = \u25CF"
+            "A");
 }
 
 TEST(PlotXmlReader, RejectsMalformedDocuments) {
-  for (const char* doc :
-       {"<a><b></a></b>", "<a>", "<a x='1' x='2'/>", "<a x=1/>", "<a>&nbsp;</a>", "<a/><b/>",
-        "text<a/>", "<a x='<'/>", "", "<a x='1'y='2'/>"}) {
+  for (const char* doc : {"<a><b></a></b>", "<a>", "<a x='1' x='2'/>", "<a x=1/>", "<a>&nbsp;</a>",
+                          "<a/><b/>", "text<a/>", "<a x='<'/>", "", "<a x='1'y='2'/>"}) {
     plot_testing::XmlElement root;
     std::string error;
     EXPECT_FALSE(plot_testing::parse_xml(doc, root, error)) << doc;
