@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,6 +27,18 @@ using testing_support::write_file;
 const std::string kPlot = PLOT_PROGRAM_PATH;
 const std::string kMain = PROGRAM_PATH;
 const std::string kSource = SOURCE_DIR;
+
+// A scratch directory, removed with everything in it at the end of its scope.
+struct TempDir {
+  TempDir() : path(testing_support::make_temp_dir()) {}
+  ~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string path;
+};
 
 std::vector<std::string> split(const std::string& s, const std::string& sep) {
   std::vector<std::string> parts;
@@ -239,7 +252,7 @@ void PrintTo(const DeckCase& c, std::ostream* os) { *os << c.name; }
 class PlotDeckTest : public ::testing::TestWithParam<DeckCase> {
  protected:
   void SetUp() override {
-    dir_ = testing_support::make_temp_dir();
+    dir_ = scratch_.path;
     write_file(dir_ + "/deck.dat", GetParam().text);
   }
 
@@ -252,6 +265,7 @@ class PlotDeckTest : public ::testing::TestWithParam<DeckCase> {
     return read_file(dir_ + "/" + output);
   }
 
+  TempDir scratch_;
   std::string dir_;
 };
 
@@ -357,7 +371,8 @@ INSTANTIATE_TEST_SUITE_P(PlotDecks, PlotDeckTest, ::testing::ValuesIn(deck_cases
 
 // The breakthrough curves of the example decks, chosen over the range.
 TEST(PlotExampleLegend, BreakthroughCurvesAreSpreadOverTheXRange) {
-  const std::string dir = testing_support::make_temp_dir();
+  const TempDir scratch;
+  const std::string& dir = scratch.path;
   const ChildResult r =
       run_program(kPlot, {kSource + "/examples/third_type.dat", "f.svg"}, "", dir);
   ASSERT_EQ(r.status, 0) << r.err;
@@ -390,7 +405,8 @@ TEST(PlotExampleLegend, BreakthroughCurvesAreSpreadOverTheXRange) {
 
 // A title's own '#', '<' and '&' reach the picture as they stand.
 TEST(PlotExampleLegend, TitleTextIsShownAsWritten) {
-  const std::string dir = testing_support::make_temp_dir();
+  const TempDir scratch;
+  const std::string& dir = scratch.path;
   write_file(dir + "/deck.dat",
              deck_text("WELL #3 <ZERO> & 'CHECK'", 1, 2, 1,
                        "       1.0       0.5       2.5       0.0       1.0", {0, 10}, {10}));
@@ -411,7 +427,8 @@ TEST(PlotExampleLegend, TitleTextIsShownAsWritten) {
 // temporary one left behind, and an existing output stays as it was.
 class PlotRefusalTest : public ::testing::Test {
  protected:
-  void SetUp() override { dir_ = testing_support::make_temp_dir(); }
+  void SetUp() override { dir_ = scratch_.path; }
+  TempDir scratch_;
   std::string dir_;
 };
 
@@ -477,7 +494,8 @@ TEST_F(PlotRefusalTest, DecksTheCalculatorRefusesEndWithItsReportAndStatus) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const std::string main_dir = testing_support::make_temp_dir();
+    const TempDir main_scratch;
+    const std::string& main_dir = main_scratch.path;
     write_file(main_dir + "/deck.dat", c.deck);
     const ChildResult main_run = run_program(kMain, {}, "deck.dat\nreport.out\n", main_dir);
     ASSERT_NE(main_run.status, 0);
@@ -512,7 +530,8 @@ TEST(PlotInterface, HelpAndVersionGoToStandardOutput) {
 }
 
 TEST(PlotInterface, ADoubleDashLetsANameBeginWithADash) {
-  const std::string dir = testing_support::make_temp_dir();
+  const TempDir scratch;
+  const std::string& dir = scratch.path;
   write_file(dir + "/-deck.dat", read_file(kSource + "/examples/first_type.dat"));
   const ChildResult r = run_program(kPlot, {"--", "-deck.dat", "-out.csv"}, "", dir);
   EXPECT_EQ(r.status, 0) << r.err;
@@ -522,7 +541,8 @@ TEST(PlotInterface, ADoubleDashLetsANameBeginWithADash) {
 // The deck reader keeps 80 characters of a name; a longer path is read from
 // its own directory, and a relative output name still means the caller's.
 TEST(PlotInterface, DeckPathLongerThanTheReaderKeepsIsStillRead) {
-  const std::string dir = testing_support::make_temp_dir();
+  const TempDir scratch;
+  const std::string& dir = scratch.path;
   std::string deep = dir;
   for (int k = 0; k < 4; ++k) {
     deep += "/" + std::string(20, static_cast<char>('a' + k));
@@ -546,7 +566,8 @@ TEST(PlotInterface, DeckPathLongerThanTheReaderKeepsIsStillRead) {
 }
 
 TEST(PlotInterface, ReplacedOutputKeepsUsualPermissions) {
-  const std::string dir = testing_support::make_temp_dir();
+  const TempDir scratch;
+  const std::string& dir = scratch.path;
   write_file(dir + "/deck.dat", read_file(kSource + "/examples/first_type.dat"));
   write_file(dir + "/f.svg", "earlier figure");
   ASSERT_EQ(run_program(kPlot, {"deck.dat", "f.svg"}, "", dir).status, 0);

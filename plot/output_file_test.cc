@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,7 @@ TEST(PlotOutputFile, TemporaryBesideTheTargetUntilCommitted) {
   errno = 0;
   EXPECT_FALSE(missing.create(dir + "/no/such/dir/f.svg"));
   EXPECT_EQ(errno, ENOENT);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
