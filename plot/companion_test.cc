@@ -394,7 +394,7 @@ TEST(PlotExampleLegend, BreakthroughCurvesAreSpreadOverTheXRange) {
   std::vector<std::string> texts;
   for (const auto* e : elements) texts.push_back(plot_testing::all_text(*e));
   for (const char* expected :
-       {"NITRATE LEACHING BELOW A FIELD, FLUX BOUNDARY",
+       {"NITRATE LEACHING BELOW A FIELD, SILT LOAM OVER SAND",
         "FLUX BOUNDARY AT X = 0, FIRST-ORDER DENITRIFICATION", "HALF-LIFE ABOUT 690 DAYS",
         "Concentration profiles", "Breakthrough curves at 8 of 60 x-coordinates",
         "C0 = 4.500000E+01 MG/L     VX = 3.000000E-01 M/DAY     DX = 1.200000E+00 M**2/DAY",
