@@ -30,12 +30,8 @@ void run(int argc, char** argv) {
   records::write_count_lines(out, r.NX, r.NT);
   refuse_counts_beyond_capacity(r, in);
 
-  char labels[records::kLabelCount][records::kLabelLength];
+  char* const labels[] = {r.CUNIT, r.VUNIT, r.DUNIT, r.KUNIT, r.XUNIT, r.TUNIT};
   records::read_unit_labels(in, labels);
-  char* const targets[] = {r.CUNIT, r.VUNIT, r.DUNIT, r.KUNIT, r.XUNIT, r.TUNIT};
-  for (int k = 0; k < records::kLabelCount; ++k) {
-    for (int c = 0; c < kLabel; ++c) targets[k][c] = labels[k][c];
-  }
   records::read_parameters(in, r.C0, r.VX, r.DX, r.DK, r.XSCLP);
   records::write_parameter_lines(out, r.C0, r.CUNIT, r.VX, r.VUNIT, r.DX, r.DUNIT, r.DK, r.KUNIT,
                                  r.XSCLP);

@@ -38,12 +38,8 @@ void read_and_compute(const char* name, DeckRun& run) {
   records::read_control_record(kDeckUnit, r.IBC, r.NX, r.NT, r.IPLOT);
   driver::refuse_counts_beyond_capacity(r, kDeckUnit);
 
-  char labels[records::kLabelCount][records::kLabelLength];
+  char* const labels[] = {r.CUNIT, r.VUNIT, r.DUNIT, r.KUNIT, r.XUNIT, r.TUNIT};
   records::read_unit_labels(kDeckUnit, labels);
-  char* const targets[] = {r.CUNIT, r.VUNIT, r.DUNIT, r.KUNIT, r.XUNIT, r.TUNIT};
-  for (int k = 0; k < records::kLabelCount; ++k) {
-    std::memcpy(targets[k], labels[k], driver::kLabel);
-  }
   records::read_parameters(kDeckUnit, r.C0, r.VX, r.DX, r.DK, r.XSCLP);
   records::read_real_list(kDeckUnit, r.X, r.NX);
   records::read_real_list(kDeckUnit, r.T, r.NT);

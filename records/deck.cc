@@ -21,11 +21,16 @@ void read_control_record(int unit, int32_t& IBC, int32_t& NX, int32_t& NT, int32
   read_formatted(unit, kControl, {&IBC, &NX, &NT, &IPLOT});
 }
 
-void read_unit_labels(int unit, char labels[kLabelCount][kLabelLength]) {
+void read_unit_labels(int unit, char* const labels[kLabelCount]) {
   read_formatted(unit, kLabels,
                  {Target(labels[0], kLabelLength), Target(labels[1], kLabelLength),
                   Target(labels[2], kLabelLength), Target(labels[3], kLabelLength),
                   Target(labels[4], kLabelLength), Target(labels[5], kLabelLength)});
+}
+
+void read_unit_labels(int unit, char labels[kLabelCount][kLabelLength]) {
+  char* const each[] = {labels[0], labels[1], labels[2], labels[3], labels[4], labels[5]};
+  read_unit_labels(unit, each);
 }
 
 void read_parameters(int unit, double& C0, double& VX, double& DX, double& DK, float& XSCLP) {
