@@ -120,10 +120,14 @@ int write_failure_code(int error) {
                                                                  : kWriteAccessRefused;
 }
 
+// Reads and writes come character by character and record by record on the
+// same unit, so the last unit found is tried first.
 Unit* find(int number) {
   if (number == kConsole) return &g_console;
+  static Unit* last = nullptr;
+  if (last && last->connected && last->number == number) return last;
   for (Unit& u : g_units) {
-    if (u.connected && u.number == number) return &u;
+    if (u.connected && u.number == number) return last = &u;
   }
   return nullptr;
 }
