@@ -1,6 +1,7 @@
 #include "fuzz/fuzz_support.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sanitizer/common_interface_defs.h>
 #include <setjmp.h>
@@ -43,6 +44,7 @@ size_t g_counter_count = 0;
 bool g_in_child = false;
 int g_request_fd = -1;
 int g_answer_fd = -1;
+pid_t g_forker = -1;
 
 // A duplicate of standard error as it was at start-up: the sanitizers report
 // there, and so do the targets about their findings.
@@ -173,6 +175,7 @@ void start_forker(void (*body)()) {
   const pid_t forker = fork();
   if (forker < 0) std::abort();
   if (forker > 0) {
+    g_forker = forker;
     close(request[0]);
     close(answer[1]);
     g_request_fd = request[1];
@@ -185,7 +188,10 @@ void start_forker(void (*body)()) {
   // this process.
   for (char c; read(request[0], &c, 1) == 1;) {
     const pid_t pid = fork();
-    if (pid < 0) std::abort();
+    if (pid < 0) {
+      say("\n*** fork of a run failed: " + std::string(std::strerror(errno)) + "\n");
+      std::abort();
+    }
     if (pid == 0) {
       close(request[0]);
       close(answer[1]);
@@ -210,9 +216,19 @@ int run_in_child() {
   g_shared->filled = 0;
   const char c = 1;
   int wstatus = 0;
-  if (write(g_request_fd, &c, 1) != 1 ||
-      read(g_answer_fd, &wstatus, sizeof wstatus) != sizeof wstatus) {
-    say("\n*** the process that forks the runs has gone\n");
+  // The fuzzer's own timer interrupts the wait now and then.
+  ssize_t sent, got;
+  do {
+    sent = write(g_request_fd, &c, 1);
+  } while (sent < 0 && errno == EINTR);
+  do {
+    got = sent == 1 ? read(g_answer_fd, &wstatus, sizeof wstatus) : 0;
+  } while (got < 0 && errno == EINTR);
+  if (sent != 1 || got != sizeof wstatus) {
+    int forker_status = 0;
+    const pid_t gone = waitpid(g_forker, &forker_status, WNOHANG);
+    say("\n*** the process that forks the runs has gone (wait status " +
+        std::to_string(gone == g_forker ? forker_status : -1) + ")\n");
     std::abort();
   }
   if (g_shared->filled) {

@@ -27,7 +27,7 @@ if ! command -v clang++ >/dev/null 2>&1; then
 fi
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSOLTRAN_FUZZ=ON >/dev/null
-if ! cmake --build "$build" --target help | grep -q fuzz_targets; then
+if ! cmake --build "$build" --target help 2>/dev/null | grep fuzz_targets >/dev/null; then
   echo "fuzz: clang++ does not support -fsanitize=fuzzer; fuzz targets skipped"
   exit 0
 fi
@@ -60,7 +60,7 @@ for target in "$@"; do
     -timeout=60 -print_final_stats=1 -artifact_prefix="$(cd "$artifacts" && pwd)/" \
     "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   # The closing statistics: executions, speed, edges (cov) and features (ft).
-  grep -E '^#[0-9]+ +DONE' "$log" | tail -1 || true
+  grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true
   grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" || true
   if [ "$status" -ne 0 ]; then
     echo "fuzz: $target FAILED (status $status); the finding:"
