@@ -249,11 +249,14 @@ std::string damaged_deck(Rng& rng) {
       const std::string t = d.text();
       return t.substr(0, rng.in(0, t.size()));
     }
-    case 4: {  // a parameter at the ends of the double range, or a bad one
+    case 4: {  // a parameter, coordinate or time at the ends of the double range, or a bad one
       static const std::vector<std::string> kValues = {
           "1E308", "1.79E308", "1E309", "-1E308", "1E-320", "4.9E-324", "1E-400", "0", "-0",
-          "1D+307", "-1.0", "9.9E307", "1.1+308", "3.5E38", "1E39", ".", "+", "E5", "1.2.3"};
-      std::string& line = d.lines[first_record + 2];
+          "1D+307", "-1.0", "9.9E307", "1.1+308", "3.5E38", "1E39", ".", "+", "E5", "1.2.3",
+          "2.2E-308", "-4.9E-324", "1E-20", "1E20"};
+      const size_t at = rng.chance(50) ? first_record + 2
+                                       : static_cast<size_t>(rng.in(first_record + 2, d.lines.size() - 1));
+      std::string& line = d.lines[at];
       const size_t field = static_cast<size_t>(rng.in(0, 4));
       line = left(line, 50);
       line.replace(field * 10, 10, right(rng.pick(kValues), 10));

@@ -48,6 +48,13 @@ max_len() {
   esac
 }
 
+# Pieces of deck text for the targets that read decks.
+dictionary() {
+  case "$1" in
+    whole_run_fuzz | field_read_fuzz) echo "-dict=fuzz/deck.dict" ;;
+  esac
+}
+
 failed=0
 for target in "$@"; do
   corpus="$build/corpus/$target"
@@ -58,7 +65,7 @@ for target in "$@"; do
   status=0
   "$build/$target" -max_total_time="$seconds" -max_len="$(max_len "$target")" \
     -timeout=60 -print_final_stats=1 -artifact_prefix="$(cd "$artifacts" && pwd)/" \
-    "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+    $(dictionary "$target") "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   # The closing statistics: executions, speed, edges (cov) and features (ft).
   grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -1 || true
   grep -E '^stat::(number_of_executed_units|average_exec_per_sec|peak_rss_mb)' "$log" || true
