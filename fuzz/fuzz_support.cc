@@ -1,6 +1,5 @@
 #include "fuzz/fuzz_support.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sanitizer/common_interface_defs.h>
@@ -68,16 +67,34 @@ int capture_fd() {
   return fd;
 }
 
-void remove_work_dir() {
-  const std::string& dir = work_dir();
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string f = e->d_name;
-      if (f != "." && f != "..") unlink((dir + "/" + f).c_str());
-    }
-    closedir(d);
+// The files the targets and the runs put in the directory.
+const char* const kWorkFiles[] = {"deck.dat", "GLQ.PTS", "dialogue", "stdout", "stderr",
+                                  "report.out"};
+
+// A process of its own that removes the directory once the fuzzer has
+// ended, however it ends (a finding aborts it): it waits for the end of a
+// pipe whose other end only the fuzzer and its runs hold. It allocates
+// nothing, since it is forked from a process that may have other threads.
+void remove_when_gone(const char* dir) {
+  int fds[2];
+  if (pipe(fds) != 0) return;
+  const pid_t pid = fork();
+  if (pid != 0) {
+    close(fds[0]);
+    return;  // fds[1] stays open for the life of the fuzzer
   }
-  rmdir(dir.c_str());
+  close(fds[1]);
+  for (char c;;) {
+    const ssize_t n = read(fds[0], &c, 1);
+    if (n == 0 || (n < 0 && errno != EINTR)) break;
+  }
+  for (const char* f : kWorkFiles) {
+    char path[512];
+    std::snprintf(path, sizeof path, "%s/%s", dir, f);
+    unlink(path);
+  }
+  rmdir(dir);
+  __real__exit(0);
 }
 
 void write_all(int fd, const char* p, size_t n) {
@@ -114,10 +131,9 @@ const std::string& work_dir() {
     if (!base || !*base) base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
     std::string pattern = std::string(base) + "/soltran_fuzz_XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
+    remove_when_gone(pattern.c_str());
     return pattern;
   }();
-  static const bool registered = [] { return std::atexit(remove_work_dir) == 0; }();
-  (void)registered;
   return dir;
 }
 
