@@ -13,6 +13,7 @@
 #include "records/units.h"
 #include "records/write.h"
 #include "testing/child.h"
+#include "testing/scratch_dir.h"
 
 namespace records {
 namespace {
@@ -34,17 +35,7 @@ void write_literal(int unit, const char* text) {
   write_formatted(unit, layout, {});
 }
 
-class RunEndTest : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = make_temp_dir(); }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir_;
-  }
-  std::string at(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string dir_;
-};
+class RunEndTest : public testing_support::ScratchDirTest {};
 
 TEST_F(RunEndTest, StopMessageAfterAnEndedOrAPendingLine) {
   auto plain = run_in_child([] { stop_run(); });

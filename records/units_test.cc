@@ -21,6 +21,7 @@
 #include "records/run_end.h"
 #include "records/write.h"
 #include "testing/child.h"
+#include "testing/scratch_dir.h"
 
 namespace records {
 namespace {
@@ -163,17 +164,7 @@ ChildResult run_on_terminal(const std::function<void()>& body, const std::string
   return r;
 }
 
-class UnitsTest : public ::testing::Test {
- protected:
-  void SetUp() override { dir_ = make_temp_dir(); }
-  void TearDown() override {
-    std::string command = "rm -rf '" + dir_ + "'";
-    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir_;
-  }
-  std::string at(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string dir_;
-};
+class UnitsTest : public testing_support::ScratchDirTest {};
 
 TEST_F(UnitsTest, FirstWriteReplacesALongerFile) {
   const std::string old = std::string(5000, 'x') + "\r\n" + std::string(3000, 'y') + "\r\n";
