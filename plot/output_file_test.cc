@@ -13,17 +13,7 @@
 
 namespace {
 
-std::vector<std::string> entries(const std::string& dir) {
-  std::vector<std::string> names;
-  if (DIR* d = opendir(dir.c_str())) {
-    while (dirent* e = readdir(d)) {
-      const std::string n = e->d_name;
-      if (n != "." && n != "..") names.push_back(n);
-    }
-    closedir(d);
-  }
-  return names;
-}
+using testing_support::directory_entries;
 
 TEST(PlotOutputFile, FormatFollowsTheExtension) {
   struct Case {
@@ -59,11 +49,11 @@ TEST(PlotOutputFile, TemporaryBesideTheTargetUntilCommitted) {
     EXPECT_EQ(out.temporary_name().rfind(dir + "/.f.csv.", 0), 0u);
     testing_support::write_file(out.temporary_name(), "new");
     EXPECT_EQ(testing_support::read_file(target), "old");
-    EXPECT_EQ(entries(dir).size(), 2u);
+    EXPECT_EQ(directory_entries(dir).size(), 2u);
     ASSERT_TRUE(out.commit());
   }
   EXPECT_EQ(testing_support::read_file(target), "new");
-  EXPECT_EQ(entries(dir), std::vector<std::string>{"f.csv"});
+  EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"f.csv"});
 
   // Not committed: the temporary file goes, the target stays.
   {
@@ -72,12 +62,12 @@ TEST(PlotOutputFile, TemporaryBesideTheTargetUntilCommitted) {
     testing_support::write_file(out.temporary_name(), "partial");
   }
   EXPECT_EQ(testing_support::read_file(target), "new");
-  EXPECT_EQ(entries(dir), std::vector<std::string>{"f.csv"});
+  EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"f.csv"});
   {
     plot::PendingOutput out;
     ASSERT_TRUE(out.create(target));
     plot::discard_pending_output();
-    EXPECT_EQ(entries(dir), std::vector<std::string>{"f.csv"});
+    EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"f.csv"});
     EXPECT_FALSE(out.commit());
   }
 
