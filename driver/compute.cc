@@ -20,8 +20,10 @@ double relative_column[kMaxX];
 
 void refuse_counts_beyond_capacity(const RunRecord& r, int deck_unit) {
   if (r.NX <= kMaxX && r.NT <= kMaxT) return;
-  char context[128];
-  char message[128];
+  // Room for the longest unit name and the widest counts: the refusal is
+  // never cut.
+  char context[sizeof ": READ()" + records::kMaxNameLength];
+  char message[sizeof "number of x-coordinates NX = -2147483648 exceeds the limit of 100"];
   std::snprintf(context, sizeof context, ": READ(%s)", records::unit_name(deck_unit));
   if (r.NX > kMaxX) {
     std::snprintf(message, sizeof message,

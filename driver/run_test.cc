@@ -13,7 +13,12 @@
 //   .report  the expected report.out (absent: no report.out may exist)
 //   .stdout, .stderr, .status   the expected console, errors and exit status
 #include <dirent.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -54,6 +59,9 @@ const char* const kCases[] = {
     "report_replaced",        // an older, longer report.out leaves nothing behind
     "report_on_console",      // report named "con": shown on standard output by the console rules
     "report_on_null_device",  // report named "Nul.lst": discarded, no file
+    "ibc0",                   // IBC 0, -1 or 4: no boundary line, all zeros, a complete run
+    "ibc4_plot",
+    "ibc_minus1",
     // Title block.
     "title_empty",
     "title_60_lines",
@@ -94,6 +102,8 @@ const char* const kCases[] = {
     // Decks beyond the fixed capacities.
     "nx_over_capacity",
     "nt_over_capacity",
+    "nx_nt_over_capacity",         // both beyond: NX, read first, is the one named
+    "nx_over_capacity_long_name",  // a 50-character deck name: the whole refusal, uncut
 };
 
 // The cases that have fixtures in the directory.
@@ -221,6 +231,239 @@ TEST(RunFixtures, TableMatchesFixtureDirectory) {
     for (const char* ext : {".stdin", ".stdout", ".stderr", ".status"}) {
       EXPECT_TRUE(exists(kData + name + ext)) << name << ext;
     }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Refused writes and lost streams, with the program started as a shell
+// starts it (default signal actions), so a signal would end it as it would
+// for a user.
+
+const char kPrompts[] = "    TYPE IN INPUT FILE NAME\r\n    TYPE IN OUTPUT FILE NAME\r\n";
+
+// The leading records of `report` (each ended by CR LF) that lie wholly
+// within its first `limit` bytes.
+std::string whole_records_within(const std::string& report, size_t limit) {
+  size_t end = 0;
+  for (size_t lf = report.find('\n'); lf != std::string::npos && lf < limit;
+       lf = report.find('\n', lf + 1)) {
+    end = lf + 1;
+  }
+  return report.substr(0, end);
+}
+
+class RunScratch : public testing::Test {
+ protected:
+  void SetUp() override { dir_ = testing_support::make_temp_dir(); }
+  void TearDown() override { remove_tree(dir_); }
+  std::string at(const std::string& name) const { return dir_ + "/" + name; }
+  std::string dir_;
+};
+
+using RunSignals = RunScratch;
+
+// A report beyond the file-size limit: the write fails with EFBIG instead of
+// a signal ending the process, the run ends with F6422, and the file holds
+// exactly the records that fit whole. 1024 is the size of the first buffer
+// (the cut falls inside the file already written); 1500 is a write the file
+// takes part of; 100 a part of the very first buffer.
+TEST_F(RunSignals, FileSizeLimitEndsTheRunWithTheWholeRecordsKept) {
+  const std::string expected = read_file(kData + "first_type_pages.report");
+  write_file(at("deck.dat"), read_file(kData + "first_type_pages.dat"));
+  for (rlim_t limit : {rlim_t{1024}, rlim_t{1500}, rlim_t{100}}) {
+    SCOPED_TRACE(limit);
+    ASSERT_GT(expected.size(), limit);
+    const testing_support::ChildResult r = testing_support::run_program(
+        PROGRAM_PATH, {}, "deck.dat\nreport.txt\n", dir_, [limit] {
+          const rlimit fsize = {limit, limit};
+          if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) _exit(252);
+        });
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "\r\nrun-time error F6422: WRITE(report.txt)\r\n- no space left on device\r\n");
+    EXPECT_EQ(r.out, kPrompts);
+    const std::string kept = read_file(at("report.txt"));
+    EXPECT_EQ(first_difference(whole_records_within(expected, limit), kept), "");
+    std::remove(at("report.txt").c_str());
+  }
+}
+
+// Runs the program in `cwd` with its standard output a pipe whose reader
+// takes the first `kept` bytes and then goes away; the replies reach
+// standard input only after that, so every later console write finds no
+// reader. With `kept` 0 the reader is gone before the program starts. The
+// bytes the reader took come back in `*shown`.
+testing_support::ChildResult run_with_reader_gone(const std::string& input, size_t kept,
+                                                  const std::string& cwd, std::string* shown) {
+  int out[2], in[2], back[2];
+  if (pipe(out) != 0 || pipe(in) != 0 || pipe(back) != 0) std::abort();
+  if (kept == 0) close(out[0]);
+  std::fflush(nullptr);
+  pid_t reader = fork();
+  if (reader == 0) {
+    close(out[1]);
+    close(in[0]);
+    close(back[0]);
+    std::string got;
+    char c;
+    while (got.size() < kept && read(out[0], &c, 1) == 1) got += c;
+    if (kept > 0) close(out[0]);
+    const bool sent = write(in[1], input.data(), input.size()) ==
+                      static_cast<ssize_t>(input.size());
+    const bool returned = write(back[1], got.data(), got.size()) ==
+                          static_cast<ssize_t>(got.size());
+    _exit(sent && returned ? 0 : 2);
+  }
+  if (kept > 0) close(out[0]);
+  close(in[1]);
+  close(back[1]);
+  const int program_in = in[0], program_out = out[1], from_reader = back[0];
+  const testing_support::ChildResult r =
+      testing_support::run_program(PROGRAM_PATH, {}, "", cwd, [&] {
+        close(from_reader);
+        dup2(program_in, 0);
+        dup2(program_out, 1);
+        close(program_in);
+        close(program_out);
+      });
+  close(program_in);
+  close(program_out);
+  int wstatus = 0;
+  waitpid(reader, &wstatus, 0);
+  EXPECT_TRUE(WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0) << "the reader failed";
+  shown->clear();
+  char buffer[256];
+  for (ssize_t n; (n = read(from_reader, buffer, sizeof buffer)) > 0;) shown->append(buffer, n);
+  close(from_reader);
+  return r;
+}
+
+// Standard output going away is no failure of the run's records: the report
+// is complete, no signal ends the run and the status is that of a completed
+// run. A 100 x 20 deck with plotting keeps the console busy to the end.
+TEST_F(RunSignals, StandardOutputWithoutAReaderLeavesTheReportWhole) {
+  write_file(at("big.dat"), read_file(kData + "third_type_capacity.dat"));
+  const std::string first_prompt = "    TYPE IN INPUT FILE NAME\r\n";
+  for (size_t kept : {first_prompt.size(), size_t{0}}) {
+    SCOPED_TRACE(kept == 0 ? "reader gone before the start" : "reader gone after one prompt");
+    std::string shown;
+    const testing_support::ChildResult r =
+        run_with_reader_gone("big.dat\nbig.out\n", kept, dir_, &shown);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(shown, first_prompt.substr(0, kept));
+    EXPECT_EQ(first_difference(read_file(kData + "third_type_capacity.report"),
+                               read_file(at("big.out"))),
+              "");
+    std::remove(at("big.out").c_str());
+  }
+}
+
+// A report unit on a device of standard output or standard error is lost
+// with its stream: the first record the stream refuses ends the run with
+// F6421 (no reader, closed stream) or F6422 (full device), every unit is
+// closed, no stop message, status 1. A closed stream is held by a stand-in,
+// so no run file takes its place.
+TEST_F(RunSignals, DeviceReportOnALostStreamEndsTheRun) {
+  write_file(at("deck.dat"), read_file(kData + "first_type_pages.dat"));
+  enum Loss { kNoReader, kFull, kClosed };
+  struct LostStreamCase {
+    const char* report_name;
+    int fd;
+    Loss loss;
+    const char* err;  // nullptr: standard error itself is lost
+  };
+  const LostStreamCase cases[] = {
+      {"CON", 1, kNoReader,
+       "\r\nrun-time error F6421: WRITE(CON)\r\n- write access refused\r\n"},
+      {"prn.lst", 1, kNoReader,
+       "\r\nrun-time error F6421: WRITE(prn.lst)\r\n- write access refused\r\n"},
+      {"CON", 1, kFull,
+       "\r\nrun-time error F6422: WRITE(CON)\r\n- no space left on device\r\n"},
+      {"CON", 1, kClosed,
+       "\r\nrun-time error F6421: WRITE(CON)\r\n- write access refused\r\n"},
+      {"ERR", 2, kNoReader, nullptr},
+      {"ERR", 2, kClosed, nullptr},
+  };
+  for (const LostStreamCase& c : cases) {
+    SCOPED_TRACE(std::string(c.report_name) + " on fd " + std::to_string(c.fd) + " loss " +
+                 std::to_string(c.loss));
+    const testing_support::ChildResult r = testing_support::run_program(
+        PROGRAM_PATH, {}, std::string("deck.dat\n") + c.report_name + "\n", dir_, [&c] {
+          int lost = -1;
+          if (c.loss == kNoReader) {
+            int p[2];
+            if (pipe(p) != 0) _exit(252);
+            close(p[0]);
+            lost = p[1];
+          } else if (c.loss == kFull) {
+            lost = open("/dev/full", O_WRONLY);
+          }
+          if (lost >= 0) {
+            dup2(lost, c.fd);
+            close(lost);
+          } else {
+            close(c.fd);
+          }
+        });
+    EXPECT_EQ(r.status, 1);
+    if (c.err) {
+      EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_EQ(r.out, c.fd == 1 ? "" : kPrompts);
+    EXPECT_EQ(read_file(at("deck.dat")), read_file(kData + "first_type_pages.dat"));
+    EXPECT_EQ(testing_support::directory_entries(dir_), std::vector<std::string>{"deck.dat"});
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Access refused at the opening, with the program run by an unprivileged
+// user (root reads and writes whatever it likes).
+
+using RunUnprivileged = RunScratch;
+
+TEST_F(RunUnprivileged, RefusedAccessEndsTheRunAtTheOpening) {
+  const std::string deck = read_file(kData + "first_type_pages.dat");
+  const std::string old_report = "OLD REPORT\r\n";
+  struct AccessCase {
+    const char* what;
+    const char* stdin_text;
+    mode_t deck_mode;
+    const char* refused;
+  };
+  const AccessCase cases[] = {
+      {"deck mode 000", "deck.dat\nreport.out\n", 0000, "deck.dat"},
+      {"report in a directory without write access", "deck.dat\nreport.out\n", 0644,
+       "report.out"},
+      {"existing report mode 000", "deck.dat\nold.out\n", 0644, "old.out"},
+  };
+  for (const AccessCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file(at("deck.dat"), deck);
+    write_file(at("old.out"), old_report);
+    ASSERT_EQ(chmod(at("deck.dat").c_str(), c.deck_mode), 0);
+    ASSERT_EQ(chmod(at("old.out").c_str(), 0000), 0);
+    // Readable and searchable, but no new file can be made in it.
+    ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+    const testing_support::ChildResult r =
+        testing_support::run_program(PROGRAM_PATH, {}, c.stdin_text, dir_, [] {
+          if (geteuid() != 0) return;  // unprivileged already
+          if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
+              geteuid() == 0) {
+            _exit(252);
+          }
+        });
+    chmod(dir_.c_str(), 0700);
+    chmod(at("deck.dat").c_str(), 0644);
+    chmod(at("old.out").c_str(), 0644);
+    if (r.status == 252) GTEST_SKIP() << "privileges cannot be dropped here";
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("\r\nrun-time error F6414: OPEN(") + c.refused +
+                         ")\r\n- access to file refused\r\n");
+    EXPECT_EQ(r.out, kPrompts);
+    EXPECT_EQ(testing_support::directory_entries(dir_),
+              (std::vector<std::string>{"deck.dat", "old.out"}));
+    EXPECT_EQ(read_file(at("deck.dat")), deck);
+    EXPECT_EQ(read_file(at("old.out")), old_report);
   }
 }
 

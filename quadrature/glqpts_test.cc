@@ -1,6 +1,7 @@
 #include "quadrature/glqpts.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,7 +9,10 @@
 #include <vector>
 
 #include "driver/run_record.h"
+#include "records/layout.h"
+#include "records/read.h"
 #include "records/units.h"
+#include "records/write.h"
 #include "testing/child.h"
 
 namespace {
@@ -139,6 +143,55 @@ TEST_F(GlqptsTest, HeadingRecordsMayBeEmptyOrLong) {
   write_file("GLQ.PTS", bytes);
   quadrature::GLQPTS(4);
   expect_loaded(4, 8);
+}
+
+// Called from a program of its own, GLQPTS uses unit 77 and leaves it
+// closed; the caller's units keep their files, their reading positions,
+// their buffered records and a pending terminal line.
+TEST_F(GlqptsTest, TheCallersUnitsAreLeftAsTheyWere) {
+  write_file(dir_ + "/in.dat", "FIRST\r\nSECOND\r\nTHIRD\r\n");
+  auto r = run_in_child(
+      [] {
+        const records::Layout six("A6");
+        const auto literal = [](int unit, const char* notation) {
+          records::write_formatted(unit, records::Layout(notation), {});
+        };
+        const auto file_size = [](const char* name) {
+          struct stat st;
+          return stat(name, &st) == 0 ? std::to_string(st.st_size) : std::string("none");
+        };
+        char first[6], second[6];
+        records::open_unit(15, "in.dat", 6, records::OpenStatus::kOld);
+        records::read_formatted(15, six, {records::Target(first, 6)});
+        records::open_unit(16, "report.out", 10, records::OpenStatus::kUnknown);
+        literal(16, R"(" R1")");
+        literal(16, R"(" R2")");
+        records::open_unit(31, "ERR", 3, records::OpenStatus::kUnknown);
+        literal(31, R"(" E1")");
+
+        quadrature::GLQPTS(4);
+
+        std::string seen = std::string("77[") + records::unit_name(77) + "] 15[" +
+                           records::unit_name(15) + "] 16[" + records::unit_name(16) + "] 31[" +
+                           records::unit_name(31) + "] report.out " + file_size("report.out");
+        records::read_formatted(15, six, {records::Target(second, 6)});
+        seen += " read[" + std::string(first, 6) + "|" + std::string(second, 6) + "]";
+        literal(16, R"(" R3")");
+        literal(31, R"("+E2")");
+        // GLQ.PTS is no longer connected: another unit may open it.
+        records::open_unit(40, "GLQ.PTS", 7, records::OpenStatus::kOld);
+        records::close_unit(40);
+        for (int unit : {15, 16, 31}) records::close_unit(unit);
+        seen += quadrature::glq_tables.glq_roots[1] < 0.0 ? " loaded" : " not loaded";
+        ::write(1, seen.data(), seen.size());
+      },
+      "", dir_);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out,
+            "77[] 15[in.dat] 16[report.out] 31[ERR] report.out 0 read[FIRST |SECOND] loaded");
+  EXPECT_EQ(r.err, "E1\rE2\r\n");
+  EXPECT_EQ(read_file(dir_ + "/report.out"), " R1\r\n R2\r\n R3\r\n");
+  EXPECT_EQ(read_file(dir_ + "/in.dat"), "FIRST\r\nSECOND\r\nTHIRD\r\n");
 }
 
 TEST_F(GlqptsTest, AnyOtherNWritesTheMessageAndStops) {

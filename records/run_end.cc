@@ -1,5 +1,6 @@
 #include "records/run_end.h"
 
+#include <errno.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,11 +11,12 @@ namespace records {
 namespace {
 
 // Reports are assembled in a fixed buffer and written with one system call,
-// so they stay whole even when raised from a signal handler.
+// so they stay whole even when raised from a signal handler. A report longer
+// than the buffer goes out in pieces rather than being cut.
 class Report {
  public:
   Report& text(const char* s) {
-    while (*s && length_ < static_cast<int>(sizeof buffer_)) buffer_[length_++] = *s++;
+    while (*s) put(*s++);
     return *this;
   }
   Report& number(int value) {
@@ -25,23 +27,32 @@ class Report {
       digits[n++] = static_cast<char>('0' + v % 10);
       v /= 10;
     } while (v);
-    if (value < 0) text("-");
-    while (n > 0 && length_ < static_cast<int>(sizeof buffer_)) buffer_[length_++] = digits[--n];
+    if (value < 0) put('-');
+    while (n > 0) put(digits[--n]);
     return *this;
   }
-  void send() {
+  void send() { drain(); }
+
+ private:
+  void put(char c) {
+    if (length_ == static_cast<int>(sizeof buffer_)) drain();
+    buffer_[length_++] = c;
+  }
+  void drain() {
+    // The console's bytes come first, in the order they were written.
     flush_console();
     const char* p = buffer_;
     int left = length_;
     while (left > 0) {
       ssize_t n = write(2, p, static_cast<size_t>(left));
+      if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       p += n;
       left -= static_cast<int>(n);
     }
+    length_ = 0;
   }
 
- private:
   char buffer_[512];
   int length_ = 0;
 };

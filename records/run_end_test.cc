@@ -221,6 +221,21 @@ TEST_F(RunEndTest, EveryReportKindHasItsLayoutAndStatus) {
   }
 }
 
+// No buffer cuts a report, however long: a refusal of several hundred
+// characters reaches standard error whole, with its line ending.
+TEST_F(RunEndTest, ALongReportIsNotCut) {
+  std::string message;
+  for (int k = 0; message.size() < 1500; ++k) message += "part " + std::to_string(k) + " ";
+  const std::string context = ": READ(" + std::string(80, 'n') + ")";
+  auto r = run_in_child([&] {
+    write_literal(kConsole, " BEFORE");
+    report_refusal(context.c_str(), message.c_str());
+  });
+  EXPECT_EQ(r.err, "\r\nrun-time error " + context + "\r\n- " + message + "\r\n");
+  EXPECT_EQ(r.out, "BEFORE\r\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 TEST_F(RunEndTest, EveryReachableCodeHasAMessage) {
   const int codes[] = {100, 101, 102, 103, 104, 302, 303, 405, 407, 412,
                        413, 414, 415, 416, 417, 418, 421, 422, 500, 501};

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,15 @@ struct Unit {
   int out_capacity = kDiskBuffer;
   bool writing = false;
   bool line_pending = false;
+  // Where the records of a disk unit end, so that a write the file refuses
+  // part-way can be cut back to whole records: the file offset of out[0],
+  // the end of the last whole record already in the file, and the ends of
+  // the records in the buffer (offsets into out; every record, CR LF
+  // included, takes at least two bytes).
+  long long out_base = 0;
+  long long whole_end = 0;
+  short record_end[kDiskBuffer / 2] = {};
+  int record_ends = 0;
 
   unsigned char in[kDiskBuffer] = {};
   int in_pos = 0;
@@ -101,16 +111,25 @@ int stdin_getc() {
   return g_stdin[g_stdin_pos++];
 }
 
-bool write_all(int fd, const char* bytes, int length, int* error) {
+// Writes every byte or fails; `*written` tells how many reached the file.
+bool write_all(int fd, const char* bytes, int length, int* error, int* written) {
+  *written = 0;
   while (length > 0) {
     ssize_t n = write(fd, bytes, static_cast<size_t>(length));
     if (n < 0) {
       if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        // A stream left non-blocking by another program: wait until it
+        // takes bytes again, as a blocking one would.
+        pollfd p = {fd, POLLOUT, 0};
+        if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
+      }
       *error = errno;
       return false;
     }
     bytes += n;
     length -= static_cast<int>(n);
+    *written += static_cast<int>(n);
   }
   return true;
 }
@@ -132,21 +151,49 @@ Unit* find(int number) {
   return nullptr;
 }
 
+// A disk file that refused part of a buffer is cut back to the end of its
+// last whole record, so it never ends inside a record.
+void cut_to_whole_records(Unit& u, int written) {
+  long long end = u.whole_end;
+  for (int k = u.record_ends - 1; k >= 0; --k) {
+    if (u.record_end[k] <= written) {
+      end = u.out_base + u.record_end[k];
+      break;
+    }
+  }
+  struct stat st;
+  if (fstat(u.fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > end) {
+    // Nothing more can be done for a file that refuses this too.
+    (void)!ftruncate(u.fd, static_cast<off_t>(end));
+  }
+}
+
 // Writes out the unit's buffer; returns 0 or the failure code.
 int flush(Unit& u) {
   int length = u.out_length;
   u.out_length = 0;
   if (length == 0) return 0;
+  int error = 0;
+  int written = 0;
   if (u.kind == Kind::kTerminal) {
     if (u.device == Device::kNull) return 0;
-    int error = 0;
     int fd = u.device == Device::kStderr ? 2 : 1;
-    // Standard output going away is no failure of the run's records.
-    write_all(fd, u.out, length, &error);
+    // The console going away is no failure of the run's records: its bytes
+    // are lost and the run goes on. A device unit is a run file of its own,
+    // whose records are lost with the stream, so its failure ends the run.
+    if (!write_all(fd, u.out, length, &error, &written) && &u != &g_console) {
+      return write_failure_code(error);
+    }
     return 0;
   }
-  int error = 0;
-  if (!write_all(u.fd, u.out, length, &error)) return write_failure_code(error);
+  if (!write_all(u.fd, u.out, length, &error, &written)) {
+    cut_to_whole_records(u, written);
+    u.record_ends = 0;
+    return write_failure_code(error);
+  }
+  if (u.record_ends > 0) u.whole_end = u.out_base + u.record_end[u.record_ends - 1];
+  u.record_ends = 0;
+  u.out_base += length;
   return 0;
 }
 
@@ -174,6 +221,7 @@ void append(Unit& u, const char* bytes, int length) {
 void start_writing(Unit& u) {
   u.writing = true;
   off_t at = static_cast<off_t>(u.consumed);
+  u.out_base = u.whole_end = u.consumed;
   if (lseek(u.fd, at, SEEK_SET) < 0 && errno != ESPIPE) {
     fail_write(u, kWriteAccessRefused);
     return;
@@ -201,7 +249,7 @@ void show_terminal_record(Unit& u, const char* chars, int length) {
   // The console and the devices on standard output or standard error share
   // those streams: each record goes out at once so their bytes keep the
   // order of the statements that wrote them.
-  flush(u);
+  if (int code = flush(u)) fail_write(u, code);
 }
 
 // Reads the next console line into g_line. Returns false at the end of the
@@ -209,7 +257,7 @@ void show_terminal_record(Unit& u, const char* chars, int length) {
 bool read_console_line(Unit& u) {
   if (u.line_pending) append(u, "\r\n", 2);
   u.line_pending = false;
-  flush(u);
+  if (int code = flush(u)) fail_write(u, code);
   if (&u != &g_console) {
     g_console.line_pending = false;
     flush(g_console);
@@ -529,6 +577,11 @@ void put_record(int number, const char* chars, int length) {
   if (!u->writing) start_writing(*u);
   append(*u, chars, length);
   append(*u, "\r\n", 2);
+  if (u->out_length == 0) {
+    u->whole_end = u->out_base;  // the record ended the buffer just written
+  } else {
+    u->record_end[u->record_ends++] = static_cast<short>(u->out_length);
+  }
 }
 
 void console_raw(const char* bytes, int length) { append(g_console, bytes, length); }

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -68,6 +69,12 @@ void read_console_line() {
   static const Layout kName("A50");
   char reply[50];
   read_formatted(kConsole, kName, {Target(reply, 50)});
+}
+
+// Reads one record of a disk unit and keeps nothing of it.
+void skip_one_record(int unit) {
+  char text[4];
+  read_formatted(unit, Layout("A4"), {Target(text, 4)});
 }
 
 bool exists(const std::string& path) {
@@ -300,6 +307,69 @@ TEST_F(UnitsTest, FullDiskIsReportedWhenTheBufferIsWritten) {
   EXPECT_EQ(filled.out, "ten");
   EXPECT_EQ(filled.err, full);
   EXPECT_EQ(filled.status, 1);
+}
+
+// Records of different lengths, so that buffer ends fall inside records;
+// the first is longer than 100 bytes.
+std::vector<std::string> uneven_records(int count) {
+  std::vector<std::string> records;
+  for (int k = 0; k < count; ++k) {
+    records.push_back(" R" + std::to_string(k) +
+                      std::string(static_cast<size_t>((k * 37 + 119) % 120), '.'));
+  }
+  return records;
+}
+
+// Beyond the file-size limit a write fails with EFBIG (the program ignores
+// SIGXFSZ at its start; the child does the same here): the run ends with
+// F6422 and the file keeps exactly the records that fit whole, whether the
+// file refused a whole buffer after an earlier one ended inside a record, or
+// took part of a buffer. A write after reads is cut back no further than
+// where the reads stopped.
+TEST_F(UnitsTest, FileSizeLimitKeepsExactlyTheWholeRecords) {
+  const std::vector<std::string> records = uneven_records(60);
+  std::string all;
+  std::vector<size_t> ends;
+  for (const std::string& r : records) {
+    all += r + "\r\n";
+    ends.push_back(all.size());
+  }
+  ASSERT_GT(all.size(), 3000u);
+  struct LimitCase {
+    rlim_t limit;
+    const char* before;  // the file's content before the run, read one record
+  };
+  // The limit holds for the child's captured standard error too: 100 bytes
+  // leave room for the report there. At 100 not even the first record fits.
+  const LimitCase cases[] = {
+      {1024, ""},    {1500, ""},        {2048, ""},
+      {700, ""},     {100, ""},         {ends[4], ""},
+      {ends[4] + 1, ""}, {100, "READ\r\nOLD\r\n"}, {2000, "READ\r\nOLD\r\n"}};
+  for (const LimitCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.limit) + (*c.before ? " after reads" : ""));
+    const std::string before = c.before;
+    write_file(at("sized.out"), before);
+    const size_t start = before.empty() ? 0 : 6;  // past the record read
+    auto r = run_in_child(
+        [&] {
+          signal(SIGXFSZ, SIG_IGN);
+          const rlimit fsize = {c.limit, c.limit};
+          if (setrlimit(RLIMIT_FSIZE, &fsize) != 0) _exit(252);
+          open_named(16, "sized.out");
+          if (start > 0) skip_one_record(16);
+          for (const std::string& record : records) write_literal(16, record.c_str());
+          stop_run();
+        },
+        "", dir_);
+    size_t kept = start;
+    for (size_t end : ends) {
+      if (start + end <= c.limit) kept = start + end;
+    }
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, report("F6422", "WRITE", "sized.out", "no space left on device"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(read_file(at("sized.out")), (before.substr(0, start) + all).substr(0, kept));
+  }
 }
 
 struct DeviceCase {

@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -100,11 +101,23 @@ inline ChildResult run_in_child(const std::function<void()>& body, const std::st
   return r;
 }
 
-// Runs the built program with `args` (after the program name) in `cwd`.
+// Runs the built program with `args` (after the program name) in `cwd`. It
+// starts as a shell would start it: every signal at its default action and
+// none blocked, whatever the test process has set. `before_exec`, when
+// given, runs in the child just before the program replaces it (to set a
+// limit, change a stream or drop privileges); it may end the child itself.
 inline ChildResult run_program(const std::string& program, const std::vector<std::string>& args,
-                               const std::string& input, const std::string& cwd) {
+                               const std::string& input, const std::string& cwd,
+                               const std::function<void()>& before_exec = {}) {
   return run_in_child(
       [&] {
+        for (int sig = 1; sig < NSIG; ++sig) {
+          if (sig != SIGKILL && sig != SIGSTOP) signal(sig, SIG_DFL);
+        }
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
+        if (before_exec) before_exec();
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

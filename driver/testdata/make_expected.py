@@ -753,6 +753,10 @@ case("third_tiny_decay", small_deck(
     IBC=3, NX=4, NT=2, xs=["0.0", "2.5", "5.0", "9.0"], ts=["10.0", "4.0"],
     params=reals("1.0", "1.5", "2.0", "1.0E-30", "1.0")))
 case("report_replaced", small_deck(), setup=["fill report.out 5000"])
+# Boundary codes that select no solution: no boundary line, every entry zero.
+case("ibc0", small_deck(IBC=0))
+case("ibc4_plot", small_deck(IBC=4, IPLOT=1))
+case("ibc_minus1", small_deck(IBC=-1, NX=2, xs=["0.0", "3.0"]))
 
 # Title block.
 case("title_empty", small_deck(titles=()))
@@ -828,6 +832,11 @@ case("u_radicand_negative", small_deck(params=reals("10.0", "0.5", "1.0", "-1.0"
 # Decks beyond the fixed capacities.
 case("nx_over_capacity", small_deck(NX=150))
 case("nt_over_capacity", small_deck(NT=25))
+case("nx_nt_over_capacity", small_deck(NX=150, NT=25))  # NX is read first and named
+LONG_DECK_NAME = "deck_file_with_a_name_of_exactly_fifty_chars_1.dat"
+assert len(LONG_DECK_NAME) == 50
+case("nx_over_capacity_long_name", small_deck(NX=150),
+     stdin=LONG_DECK_NAME + "\nreport.out\n", setup=["symlink %s deck.dat" % LONG_DECK_NAME])
 
 
 # ---------------------------------------------------------------------------
