@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 
 #include "records/run_end.h"
@@ -51,6 +52,7 @@ struct Unit {
   long long consumed = 0;  // bytes of the file taken by the reader
   bool data_end = false;
   bool eof_mark = false;
+  int records_begun = 0;
 };
 
 Unit g_units[kMaxConnectedUnits];
@@ -78,11 +80,13 @@ unsigned char g_stdin[kDiskBuffer];
 int g_stdin_pos = 0;
 int g_stdin_length = 0;
 bool g_stdin_end = false;
+int g_stdin_lines = 0;  // line feeds taken from standard input
 
 // The current console input line.
 unsigned char g_line[kConsoleLineKept];
 int g_line_length = 0;
 int g_line_pos = 0;
+int g_line_number = 0;
 
 int stdin_getc() {
   if (g_stdin_pos == g_stdin_length) {
@@ -98,7 +102,9 @@ int stdin_getc() {
     g_stdin_pos = 0;
     g_stdin_length = static_cast<int>(n);
   }
-  return g_stdin[g_stdin_pos++];
+  const unsigned char c = g_stdin[g_stdin_pos++];
+  if (c == '\n' && g_stdin_lines < INT_MAX) ++g_stdin_lines;  // endless blank replies
+  return c;
 }
 
 bool write_all(int fd, const char* bytes, int length, int* error) {
@@ -216,6 +222,7 @@ bool read_console_line(Unit& u) {
   }
   g_line_length = 0;
   g_line_pos = 0;
+  g_line_number = g_stdin_lines + 1;
   int c = stdin_getc();
   if (c < 0) return false;
   int total = 0;
@@ -559,6 +566,7 @@ bool begin_record(int number) {
     u->eof_mark = true;
     return false;
   }
+  ++u->records_begun;
   return true;
 }
 
@@ -610,6 +618,13 @@ void end_record(int number) {
 bool at_end_of_file_mark(int number) {
   Unit* u = find(number);
   return u && u->kind == Kind::kDisk && u->eof_mark;
+}
+
+int record_number(int number) {
+  Unit* u = find(number);
+  if (!u) return 0;
+  if (u == &g_console || (u->kind == Kind::kTerminal && u->reads_console)) return g_line_number;
+  return u->records_begun;
 }
 
 }  // namespace records
