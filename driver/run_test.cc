@@ -81,6 +81,10 @@ const char* const kCases[] = {
     "bad_integer_point",
     "bad_real",
     "bad_real_two_points",
+    "bad_real_after_comma",        // the field's columns end at the comma that ended it
+    "bad_real_cut_by_line_end",    // columns up to the last character before CR LF
+    "bad_real_second_x_record",    // the line of the list's second record
+    "bad_xsclp_too_large",         // F6104 for the single-precision target
     // File names and opening.
     "missing_deck",
     "same_name",

@@ -14,6 +14,7 @@
 //   blanks;
 // - after the end of the file, the targets not reached keep their values;
 // - a run end is one read report, status 1, with a code of field reading.
+// - a report of a field's code names a line and the columns of one field.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -284,6 +286,28 @@ void check_report(const std::string& err, int status, const std::string& deck_pa
   const size_t message = rest.find("\r\n- ");
   if (message == std::string::npos || rest.find("\r\n", message + 2) != rest.size() - 2) {
     finding("a report with more or less than its three lines: " + err);
+  }
+  // A field's code names the field's place, within one record and no wider
+  // than the widest read field (20); the other codes name none.
+  const bool field_code = code != "F6405" && code != "F6500" && code != "F6501";
+  const size_t open = err.rfind(" (line ");
+  if (!field_code) {
+    if (open != std::string::npos) finding("a place in a report without a field: " + err);
+    return;
+  }
+  if (open == std::string::npos) finding("a field report without its place: " + err);
+  long line = 0, first = 0, last = 0;
+  char close = 0;
+  const char* place = err.c_str() + open;
+  const bool one = std::sscanf(place, " (line %ld, column %ld%c", &line, &first, &close) == 3 &&
+                   close == ')';
+  const bool span = std::sscanf(place, " (line %ld, columns %ld-%ld%c", &line, &first, &last,
+                                &close) == 4 &&
+                    close == ')' && first < last;
+  if (one) last = first;
+  if ((!one && !span) || line < 1 || first < 1 || last - first >= 20 ||
+      err.compare(err.size() - 3, 3, ")\r\n") != 0) {
+    finding("a field report with a malformed place: " + err);
   }
 }
 

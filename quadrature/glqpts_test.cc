@@ -224,13 +224,24 @@ TEST_F(GlqptsTest, FileFailuresEndTheRun) {
   for (int k = 0; k < 30; ++k) short_file += lines[k] + "\r\n";
   std::string bad = bytes;
   bad.replace(bad.find(".8611363115940526D0"), 3, ".8X");
+  // The third weight of N = 20 (record 13, columns 41-60) spoiled.
+  std::string bad_weight;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    std::string line = lines[k];
+    if (k == 12) line[45] = '#';
+    bad_weight += line + "\r\n";
+  }
   const Case cases[] = {
       {"missing, even for an invalid N", "", 5,
        "\r\nrun-time error F6416: OPEN(GLQ.PTS)\r\n- file not found\r\n"},
       {"short", short_file, 60,
        "\r\nrun-time error F6501: READ(GLQ.PTS)\r\n- end of file encountered\r\n"},
       {"bad field", bad, 4,
-       "\r\nrun-time error F6103: READ(GLQ.PTS)\r\n- invalid character in real field\r\n"},
+       "\r\nrun-time error F6103: READ(GLQ.PTS)\r\n"
+       "- invalid character in real field (line 8, columns 1-20)\r\n"},
+      {"bad weight", bad_weight, 20,
+       "\r\nrun-time error F6103: READ(GLQ.PTS)\r\n"
+       "- invalid character in real field (line 13, columns 41-60)\r\n"},
   };
   for (const Case& c : cases) {
     std::remove((dir_ + "/GLQ.PTS").c_str());

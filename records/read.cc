@@ -23,9 +23,15 @@ Reader::Reader(int unit, const Layout& layout, bool want_end_of_file)
 
 void Reader::fail(int code) { report_run_time_error(code, Statement::kRead, unit_); }
 
+void Reader::advance() {
+  advance_char(unit_);
+  ++column_;
+}
+
 bool Reader::start_record() {
   if (begin_record(unit_)) {
     in_record_ = true;
+    column_ = 0;
     return true;
   }
   if (!want_end_of_file_) fail(kEndOfFile);
@@ -41,7 +47,7 @@ bool Reader::advance_to_field() {
       case ItemKind::kScale:
         break;
       case ItemKind::kSkip:
-        for (int i = 0; i < item.amount && !ends_field(peek_char(unit_)); ++i) advance_char(unit_);
+        for (int i = 0; i < item.amount && !ends_field(peek_char(unit_)); ++i) advance();
         break;
       case ItemKind::kSlash:
         end_record(unit_);
@@ -104,7 +110,7 @@ void Reader::read_field(const Item& field, const Target& target) {
     int taken = 0;
     while (taken < w && !ends_field(peek_char(unit_))) {
       const int c = peek_char(unit_);
-      advance_char(unit_);
+      advance();
       if (length < kMaxField) text[length++] = static_cast<char>(c);
       ++taken;
     }
@@ -118,10 +124,11 @@ void Reader::read_field(const Item& field, const Target& target) {
     return;
   }
 
+  const int first_column = column_ + 1;
   for (int taken = 0; taken < w; ++taken) {
     const int c = peek_char(unit_);
     if (ends_field(c)) break;
-    advance_char(unit_);
+    advance();
     if (c == ',') break;
     if (c == ' ' || c == '\t') continue;
     if (length < kMaxField) text[length++] = static_cast<char>(c);
@@ -153,7 +160,10 @@ void Reader::read_field(const Item& field, const Target& target) {
     case Target::Kind::kText:
       std::abort();
   }
-  if (code) fail(code);
+  // The place named is what the field took: its w columns, fewer when the
+  // line ended first, or up to and including the comma that ended it. Blanks
+  // and tabs count, one column each, although they are not part of the text.
+  if (code) report_field_error(code, unit_, {record_number(unit_), first_column, column_});
 }
 
 int read_formatted(int unit, const Layout& layout, std::initializer_list<Target> targets,

@@ -49,6 +49,7 @@ class Reader {
   bool start_record();
   bool advance_to_field();
   void read_field(const Item& field, const Target& target);
+  void advance();
   [[noreturn]] void fail(int code);
 
   int unit_;
@@ -59,6 +60,7 @@ class Reader {
   bool ended_ = false;
   int position_ = 0;
   int repeats_left_ = 0;
+  int column_ = 0;  // columns of the current record taken so far
   GroupWalk groups_;
 };
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "records/layout.h"
 #include "records/units.h"
@@ -220,13 +221,15 @@ TEST_F(ReadTest, FailuresEndTheRunWithTheirReport) {
        report("F6501", "end of file encountered")},
       {"empty file", "", "I4", 1, false, report("F6501", "end of file encountered")},
       {"point in an integer field", "   7 1.5\r\n", "2I4", 2, false,
-       report("F6101", "invalid character in integer field")},
+       report("F6101", "invalid character in integer field (line 1, columns 5-8)")},
       {"letter in an integer field", "  1A\r\n", "I4", 1, false,
-       report("F6100", "invalid digit or value out of range in integer field")},
+       report("F6100",
+              "invalid digit or value out of range in integer field (line 1, columns 1-4)")},
       {"bad field met through reversion", "   1\r\n  1A\r\n", "I4", 2, false,
-       report("F6100", "invalid digit or value out of range in integer field")},
+       report("F6100",
+              "invalid digit or value out of range in integer field (line 2, columns 1-4)")},
       {"characters left over in a real field", "      1.5X\r\n", "F10.0", 1, true,
-       report("F6103", "invalid character in real field")},
+       report("F6103", "invalid character in real field (line 1, columns 1-10)")},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -249,6 +252,112 @@ TEST_F(ReadTest, FailuresEndTheRunWithTheirReport) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
   }
+}
+
+// A field that cannot be read is named by its line in the file and the
+// columns it took: w columns, fewer when the line ends first, up to and
+// including the comma that ended it.
+TEST_F(ReadTest, FieldErrorsNameTheirLineAndColumns) {
+  struct ReadStep {
+    const char* layout;
+    const char* targets;  // I integer, F double, S single, A text of 60
+  };
+  struct PlaceCase {
+    const char* what;
+    std::string bytes;
+    std::vector<ReadStep> reads;
+    const char* code;
+    const char* message;
+    const char* place;
+  };
+  const char* const kBadDigit = "invalid digit or value out of range in integer field";
+  const char* const kBadCharacter = "invalid character in integer field";
+  const char* const kBadReal = "invalid character in real field";
+  const std::string reals8 =
+      "       1.0       2.0       3.0       4.0       5.0       6.0       7.0       8.0\r\n";
+  const PlaceCase cases[] = {
+      {"first field", "  1A   2\r\n", {{"20I4", "II"}}, "F6100", kBadDigit,
+       "line 1, columns 1-4"},
+      {"middle field", "   1   2 1.5   4\r\n", {{"20I4", "IIII"}}, "F6101", kBadCharacter,
+       "line 1, columns 9-12"},
+      {"after two commas, its own comma included", "1,22,1#1,4\r\n", {{"20I4", "IIII"}},
+       "F6303", "radix outside 2 to 36", "line 1, columns 6-9"},
+      {"second radix mark", "   08#1#1\r\n", {{"20I4", "II"}}, "F6302",
+       "second radix mark in integer field", "line 1, columns 5-8"},
+      {"cut by the line end, the carriage return not counted", "      1.0       ..5\r\n",
+       {{"8F10.0", "FF"}}, "F6102", "second decimal point in real field",
+       "line 1, columns 11-19"},
+      {"cut by the end of a last line without a line feed", "   1.5X", {{"8F10.0", "F"}},
+       "F6103", kBadReal, "line 1, columns 1-7"},
+      {"a field of one column", "1,X\r\n", {{"20I4", "II"}}, "F6100", kBadDigit,
+       "line 1, column 3"},
+      {"tabs are columns", "\t1.5X\t\r\n", {{"8F10.0", "F"}}, "F6103", kBadReal,
+       "line 1, columns 1-6"},
+      {"second record of a list", reals8 + "       9.0     9.9.9\r\n",
+       {{"8F10.0", "FFFFFFFFFF"}}, "F6103", kBadReal, "line 2, columns 11-20"},
+      {"a title block before the control record",
+       "FIRST TITLE\r\n\r\nTHIRD TITLE\r\n=\r\n   1   3   2 1+1\r\n",
+       {{"A60", "A"}, {"A60", "A"}, {"A60", "A"}, {"A60", "A"}, {"20I4", "IIII"}}, "F6101",
+       kBadCharacter, "line 5, columns 13-16"},
+      {"single-precision target too large",
+       "      10.0       0.6       1.1       0.0    1.0E39\r\n", {{"8F10.0", "FFFFS"}}, "F6104",
+       "real value too large", "line 1, columns 41-50"},
+      {"quadrature record, third field",
+       "heading\r\n" + std::string(40, ' ') + " .5D0X               .25D0\r\n",
+       {{"A1", "A"}, {"4D20.0", "FFFF"}}, "F6103", kBadReal, "line 2, columns 41-60"},
+  };
+  for (const PlaceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto r = in_child(c.bytes, [&] {
+      for (const ReadStep& step : c.reads) {
+        const Layout layout(step.layout);
+        Reader reader(kUnit, layout, false);
+        int32_t i = 0;
+        double x = 0.0;
+        float f = 0.0f;
+        char text[60];
+        for (const char* t = step.targets; *t; ++t) {
+          if (*t == 'I') reader.get(&i);
+          if (*t == 'F') reader.get(&x);
+          if (*t == 'S') reader.get(&f);
+          if (*t == 'A') reader.get(Target(text, 60));
+        }
+        reader.end();
+      }
+      ::write(1, "returned", 8);
+    });
+    EXPECT_EQ(r.err, report(c.code, (std::string(c.message) + " (" + c.place + ")").c_str()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+  }
+}
+
+// Read from the console, the line is that of standard input, counted from
+// its start: a file-name reply asked for is a line too. Reports without a
+// field name no place.
+TEST_F(ReadTest, ConsoleFieldErrorsNameTheLineOfStandardInput) {
+  auto r = run_in_child(
+      [] {
+        open_unit(kUnit, "", 0, OpenStatus::kOld);  // blank name: asked for, "con" given
+        int32_t v[2];
+        read_formatted(kUnit, Layout("20I4"), {&v[0], &v[1]});
+        read_formatted(kUnit, Layout("20I4"), {&v[0], &v[1]});
+      },
+      "con\n   1   2\n   3 4.5\n");
+  EXPECT_EQ(r.err,
+            "\r\nrun-time error F6101: READ(con)\r\n"
+            "- invalid character in integer field (line 3, columns 5-8)\r\n");
+  EXPECT_EQ(r.status, 1);
+
+  auto end = run_in_child(
+      [] {
+        int32_t v;
+        read_formatted(kConsole, Layout("I4"), {&v});
+        read_formatted(kConsole, Layout("I4"), {&v});
+      },
+      "   1\n");
+  EXPECT_EQ(end.err, "\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n");
+  EXPECT_EQ(end.status, 1);
 }
 
 }  // namespace

@@ -141,14 +141,38 @@ void stop_run() {
   _exit(0);
 }
 
-void report_run_time_error(int code, Statement statement, int unit, const char* open_name) {
+namespace {
+
+[[noreturn]] void run_time_report(int code, Statement statement, int unit, const char* open_name,
+                                  const FieldPlace* place) {
   Report r;
   r.text("\r\nrun-time error F").number(6000 + code).text(statement_context(statement));
   r.text(open_name ? open_name : unit_name(unit)).text(")\r\n");
-  if (const char* message = run_time_message(code)) r.text("- ").text(message);
+  if (const char* message = run_time_message(code)) {
+    r.text("- ").text(message);
+    if (place) {
+      r.text(" (line ").number(place->line);
+      if (place->last_column > place->first_column) {
+        r.text(", columns ").number(place->first_column).text("-").number(place->last_column);
+      } else {
+        r.text(", column ").number(place->first_column);
+      }
+      r.text(")");
+    }
+  }
   r.text("\r\n");
   r.send();
   finish(1);
+}
+
+}  // namespace
+
+void report_run_time_error(int code, Statement statement, int unit, const char* open_name) {
+  run_time_report(code, statement, unit, open_name, nullptr);
+}
+
+void report_field_error(int code, int unit, const FieldPlace& place) {
+  run_time_report(code, Statement::kRead, unit, nullptr, &place);
 }
 
 void report_arithmetic_error(int code) {

@@ -53,6 +53,18 @@ const char* run_time_message(int code);
 [[noreturn]] void report_run_time_error(int code, Statement statement, int unit,
                                         const char* open_name = nullptr);
 
+// Where a field that could not be read stands: the line of the unit's file
+// (record_number) and the first and last column the field took.
+struct FieldPlace {
+  int line;
+  int first_column;
+  int last_column;
+};
+
+// A read report whose message names the field's place:
+// "- <message> (line 6, columns 11-20)", or "column 7" for a one-column field.
+[[noreturn]] void report_field_error(int code, int unit, const FieldPlace& place);
+
 // Floating-point fault of the run's arithmetic: M6101, M6103 or M6104, with
 // exit status 128 + the last two digits of the code.
 [[noreturn]] void report_arithmetic_error(int code);

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
 
 #include "records/run_end.h"
@@ -61,6 +62,7 @@ struct Unit {
   long long consumed = 0;  // bytes of the file taken by the reader
   bool data_end = false;
   bool eof_mark = false;
+  int records_begun = 0;
 };
 
 Unit g_units[kMaxConnectedUnits];
@@ -88,11 +90,13 @@ unsigned char g_stdin[kDiskBuffer];
 int g_stdin_pos = 0;
 int g_stdin_length = 0;
 bool g_stdin_end = false;
+int g_stdin_lines = 0;  // line feeds taken from standard input
 
 // The current console input line.
 unsigned char g_line[kConsoleLineKept];
 int g_line_length = 0;
 int g_line_pos = 0;
+int g_line_number = 0;
 
 int stdin_getc() {
   if (g_stdin_pos == g_stdin_length) {
@@ -108,7 +112,9 @@ int stdin_getc() {
     g_stdin_pos = 0;
     g_stdin_length = static_cast<int>(n);
   }
-  return g_stdin[g_stdin_pos++];
+  const unsigned char c = g_stdin[g_stdin_pos++];
+  if (c == '\n' && g_stdin_lines < INT_MAX) ++g_stdin_lines;  // endless blank replies
+  return c;
 }
 
 // Writes every byte or fails; `*written` tells how many reached the file.
@@ -264,6 +270,7 @@ bool read_console_line(Unit& u) {
   }
   g_line_length = 0;
   g_line_pos = 0;
+  g_line_number = g_stdin_lines + 1;
   int c = stdin_getc();
   if (c < 0) return false;
   int total = 0;
@@ -612,6 +619,7 @@ bool begin_record(int number) {
     u->eof_mark = true;
     return false;
   }
+  ++u->records_begun;
   return true;
 }
 
@@ -663,6 +671,13 @@ void end_record(int number) {
 bool at_end_of_file_mark(int number) {
   Unit* u = find(number);
   return u && u->kind == Kind::kDisk && u->eof_mark;
+}
+
+int record_number(int number) {
+  Unit* u = find(number);
+  if (!u) return 0;
+  if (u == &g_console || (u->kind == Kind::kTerminal && u->reads_console)) return g_line_number;
+  return u->records_begun;
 }
 
 }  // namespace records

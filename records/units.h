@@ -63,6 +63,11 @@ void advance_char(int unit);
 void end_record(int unit);
 // Whether a disk unit is marked at end-of-file (the next read is F6405).
 bool at_end_of_file_mark(int unit);
+// The line the reader is in, for reports: the number of the record last
+// begun on a disk unit, counted from 1 at the start of its file; for the
+// console and the devices that read it, the line of standard input, counted
+// from its start (the file-name replies are lines too).
+int record_number(int unit);
 
 }  // namespace records
 

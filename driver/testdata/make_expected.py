@@ -304,9 +304,21 @@ MESSAGES = {
 }
 
 
-def run_time_error(code, statement, name):
-    return RunEnd("\r\nrun-time error F%d: %s(%s)\r\n- %s\r\n"
-                  % (6000 + code, statement, name, MESSAGES[code]), 1)
+def run_time_error(code, statement, name, where=""):
+    return RunEnd("\r\nrun-time error F%d: %s(%s)\r\n- %s%s\r\n"
+                  % (6000 + code, statement, name, MESSAGES[code], where), 1)
+
+
+def field_place(data, start, end):
+    """Names the bytes data[start:end] of a field by line and columns.
+
+    Lines are counted by the line feeds before the field; columns from the
+    byte after the line feed that starts the field's line."""
+    line = data.count(b"\n", 0, start) + 1
+    line_start = data.rfind(b"\n", 0, start) + 1
+    first, last = start - line_start + 1, end - line_start
+    columns = "column %d" % first if last <= first else "columns %d-%d" % (first, last)
+    return " (line %d, %s)" % (line, columns)
 
 
 class FieldError(Exception):
@@ -420,6 +432,7 @@ class Deck:
                 if not self.begin_record():
                     return end()
                 used = 0
+            start = self.pos
             chars = self.field(w, kind != "A")
             used += 1
             try:
@@ -430,7 +443,8 @@ class Deck:
                     values.append(parse_integer(text) if kind == "I"
                                   else parse_real(text, single=(kind == "S")))
             except FieldError as e:
-                raise run_time_error(e.code, "READ", self.name)
+                raise run_time_error(e.code, "READ", self.name,
+                                     field_place(self.data, start, self.pos))
         self.skip_record()
         return values
 
@@ -800,6 +814,14 @@ case("bad_integer_digit", small_deck(titles=["BAD CONTROL"]).replace(
 case("bad_integer_point", small_deck().replace(ints(1, 3, 2, 0).encode(), b"   1   3 1.5   0"))
 case("bad_real", small_deck(params=reals("10.0", "0.6", "1.5X", "0.0", "1.0")))
 case("bad_real_two_points", small_deck(xs=["0.0", "1.2.3", "4.0"]))
+# Where the bad field stands: after commas, cut short by the line end, in the
+# second record of a list, and a value too large for single precision.
+case("bad_real_after_comma", small_deck(titles=("THREE", "TITLE", "LINES"),
+                                        params="10.0,0.6,1.5X,0.0,1.0"))
+case("bad_real_cut_by_line_end", small_deck(xs="       0.0       1.5   4.2X", end="\r\n"))
+case("bad_real_second_x_record", small_deck(
+    NX=10, xs=(reals(*[num(j) for j in range(8)]), reals("9.0", "1.0E", "2.0"))))
+case("bad_xsclp_too_large", small_deck(params=reals("10.0", "0.6", "1.1", "0.0", "1.0E39")))
 
 # Opening the run files.
 case("missing_deck", None, stdin="nosuch.dat\nreport.out\n")
