@@ -24,8 +24,8 @@ constexpr double kInverseSqrtPi = 0.5641895835477563;
 // Largest relative error 1.0e-16. It hardly varies over the range (1.01e-16
 // near 0, 0.97e-16 at the bound): the rounding of the coefficients to double
 // sets it, not the approximation. erfc = 1 - erf is then at least 0.51, so
-// its relative error is no larger. Beyond the bound, 1 - erf would lose
-// digits to cancellation, hence the erfc forms.
+// its relative error is no larger. Beyond the bound erfc is approximated
+// itself: 1 - erf would lose digits to cancellation as erf nears 1.
 constexpr double kP1[5] = {3209.3775891384694, 377.485237685302, 113.86415415105016,
                            3.1611237438705655, 0.18577770618460315};
 constexpr double kQ1[5] = {2844.236833439171, 1282.6165260773723, 244.02463793444417,
