@@ -1,17 +1,19 @@
 #!/usr/bin/env python3
 """Accuracy of exp_erfc_product and the two boundary solutions against mpmath.
 
-    python3 docs/accuracy.py [--tool PATH] [--points N]          print the tables
+    python3 docs/accuracy.py [--tool PATH] [--points N] [print]  print the tables
     python3 docs/accuracy.py [--tool PATH] [--points N] build    ... and rewrite the
                                                                  generated block of docs/numerics.md
+    python3 docs/accuracy.py [--tool PATH] check                 fail (status 1) when that
+                                                                 block differs from a new measurement
 
 Draws its points from a fixed seed, evaluates all of them in one run of
-solutions/evaluate_tool (built in ./build when --tool is not given and it is
-missing), evaluates the same closed forms with mpmath at the exact double
+solutions/evaluate_tool (brought up to date in ./build when --tool is not
+given), evaluates the same closed forms with mpmath at the exact double
 inputs, and writes markdown tables of the errors:
 
 - the coefficient tables of exp_erfc_product: the largest relative error of
-  each range's rational form (exact double coefficients, exact arithmetic)
+  each range's rational form (exact double coefficients, 40-digit arithmetic)
   against erf or erfc, found on a fine grid refined around every local
   maximum; this is the approximation error alone, without rounding;
 - exp_erfc_product per range, sign of B and kind of exponent A;
@@ -262,16 +264,17 @@ def points(per_cell):
 
 
 def find_tool(path):
+    """The given tool, or build/evaluate_tool brought up to date (configured
+    first where ./build is not yet a build directory)."""
     if path:
         return path
-    tool = os.path.join(ROOT, "build", "evaluate_tool")
-    if not os.path.exists(tool):
-        subprocess.run(["cmake", "-S", ROOT, "-B", os.path.join(ROOT, "build"),
-                        "-DCMAKE_BUILD_TYPE=RelWithDebInfo"], check=True,
-                       stdout=subprocess.DEVNULL)
-        subprocess.run(["cmake", "--build", os.path.join(ROOT, "build"), "-j4",
-                        "--target", "evaluate_tool"], check=True, stdout=subprocess.DEVNULL)
-    return tool
+    build = os.path.join(ROOT, "build")
+    if not os.path.exists(os.path.join(build, "CMakeCache.txt")):
+        subprocess.run(["cmake", "-S", ROOT, "-B", build, "-DCMAKE_BUILD_TYPE=RelWithDebInfo"],
+                       check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build, "-j4", "--target", "evaluate_tool"], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(build, "evaluate_tool")
 
 
 def run_tool(tool, jobs):
@@ -360,7 +363,7 @@ def tables(per_cell, tool, worst=False):
         show_worst(cells)
     out = []
     out.append("Coefficient tables of `exp_erfc_product` (X = |B|): the largest relative error "
-               "of each range's rational form, with the coefficients as stored and exact "
+               "of each range's rational form, with the coefficients as stored and 40-digit "
                "arithmetic, against mpmath.")
     out.append("")
     out.append("| Range | X | Form | Largest relative error |")
@@ -410,7 +413,7 @@ def tables(per_cell, tool, worst=False):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    parser.add_argument("action", nargs="?", choices=["print", "build"], default="print")
+    parser.add_argument("action", nargs="?", choices=["print", "build", "check"], default="print")
     parser.add_argument("--tool", help="the evaluate_tool executable (default: build/evaluate_tool)")
     parser.add_argument("--points", type=int, default=200,
                         help="points a solution cell (ten times as many a product row)")
@@ -418,14 +421,20 @@ def main():
                         help="also list the point of largest error of every row and cell")
     options = parser.parse_args()
     text = tables(options.points, find_tool(options.tool), options.worst)
+    with open(DOC, encoding="utf-8") as f:
+        doc = f.read()
+    pattern = re.compile(re.escape(BEGIN) + "\n(.*?)" + re.escape(END), re.S)
+    block = pattern.search(doc)
+    if not block:
+        sys.exit("%s has no generated block between %s and %s" % (DOC, BEGIN, END))
+    if options.action == "check":
+        if block.group(1) != text:
+            sys.exit("docs/numerics.md: the accuracy tables differ from a new measurement; "
+                     "run python3 docs/accuracy.py build")
+        return
     sys.stdout.write(text)
     if options.action == "build":
-        with open(DOC, encoding="utf-8") as f:
-            doc = f.read()
-        pattern = re.compile(re.escape(BEGIN) + ".*?" + re.escape(END), re.S)
-        if not pattern.search(doc):
-            sys.exit("%s has no generated block between %s and %s" % (DOC, BEGIN, END))
-        doc = pattern.sub(lambda _: BEGIN + "\n" + text + END, doc)
+        doc = doc[:block.start()] + BEGIN + "\n" + text + END + doc[block.end():]
         with open(DOC, "w", encoding="utf-8") as f:
             f.write(doc)
 

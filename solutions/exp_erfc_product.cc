@@ -11,7 +11,7 @@ namespace {
 // ratio is added to 1/sqrt(pi).
 //
 // Each table's error below is the largest relative error of its rational
-// form, with the coefficients exactly as stored and exact arithmetic, against
+// form, with the coefficients exactly as stored and 40-digit arithmetic, against
 // mpmath, measured by docs/accuracy.py. All three lie below half a unit in
 // the last place of a double (1.1e-16): the evaluation's own roundings (a
 // few ulps, docs/numerics.md) decide the accuracy of a call, not the
