@@ -9,17 +9,30 @@ namespace {
 // Cody's rational Chebyshev approximations (1969), with the range bounds of
 // CALERF. The numerator of the asymptotic range has its signs reversed: its
 // ratio is added to 1/sqrt(pi).
+//
+// Each table's error below is the largest relative error of its rational
+// form, with the coefficients exactly as stored and 40-digit arithmetic, against
+// mpmath, measured by docs/accuracy.py. All three lie below half a unit in
+// the last place of a double (1.1e-16): the evaluation's own roundings (a
+// few ulps, docs/numerics.md) decide the accuracy of a call, not the
+// approximations.
 constexpr double kLowerBound = 0.46875;
 constexpr double kUpperBound = 4.0;
 constexpr double kInverseSqrtPi = 0.5641895835477563;
 
-// erf(X) = X * p1(X^2) / q1(X^2).
+// Range 1, 0 < X <= 0.46875: erf(X) = X * p1(X^2) / q1(X^2), degree 4 in X^2.
+// Largest relative error 1.0e-16. It hardly varies over the range (1.01e-16
+// near 0, 0.97e-16 at the bound): the rounding of the coefficients to double
+// sets it, not the approximation. erfc = 1 - erf is then at least 0.51, so
+// its relative error is no larger. Beyond the bound erfc is approximated
+// itself: 1 - erf would lose digits to cancellation as erf nears 1.
 constexpr double kP1[5] = {3209.3775891384694, 377.485237685302, 113.86415415105016,
                            3.1611237438705655, 0.18577770618460315};
 constexpr double kQ1[5] = {2844.236833439171, 1282.6165260773723, 244.02463793444417,
                            23.601290952344122, 1.0};
 
-// erfc(X) = exp(-X^2) * p2(X) / q2(X).
+// Range 2, 0.46875 < X <= 4: erfc(X) = exp(-X^2) * p2(X) / q2(X), degree 8.
+// Largest relative error 3.2e-17.
 constexpr double kP2[9] = {1230.3393547979972, 2051.0783778260716, 1712.0476126340707,
                            881.952221241769,   298.6351381974001,  66.11919063714163,
                            8.883149794388377,  0.5641884969886701, 2.1531153547440383e-08};
@@ -27,7 +40,11 @@ constexpr double kQ2[9] = {1230.3393548037495, 3439.3676741437216, 4362.61909014
                            3290.7992357334597, 1621.3895745666903, 537.1811018620099,
                            117.6939508913125,  15.744926110709835, 1.0};
 
-// erfc(X) = exp(-X^2) / X * (1/sqrt(pi) + p3(1/X^2) / (X^2 q3(1/X^2))).
+// Range 3, X > 4: erfc(X) = exp(-X^2) / X * (1/sqrt(pi) + p3(1/X^2) / (X^2 q3(1/X^2))),
+// degree 5 in 1/X^2, the asymptotic series' leading term plus a correction
+// that vanishes as X grows. Largest relative error 1.4e-17, nearly all of it
+// from the constant: the double nearest to 1/sqrt(pi) lies 1.36e-17 (relative)
+// below it, and the form's error tends to that as X grows.
 constexpr double kP3[6] = {-0.0006587491615298378, -0.016083785148742275,
                            -0.12578172611122926,   -0.36034489994980445,
                            -0.30532663496123236,   -0.016315387137302097};
