@@ -21,7 +21,13 @@ pkg_get_variable(SOLTRAN_PLPLOT_DRIVER_DIR plplot drvdir)
 
 # The library reads its device list at run time, so the list is taken from a
 # small program linked against it, run now (every configure: the result
-# follows what is installed, not what was cached).
+# follows what is installed, not what was cached). A cross build cannot run
+# it; there the companion is built and its own check at run time remains.
+if(CMAKE_CROSSCOMPILING)
+  set(SOLTRAN_PLPLOT_DEVICES_FOUND TRUE)
+  message(STATUS "Cross build: PLplot's devices are not checked at configure time")
+  return()
+endif()
 try_run(soltran_plplot_probe_run soltran_plplot_probe_compiled
   ${CMAKE_BINARY_DIR}/plplot_devices_probe
   ${CMAKE_CURRENT_LIST_DIR}/plplot_devices_probe.cc
@@ -64,7 +70,7 @@ endif()
 
 # The check itself, on a drivers directory that holds every driver but the
 # cairo one, and on the library's own.
-if(SOLTRAN_PLPLOT_DRIVER_DIR AND NOT CMAKE_CROSSCOMPILING)
+if(SOLTRAN_PLPLOT_DRIVER_DIR)
   add_test(NAME PlotDeviceCheck
     COMMAND ${CMAKE_COMMAND}
       -DCHECK_PROJECT=${CMAKE_CURRENT_LIST_DIR}/plplot_devices_check
