@@ -54,8 +54,9 @@ const char* help_text() {
          "  -V, --version  show the version and exit\n"
          "\n"
          "Exit status: 0 on success; 2 for a bad command line, a missing deck or an\n"
-         "output that cannot be written; a deck that soltran itself refuses ends\n"
-         "with soltran's run-time error report and exit status.\n";
+         "output that cannot be written; 3 when the plotting library fails or lacks\n"
+         "the device for the format; a deck that soltran itself refuses ends with\n"
+         "soltran's run-time error report and exit status.\n";
 }
 
 std::string version_text() { return std::string(kProgramName) + " " + kProgramVersion + "\n"; }

@@ -2,11 +2,20 @@
 // its CSV against the calculator's own report, its SVG read back as XML,
 // its PNG and PDF by their signatures; then its refusals and its help.
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,6 +36,7 @@ using testing_support::write_file;
 const std::string kPlot = PLOT_PROGRAM_PATH;
 const std::string kMain = PROGRAM_PATH;
 const std::string kSource = SOURCE_DIR;
+const std::string kDriverDir = PLPLOT_DRIVER_DIR;
 
 // A scratch directory, removed with everything in it at the end of its scope.
 struct TempDir {
@@ -567,6 +577,249 @@ TEST(PlotInterface, ReplacedOutputKeepsUsualPermissions) {
   umask(mask);
   EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
   EXPECT_EQ(directory_entries(dir), (std::vector<std::string>{"deck.dat", "f.svg"}));
+}
+
+// Runs the companion in `cwd` after `prepare` has run in its process (an
+// environment variable, a resource limit, a signal disposition), with
+// `input` as its standard input.
+ChildResult run_plot_prepared(const std::function<void()>& prepare,
+                              const std::vector<std::string>& args, const std::string& input,
+                              const std::string& cwd) {
+  return testing_support::run_in_child(
+      [&] {
+        prepare();
+        std::vector<char*> argv;
+        argv.push_back(const_cast<char*>(kPlot.c_str()));
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(kPlot.c_str(), argv.data());
+        _exit(251);
+      },
+      input, cwd);
+}
+
+std::string full_capacity_deck() {
+  return deck_text("FULL CAPACITY", 3, 100, 20, "      45.0       0.3       1.2     0.001       1.0",
+                   steps(100, 0, 3), steps(20, 20, 20));
+}
+
+std::vector<std::string> svg_texts(const std::string& svg, const char* anchor = nullptr) {
+  plot_testing::XmlElement root;
+  std::string error;
+  EXPECT_TRUE(plot_testing::parse_xml(svg, root, error)) << error;
+  std::vector<const plot_testing::XmlElement*> elements;
+  plot_testing::collect(root, "text", elements);
+  std::vector<std::string> texts;
+  for (const auto* e : elements) {
+    const std::string* a = e->attribute("text-anchor");
+    if (!anchor || (a && *a == anchor)) texts.push_back(plot_testing::all_text(*e));
+  }
+  return texts;
+}
+
+// A library without the device a figure needs (a drivers directory holding
+// every driver but the cairo one, as with libplplot-dev alone, or none at
+// all) refuses the figure before any file exists, in one line naming the
+// package; it never asks on the terminal nor reads standard input, which
+// here holds the answers a device prompt would take.
+TEST_F(PlotRefusalTest, MissingPlottingDeviceIsNamedWithItsPackage) {
+  ASSERT_FALSE(kDriverDir.empty());
+  const std::string no_cairo = dir_ + "/drivers_without_cairo";
+  const std::string none = dir_ + "/no_drivers";
+  ASSERT_EQ(mkdir(no_cairo.c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(none.c_str(), 0755), 0);
+  int linked = 0;
+  for (const std::string& name : directory_entries(kDriverDir)) {
+    if (name.rfind("cairo.", 0) == 0) continue;
+    ASSERT_EQ(symlink((kDriverDir + "/" + name).c_str(), (no_cairo + "/" + name).c_str()), 0);
+    ++linked;
+  }
+  ASSERT_GT(linked, 0);
+  auto missing = [](const char* device, const char* extension, const char* package) {
+    return std::string("soltran_plot: the plotting library has no ") + device + " device for " +
+           extension + " output (install the Debian package " + package + ")\n";
+  };
+  struct Case {
+    const std::string& drivers;
+    const char* output;
+    int status;
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {no_cairo, "out.png", 3, missing("pngcairo", ".png", "plplot-driver-cairo")},
+      {no_cairo, "out.pdf", 3, missing("pdfcairo", ".pdf", "plplot-driver-cairo")},
+      {no_cairo, "out.svg", 0, ""},
+      {none, "out.png", 3, missing("pngcairo", ".png", "plplot-driver-cairo")},
+      {none, "out.svg", 3, missing("svg", ".svg", "libplplot17")},
+      {none, "out.csv", 0, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.drivers + " " + c.output);
+    const TempDir work;
+    write_file(work.path + "/deck.dat", read_file(kSource + "/examples/first_type.dat"));
+    const ChildResult r = run_plot_prepared(
+        [&] { setenv("PLPLOT_DRV_DIR", c.drivers.c_str(), 1); }, {"deck.dat", c.output},
+        "\n\n\n\n\n\n", work.path);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(r.out, "");
+    std::vector<std::string> expected = {"deck.dat"};
+    if (c.status == 0) expected.push_back(c.output);
+    EXPECT_EQ(directory_entries(work.path), expected);
+    if (std::string(c.output) == "out.svg" && c.status == 0) {
+      EXPECT_EQ(read_file(work.path + "/out.svg").rfind("<?xml", 0), 0u);
+    }
+  }
+}
+
+// A file-size limit fails every write beyond it. Whether the limit's signal
+// is ignored by the caller or not, the output is refused as not written,
+// and neither it nor its temporary file is left; an earlier output stays.
+TEST(PlotFileSizeLimit, OutputBeyondTheLimitIsRefusedAndLeavesNothing) {
+  for (const std::string output : {"out.csv", "out.svg", "out.png", "out.pdf"}) {
+    for (const bool ignored : {false, true}) {
+      SCOPED_TRACE(output + (ignored ? ", SIGXFSZ ignored" : ", SIGXFSZ default"));
+      const TempDir scratch;
+      write_file(scratch.path + "/deck.dat", full_capacity_deck());
+      write_file(scratch.path + "/" + output, "earlier");
+      const ChildResult r = run_plot_prepared(
+          [&] {
+            std::signal(SIGXFSZ, ignored ? SIG_IGN : SIG_DFL);
+            const rlimit limit = {4096, 4096};
+            setrlimit(RLIMIT_FSIZE, &limit);
+          },
+          {"deck.dat", output}, "", scratch.path);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "soltran_plot: cannot write '" + output + "': File too large\n");
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(directory_entries(scratch.path), (std::vector<std::string>{"deck.dat", output}));
+      // (At most the first bytes: a complete figure would flood the log.)
+      EXPECT_EQ(read_file(scratch.path + "/" + output).substr(0, 32), "earlier");
+    }
+  }
+}
+
+bool temporary_present(const std::string& dir, const std::string& output) {
+  for (const std::string& name : directory_entries(dir)) {
+    if (name.rfind("." + output + ".", 0) == 0) return true;
+  }
+  return false;
+}
+
+// Starts the companion on `output` in `dir`, waits until its temporary file
+// exists, stops it there and, with the file still present, sends
+// `signal_number`. False when the run ended before it could be caught.
+bool interrupt_while_writing(const std::string& dir, const std::string& output, int signal_number,
+                             int& wstatus) {
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (chdir(dir.c_str()) != 0) _exit(250);
+    execl(kPlot.c_str(), kPlot.c_str(), "deck.dat", output.c_str(), static_cast<char*>(nullptr));
+    _exit(251);
+  }
+  const timespec pause = {0, 200000};
+  for (;;) {
+    if (temporary_present(dir, output)) {
+      kill(pid, SIGSTOP);
+      waitpid(pid, &wstatus, WUNTRACED);
+      if (!WIFSTOPPED(wstatus)) return false;
+      if (!temporary_present(dir, output)) {
+        kill(pid, SIGCONT);
+        waitpid(pid, &wstatus, 0);
+        return false;
+      }
+      kill(pid, signal_number);
+      kill(pid, SIGCONT);
+      waitpid(pid, &wstatus, 0);
+      return true;
+    }
+    if (waitpid(pid, &wstatus, WNOHANG) == pid) return false;
+    nanosleep(&pause, nullptr);
+  }
+}
+
+// An interrupt or a termination while the figure is written (a PNG of a
+// full deck takes a good part of a second) removes the temporary file, and
+// the process still dies of that signal, as a shell expects (130, 143).
+TEST(PlotInterrupt, SignalWhileWritingLeavesNothingBehind) {
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    const TempDir scratch;
+    write_file(scratch.path + "/deck.dat", full_capacity_deck());
+    bool caught = false;
+    int wstatus = 0;
+    for (int attempt = 0; attempt < 10 && !caught; ++attempt) {
+      write_file(scratch.path + "/out.png", "earlier figure");
+      caught = interrupt_while_writing(scratch.path, "out.png", signal_number, wstatus);
+    }
+    ASSERT_TRUE(caught) << "every run ended before its temporary file could be seen";
+    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == signal_number)
+        << "wait status " << wstatus;
+    EXPECT_EQ(directory_entries(scratch.path), (std::vector<std::string>{"deck.dat", "out.png"}));
+    EXPECT_EQ(read_file(scratch.path + "/out.png"), "earlier figure");
+  }
+}
+
+// Both panels show relative concentrations: their vertical axes read 0 to 1
+// however large or small C0 is (the CSV carries C0 x C/C0, the figure not).
+TEST(PlotAxes, RelativeConcentrationAxesReadZeroToOneWhateverC0Is) {
+  const std::vector<std::string> zero_to_one = {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"};
+  std::vector<std::string> both_panels = zero_to_one;
+  both_panels.insert(both_panels.end(), zero_to_one.begin(), zero_to_one.end());
+  for (const char* params : {"     250.0       0.5       2.5       0.0       1.0",
+                             "     0.004       0.5       2.5       0.0       1.0"}) {
+    SCOPED_TRACE(params);
+    const TempDir scratch;
+    write_file(scratch.path + "/deck.dat",
+               deck_text("C0 SCALE", 1, 6, 3, params, steps(6, 0, 10), {10, 50, 200}));
+    ASSERT_EQ(run_program(kPlot, {"deck.dat", "f.svg"}, "", scratch.path).status, 0);
+    EXPECT_EQ(svg_texts(read_file(scratch.path + "/f.svg"), "end"), both_panels);
+  }
+}
+
+// The breakthrough panel names a selection only when there is one.
+TEST(PlotAxes, BreakthroughTitleTellsWhenOnlySomeXAreDrawn) {
+  struct Case {
+    int nx;
+    const char* title;
+  };
+  for (const Case& c : {Case{1, "Breakthrough curves"}, Case{5, "Breakthrough curves"},
+                        Case{8, "Breakthrough curves"},
+                        Case{9, "Breakthrough curves at 8 of 9 x-coordinates"}}) {
+    SCOPED_TRACE(c.nx);
+    const TempDir scratch;
+    write_file(scratch.path + "/deck.dat",
+               deck_text("TITLE", 3, c.nx, 2, "      45.0       0.3       1.2     0.001       1.0",
+                         steps(c.nx, 0, 10), {10, 50}));
+    ASSERT_EQ(run_program(kPlot, {"deck.dat", "f.svg"}, "", scratch.path).status, 0);
+    std::vector<std::string> titles;
+    for (const std::string& t : svg_texts(read_file(scratch.path + "/f.svg"))) {
+      if (t.rfind("Breakthrough", 0) == 0) titles.push_back(t);
+    }
+    EXPECT_EQ(titles, std::vector<std::string>{c.title});
+  }
+}
+
+// Names up to the deck reader's 80 characters are read as given, longer
+// paths from their own directory.
+TEST(PlotInterface, DeckNamesAtTheReaderLimitAreRead) {
+  for (const std::string& name :
+       {std::string(80, 'd'), "sub/" + std::string(76, 'e'), "sub/" + std::string(77, 'e')}) {
+    SCOPED_TRACE(name.size());
+    const TempDir scratch;
+    ASSERT_EQ(mkdir((scratch.path + "/sub").c_str(), 0755), 0);
+    write_file(scratch.path + "/" + name, read_file(kSource + "/examples/first_type.dat"));
+    const ChildResult r = run_program(kPlot, {name, "t.csv"}, "", scratch.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_file(scratch.path + "/t.csv").rfind("X (M),C (MG/L) AT T = 30.0000 DAYS,", 0),
+              0u);
+  }
 }
 
 }  // namespace

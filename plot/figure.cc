@@ -4,7 +4,9 @@
 #include <plplot.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "plot/selection.h"
 #include "plot/style.h"
@@ -52,17 +54,30 @@ constexpr double kMarkerScale = 1.1;
 // Points between markers along a curve.
 constexpr int kMarkersPerCurve = 8;
 
-// The library's messages go nowhere while it works; these keep the real
-// streams for the command's own error line.
+// The library's messages go nowhere while it works, and it reads nothing:
+// without a device it would ask for one on standard input. These keep the
+// real streams for the command's own error line.
+int g_saved_in = -1;
 int g_saved_out = -1;
 int g_saved_err = -1;
 std::string g_abort_message;
+// While the device list is read, the line a library exit shows instead of
+// the library's own message (it has found no drivers at all).
+std::string g_missing_device;
 
 void silence_streams() {
   std::fflush(stdout);
   std::fflush(stderr);
+  g_saved_in = dup(0);
   g_saved_out = dup(1);
   g_saved_err = dup(2);
+  const int empty = open("/dev/null", O_RDONLY | O_CLOEXEC);
+  if (empty >= 0) {
+    dup2(empty, 0);
+    close(empty);
+  } else {
+    close(0);
+  }
   const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
   if (null >= 0) {
     dup2(null, 1);
@@ -74,6 +89,11 @@ void silence_streams() {
 void restore_streams() {
   std::fflush(stdout);
   std::fflush(stderr);
+  if (g_saved_in >= 0) {
+    dup2(g_saved_in, 0);
+    close(g_saved_in);
+    g_saved_in = -1;
+  }
   if (g_saved_out >= 0) {
     dup2(g_saved_out, 1);
     close(g_saved_out);
@@ -89,9 +109,66 @@ void restore_streams() {
 int on_library_exit(const char* message) {
   restore_streams();
   discard_pending_output();
-  std::fprintf(stderr, "soltran_plot: the plotting library failed: %s\n",
-               message && *message ? message : "no message");
+  if (!g_missing_device.empty()) {
+    std::fprintf(stderr, "soltran_plot: %s\n", g_missing_device.c_str());
+  } else {
+    std::fprintf(stderr, "soltran_plot: the plotting library failed: %s\n",
+                 message && *message ? message : "no message");
+  }
   _exit(kPlotFailureStatus);
+}
+
+struct Device {
+  const char* name;
+  const char* extension;
+  const char* package;  // the Debian package that brings it
+};
+
+Device device_of(Format format) {
+  switch (format) {
+    case Format::kPng:
+      return {"pngcairo", ".png", "plplot-driver-cairo"};
+    case Format::kPdf:
+      return {"pdfcairo", ".pdf", "plplot-driver-cairo"};
+    case Format::kSvg:
+    case Format::kCsv:
+      break;
+  }
+  return {"svg", ".svg", "libplplot17"};
+}
+
+// The library writes the page through a stream of ours: each byte goes to
+// the output's descriptor with write(2), and the first failure is kept
+// (the library itself does not look at the results of its writes).
+struct PageSink {
+  int fd = -1;
+  int error = 0;
+  bool closed = false;
+};
+PageSink g_sink;
+
+ssize_t sink_write(void* cookie, const char* data, size_t size) {
+  PageSink& sink = *static_cast<PageSink*>(cookie);
+  if (sink.error != 0) {
+    errno = sink.error;
+    return -1;
+  }
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = write(sink.fd, data + done, size - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      sink.error = errno;
+      return -1;
+    }
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(size);
+}
+
+int sink_close(void* cookie) {
+  static_cast<PageSink*>(cookie)->closed = true;
+  return 0;
 }
 
 void on_library_abort(const char* message) {
@@ -389,7 +466,48 @@ void caption_lines(const DeckRun& run, std::string lines[2]) {
              "     Plot scaling factor XSCLP = " + exponent_text(r.XSCLP, true);
 }
 
-bool draw_figure(const DeckRun& run, Format format, const char* path, std::string& error) {
+bool device_available(Format format, std::string& error) {
+  const Device device = device_of(format);
+  const std::string missing = std::string("the plotting library has no ") + device.name +
+                              " device for " + device.extension +
+                              " output (install the Debian package " + device.package + ")";
+  constexpr int kMaxDevices = 128;
+  const char* menus[kMaxDevices] = {};
+  const char* names[kMaxDevices] = {};
+  const char** menu_list = menus;
+  const char** name_list = names;
+  int count = kMaxDevices;
+  {
+    records::MaskedFaults masked;
+    silence_streams();
+    g_missing_device = missing;
+    plsexit(on_library_exit);
+    plsabort(on_library_abort);
+    plgDevs(&menu_list, &name_list, &count);
+    g_missing_device.clear();
+    g_abort_message.clear();
+    restore_streams();
+  }
+  for (int k = 0; k < count && k < kMaxDevices; ++k) {
+    if (names[k] && std::strcmp(names[k], device.name) == 0) return true;
+  }
+  error = missing;
+  return false;
+}
+
+DrawOutcome draw_figure(const DeckRun& run, Format format, int fd) {
+  DrawOutcome outcome;
+  g_sink = PageSink{};
+  g_sink.fd = fd;
+  cookie_io_functions_t io = {};
+  io.write = sink_write;
+  io.close = sink_close;
+  std::FILE* page = fopencookie(&g_sink, "w", io);
+  if (!page) {
+    outcome.kind = DrawOutcome::Kind::kWriteFailed;
+    outcome.write_error = errno;
+    return outcome;
+  }
   // The library's own arithmetic (and that of its font and image code) may
   // raise flags that the calculator's traps would turn into reports.
   records::MaskedFaults masked;
@@ -398,28 +516,28 @@ bool draw_figure(const DeckRun& run, Format format, const char* path, std::strin
   plsexit(on_library_exit);
   plsabort(on_library_abort);
   double width = 1.0;
+  plsdev(device_of(format).name);
   switch (format) {
     case Format::kPng:
-      plsdev("pngcairo");
       plspage(kPngDpi, kPngDpi, kPngWidth, kPngHeight, 0, 0);
       g_char_height = kCharHeight * kPngDpi / 72.0;
       width = 2.4;
       break;
     case Format::kPdf:
-      plsdev("pdfcairo");
       plspage(72, 72, kPageWidth, kPageHeight, 0, 0);
       g_char_height = kCharHeight;
       width = 1.1;
       break;
     case Format::kSvg:
     case Format::kCsv:
-      plsdev("svg");
       plspage(72, 72, kPageWidth, kPageHeight, 0, 0);
       g_char_height = kCharHeight;
       width = 1.1;
       break;
   }
-  plsfnam(path);
+  // The library closes the stream in plend; with a stream given, it never
+  // asks for a file name.
+  plsfile(page);
   // The colour map is set before plinit, so the first page's background is
   // already the paper colour.
   PLINT red[kColours] = {};
@@ -445,12 +563,16 @@ bool draw_figure(const DeckRun& run, Format format, const char* path, std::strin
   plinit();
   draw_page(run, width);
   plend();
+  if (!g_sink.closed) std::fclose(page);
   restore_streams();
   if (!g_abort_message.empty()) {
-    error = "the plotting library refused an operation: " + g_abort_message;
-    return false;
+    outcome.kind = DrawOutcome::Kind::kLibraryFailed;
+    outcome.library_error = "the plotting library refused an operation: " + g_abort_message;
+  } else if (g_sink.error != 0) {
+    outcome.kind = DrawOutcome::Kind::kWriteFailed;
+    outcome.write_error = g_sink.error;
   }
-  return true;
+  return outcome;
 }
 
 }  // namespace plot

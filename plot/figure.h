@@ -35,12 +35,26 @@ int title_lines(const DeckRun& run, std::string lines[5]);
 // The parameter caption, two lines.
 void caption_lines(const DeckRun& run, std::string lines[2]);
 
-// Draws the page in `format` (not kCsv) into the file `path`. Returns false
-// with `error` set when the library refuses an operation. Standard output
-// and error are kept silent while the library works; when the library ends
-// the process, the pending output is discarded and a one-line error is
-// shown first.
-bool draw_figure(const DeckRun& run, Format format, const char* path, std::string& error);
+// Whether the plotting library has the device that draws `format` (not
+// kCsv). When it has not, `error` names the device and the Debian package
+// that brings it. The library's device list is read without starting a
+// page, so nothing is written and nothing is asked on the terminal.
+bool device_available(Format format, std::string& error);
+
+struct DrawOutcome {
+  enum class Kind { kDrawn, kWriteFailed, kLibraryFailed };
+  Kind kind = Kind::kDrawn;
+  int write_error = 0;  // errno of the first failed write, for kWriteFailed
+  std::string library_error;  // for kLibraryFailed
+};
+
+// Draws the page in `format` (not kCsv) into the open file `fd`, which stays
+// open. Every byte the library writes goes through a checked write(2), so a
+// file that cannot be written completely is known. Standard input is closed
+// to the library, and standard output and error are kept silent while it
+// works; when the library ends the process, the pending output is discarded
+// and a one-line error is shown first.
+DrawOutcome draw_figure(const DeckRun& run, Format format, int fd);
 
 }  // namespace plot
 

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -91,6 +92,9 @@ plot::DeckRun g_run;
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file-size limit makes a write fail (and is reported) instead of
+  // killing the process with the temporary file still in place.
+  std::signal(SIGXFSZ, SIG_IGN);
   const plot::CommandLine command = plot::parse_command_line(argc, argv);
   switch (command.action) {
     case plot::CommandLine::Action::kHelp:
@@ -109,6 +113,13 @@ int main(int argc, char** argv) {
   std::string deck = command.deck;
   std::string output_name = command.output;
   if (const int status = shorten_deck_path(deck, output_name)) return status;
+  if (format != plot::Format::kCsv) {
+    std::string error;
+    if (!plot::device_available(format, error)) {
+      std::fprintf(stderr, "%s: %s\n", plot::kProgramName, error.c_str());
+      return plot::kPlotFailureStatus;
+    }
+  }
 
   // Read and compute everything first: a deck the calculator refuses ends
   // the process here with its report, before any output file exists.
@@ -128,10 +139,14 @@ int main(int argc, char** argv) {
       return fail("cannot write " + quoted(command.output) + ": " + std::strerror(error));
     }
   } else {
-    std::string error;
-    if (!plot::draw_figure(g_run, format, output.temporary_name().c_str(), error)) {
+    const plot::DrawOutcome drawn = plot::draw_figure(g_run, format, output.fd());
+    if (drawn.kind == plot::DrawOutcome::Kind::kWriteFailed) {
+      return fail("cannot write " + quoted(command.output) + ": " +
+                  std::strerror(drawn.write_error));
+    }
+    if (drawn.kind == plot::DrawOutcome::Kind::kLibraryFailed) {
       output.discard();
-      std::fprintf(stderr, "%s: %s\n", plot::kProgramName, error.c_str());
+      std::fprintf(stderr, "%s: %s\n", plot::kProgramName, drawn.library_error.c_str());
       return plot::kPlotFailureStatus;
     }
   }

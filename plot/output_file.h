@@ -1,6 +1,8 @@
 // The output file: its format from the name's extension, and its writing
 // under a temporary name in the same directory, renamed into place only
-// when complete, so a failed run never leaves a partial file behind.
+// when complete, so a failed run never leaves a partial file behind. A
+// hangup, interrupt, quit or termination signal removes the temporary file
+// before the process dies of that signal.
 #ifndef PLOT_OUTPUT_FILE_H_
 #define PLOT_OUTPUT_FILE_H_
 
@@ -26,6 +28,7 @@ class PendingOutput {
 
   // Creates an empty temporary file beside `final_name`, with the
   // permissions a newly created file would get. False (errno set) on failure.
+  // One output is pending at a time: the signal cleanup knows the latest.
   bool create(const std::string& final_name);
   const std::string& temporary_name() const { return temporary_; }
   // The open descriptor of the temporary file (-1 after release_fd).

@@ -1,9 +1,11 @@
 #include "plot/output_file.h"
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -75,6 +77,35 @@ TEST(PlotOutputFile, TemporaryBesideTheTargetUntilCommitted) {
   errno = 0;
   EXPECT_FALSE(missing.create(dir + "/no/such/dir/f.svg"));
   EXPECT_EQ(errno, ENOENT);
+  std::filesystem::remove_all(dir);
+}
+
+// A fatal signal while the temporary file exists removes it and still ends
+// the process by that signal; a signal the caller ignores stays ignored.
+TEST(PlotOutputFile, SignalRemovesTheTemporaryFile) {
+  const std::string dir = testing_support::make_temp_dir();
+  for (const int signal_number : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+    const testing_support::ChildResult r = testing_support::run_in_child([&] {
+      const rlimit no_core = {0, 0};  // SIGQUIT would dump one
+      setrlimit(RLIMIT_CORE, &no_core);
+      plot::PendingOutput out;
+      if (!out.create(dir + "/f.svg")) _exit(20);
+      testing_support::write_file(out.temporary_name(), "partial");
+      raise(signal_number);
+      _exit(21);
+    });
+    EXPECT_EQ(r.status, 1000 + signal_number) << strsignal(signal_number);
+    EXPECT_EQ(directory_entries(dir), std::vector<std::string>{}) << strsignal(signal_number);
+  }
+  const testing_support::ChildResult ignored = testing_support::run_in_child([&] {
+    std::signal(SIGHUP, SIG_IGN);
+    plot::PendingOutput out;
+    if (!out.create(dir + "/f.svg")) _exit(20);
+    raise(SIGHUP);
+    if (!out.commit()) _exit(22);
+  });
+  EXPECT_EQ(ignored.status, 0);
+  EXPECT_EQ(directory_entries(dir), std::vector<std::string>{"f.svg"});
   std::filesystem::remove_all(dir);
 }
 
