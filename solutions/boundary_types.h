@@ -11,8 +11,8 @@
 namespace solutions {
 
 // The interface both solution routines share: DK, t, x, DX, VX, result.
-using SolutionRoutine = void(const double& DK, const double& t, const double& x,
-                             const double& DX, const double& VX, double& result);
+using SolutionRoutine = void(const double& DK, const double& t, const double& x, const double& DX,
+                             const double& VX, double& result);
 
 struct BoundaryType {
   int32_t code;             // the IBC that selects it

@@ -17,11 +17,11 @@ TEST(BoundaryTypes, OnlyCodesOneAndThreeSelectASolution) {
     int32_t code;
     SolutionRoutine* solution;
   };
-  for (const Case& c : {Case{1, &first_type_solution}, Case{3, &third_type_solution},
-                        Case{0, nullptr}, Case{2, nullptr}, Case{4, nullptr}, Case{-1, nullptr},
-                        Case{-3, nullptr}, Case{257, nullptr}, Case{65537, nullptr},
-                        Case{0x01000003, nullptr}, Case{INT32_MIN, nullptr},
-                        Case{INT32_MAX, nullptr}}) {
+  for (const Case& c :
+       {Case{1, &first_type_solution}, Case{3, &third_type_solution}, Case{0, nullptr},
+        Case{2, nullptr}, Case{4, nullptr}, Case{-1, nullptr}, Case{-3, nullptr},
+        Case{257, nullptr}, Case{65537, nullptr}, Case{0x01000003, nullptr},
+        Case{INT32_MIN, nullptr}, Case{INT32_MAX, nullptr}}) {
     const BoundaryType* type = find_boundary_type(c.code);
     if (c.solution == nullptr) {
       EXPECT_EQ(type, nullptr) << c.code;
