@@ -4,10 +4,6 @@
 
 namespace driver {
 
-// Leaves the deck at the control record. A deck that ends inside the title
-// block gets the box closed in the report before its end-of-file report.
-void read_title_block();
-
 // The 60 characters of the text line for one title line: trailing blanks
 // trimmed, then centred with any odd spare blank on the right.
 void centre_title(const char line[60], char out[60]);

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "driver/compute.h"
-#include "records/run_end.h"
+#include "driver/deck_sequence.h"
 #include "records/units.h"
 
 namespace plot {
@@ -15,17 +15,18 @@ constexpr int kDeckUnit = 15;
 // (CREL x 1 is exact) without dividing CONC by a C0 that may be zero.
 driver::RunRecord unit_boundary;
 
-void read_title(DeckRun& run) {
-  run.title_count = 0;
-  for (int n = 1; n <= kMaxTitleLines; ++n) {
-    char line[records::kTitleLength];
-    if (!records::read_title_line(kDeckUnit, line)) {
-      records::report_run_time_error(records::kEndOfFile, records::Statement::kRead, kDeckUnit);
-    }
-    if (line[0] == '=') break;
-    std::memcpy(run.title[run.title_count++], line, sizeof line);
+// Keeps the title lines and writes nothing.
+class TitleCopy : public driver::DeckObserver {
+ public:
+  explicit TitleCopy(DeckRun& run) : run_(run) {}
+  void title_begin() override { run_.title_count = 0; }
+  void title_line(const char line[records::kTitleLength]) override {
+    std::memcpy(run_.title[run_.title_count++], line, records::kTitleLength);
   }
-}
+
+ private:
+  DeckRun& run_;
+};
 
 }  // namespace
 
@@ -34,15 +35,8 @@ void read_and_compute(const char* name, DeckRun& run) {
   r = driver::RunRecord{};
   records::open_unit(kDeckUnit, name, static_cast<int>(std::strlen(name)),
                      records::OpenStatus::kOld);
-  read_title(run);
-  records::read_control_record(kDeckUnit, r.IBC, r.NX, r.NT, r.IPLOT);
-  driver::refuse_counts_beyond_capacity(r, kDeckUnit);
-
-  char* const labels[] = {r.CUNIT, r.VUNIT, r.DUNIT, r.KUNIT, r.XUNIT, r.TUNIT};
-  records::read_unit_labels(kDeckUnit, labels);
-  records::read_parameters(kDeckUnit, r.C0, r.VX, r.DX, r.DK, r.XSCLP);
-  records::read_real_list(kDeckUnit, r.X, r.NX);
-  records::read_real_list(kDeckUnit, r.T, r.NT);
+  TitleCopy copy(run);
+  driver::read_deck(kDeckUnit, r, copy);
   records::close_unit(kDeckUnit);
 
   unit_boundary = r;

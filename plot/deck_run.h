@@ -3,12 +3,13 @@
 #ifndef PLOT_DECK_RUN_H_
 #define PLOT_DECK_RUN_H_
 
+#include "driver/deck_sequence.h"
 #include "driver/run_record.h"
 #include "records/deck.h"
 
 namespace plot {
 
-constexpr int kMaxTitleLines = 60;
+using driver::kMaxTitleLines;
 
 struct DeckRun {
   // The run record as the calculator holds it after its computation:

@@ -1,6 +1,7 @@
 #include "plot/texts.h"
 
 #include "records/render.h"
+#include "solutions/boundary_types.h"
 
 namespace plot {
 namespace {
@@ -65,8 +66,9 @@ std::string with_unit(const std::string& text, const char* unit, int length) {
 }
 
 std::string boundary_text(int32_t IBC) {
-  if (IBC == 1) return "FIRST-TYPE BOUNDARY CONDITION AT X = 0.0";
-  if (IBC == 3) return "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0";
+  if (const solutions::BoundaryType* type = solutions::find_boundary_type(IBC)) {
+    return type->figure_text;
+  }
   return "BOUNDARY CODE IBC = " + std::to_string(IBC) +
          " SELECTS NO SOLUTION: EVERY CONCENTRATION IS ZERO";
 }

@@ -27,8 +27,8 @@ std::string legend_number(double value);
 // "text (UNIT)", or just "text" when the unit label is blank.
 std::string with_unit(const std::string& text, const char* unit, int length);
 
-// The report's boundary-type line for IBC 1 and 3; for any other code a
-// line saying that no solution is selected.
+// The figure text of the boundary type IBC selects; for a code that selects
+// none, a line saying so.
 std::string boundary_text(int32_t IBC);
 
 // Text safe for the plotting library: its escape character doubled, and

@@ -25,8 +25,9 @@ const Layout kBanner(
     R"~(" ", 38X, "HYDRAULIC MODELING GROUP", /, /, /, )~"
     R"~("0", 40X, "INPUT DATA", /, " ", 40X, 10("-"))~");
 
-const Layout kFirstType(R"~("0", 25X, "FIRST-TYPE BOUNDARY CONDITION AT X = 0.0")~");
-const Layout kThirdType(R"~("0", 25X, "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0")~");
+// The boundary-type text comes from the caller's table of boundary types;
+// one A1 field per character ends the line right after the text.
+const Layout kBoundaryLine(R"~("0", 25X, 100A1)~");
 const Layout kCounts(R"~("0", 25X, "NUMBER OF X-COORDINATES (NX) = ", I4, /, )~"
                      R"~(" ", 25X, "NUMBER OF TIME VALUES (NT) = ", I4)~");
 const Layout kParameters(
@@ -83,9 +84,10 @@ void write_box_close(int unit) { write_formatted(unit, kBoxClose, {}); }
 
 void write_banner(int unit) { write_formatted(unit, kBanner, {}); }
 
-void write_boundary_line(int unit, int32_t IBC) {
-  if (IBC == 1) write_formatted(unit, kFirstType, {});
-  if (IBC == 3) write_formatted(unit, kThirdType, {});
+void write_boundary_line(int unit, const char* text) {
+  Writer writer(unit, kBoundaryLine);
+  for (const char* c = text; *c != '\0'; ++c) writer.put(Value(c, 1));
+  writer.end();
 }
 
 void write_count_lines(int unit, int32_t NX, int32_t NT) {

@@ -15,7 +15,8 @@ void write_box_close(int unit);
 void write_banner(int unit);
 
 // Echo of the input.
-void write_boundary_line(int unit, int32_t IBC);
+// The boundary-type line holding `text` (at most 100 characters).
+void write_boundary_line(int unit, const char* text);
 void write_count_lines(int unit, int32_t NX, int32_t NT);
 void write_parameter_lines(int unit, double C0, const char* CUNIT, double VX, const char* VUNIT,
                            double DX, const char* DUNIT, double DK, const char* KUNIT,
