@@ -88,6 +88,28 @@ TEST(ThirdTypeSolution, WithoutFlowNothingEntersAndNothingIsReported) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// Where U / VX would overflow, the velocity counts as none. At DK = DX = 1 U
+// is 2, and U / VX reaches the double range between VX = 2^-1023 and the next
+// double up, where the weights are still formed and the value is about
+// 2.6e-309.
+TEST(ThirdTypeSolution, AVelocityTooSmallForTheWeightsLetsNothingIn) {
+  EXPECT_EXIT(
+      {
+        records::install_fault_handlers();
+        const double last_none = 0x1p-1023;
+        const double first_some = std::nextafter(last_none, 1.0);
+        const double beyond = third_type(1.0, 1.0, 1.0, 1.0, first_some);
+        const bool ok = third_type(1.0, 1.0, 1.0, 1.0, 1e-308) == 0.0 &&
+                        third_type(1.0, 1.0, 1.0, 1.0, -1e-308) == 0.0 &&
+                        third_type(1.0, 1.0, 1.0, 1.0, last_none) == 0.0 &&
+                        third_type(1.0, 1.0, 1.0, 1.0, -last_none) == 0.0 &&
+                        third_type(1.0, 1.0, 1.0, 1.0, 4.9e-324) == 0.0 &&
+                        beyond > 2e-309 && beyond < 3e-309;
+        std::_Exit(ok ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST(ThirdTypeSolution, FarAheadOfTheFrontIsZeroWithoutAReport) {
   EXPECT_EXIT(
       {
