@@ -39,6 +39,23 @@ TEST(ThirdTypeSolution, MatchesTheClosedFormEvaluatedInHighPrecision) {
   EXPECT_GT(rows, 400);
 }
 
+// The decay form on both sides of the switch to the small-decay evaluation,
+// both branches of that evaluation, the decay-free form with its Gaussian
+// term, and the velocities that count as none.
+TEST(ThirdTypeSolution, ReproducesTheDefinedArithmeticBitForBit) {
+  int rows = 0;
+  for (const auto& row : cases::kBitExactRows) {
+    if (row.routine != 3) continue;
+    ++rows;
+    const auto& [DK, t, x, DX, VX] = row.in;
+    const double got = third_type(DK, t, x, DX, VX);
+    EXPECT_TRUE(cases::reproduces(row, got))
+        << row.label << std::hexfloat << ": DK = " << DK << ", t = " << t << ", x = " << x
+        << ", DX = " << DX << ", VX = " << VX << ": " << got << " against " << row.expected;
+  }
+  EXPECT_GT(rows, 400);
+}
+
 TEST(ThirdTypeSolution, TheTableRaisesNoFloatingPointFault) {
   EXPECT_EXIT(
       {
