@@ -27,6 +27,7 @@ Rows {label, routine (0 exp_erfc_product, 1 first type, 3 third type),
       {DK, t, x, DX, VX} or {A, B}, expected, also accepted}.
 """
 import math
+import struct
 import sys
 from fractions import Fraction
 
@@ -415,12 +416,10 @@ def evaluate(routine, args):
 
 
 def bits(d):
-    import struct
     return struct.unpack("<Q", struct.pack("<d", d))[0]
 
 
 def struct_double(b):
-    import struct
     return struct.unpack("<d", struct.pack("<Q", b))[0]
 
 

@@ -1,5 +1,6 @@
-// Test support: the reference table of both boundary solutions, and the
-// failures of the closed forms' domain.
+// Test support: the reference table of both boundary solutions, the
+// bit-exact table of all three routines, and the failures of the closed
+// forms' domain.
 #ifndef SOLUTIONS_SOLUTION_CASES_H_
 #define SOLUTIONS_SOLUTION_CASES_H_
 
