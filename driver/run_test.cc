@@ -55,6 +55,7 @@ const char* const kCases[] = {
     "ibc2_plot",              // IBC 2: no boundary line, all zeros; CR LF replies
     "c0_zero_plot",           // C0 0 with plotting: zeros and notices, no 0/0
     "third_vx0_decay",        // third type, VX 0 with decay: zero, no division by VX
+    "third_tiny_velocity",    // third type, VX 1e-308 with decay: zero, no overflowing U / VX
     "third_tiny_decay",       // third type, DK 1e-30: the decay-free values, no cancellation
     "report_replaced",        // an older, longer report.out leaves nothing behind
     "report_on_console",      // report named "con": shown on standard output by the console rules

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "records/float_check.h"
+#include "solutions/solution_cases.h"
 
 namespace solutions {
 namespace {
@@ -38,6 +39,22 @@ TEST(ExpErfcProduct, MatchesHighPrecisionValuesToAFewUnitsInTheLastPlace) {
         << "A = " << c.A << ", B = " << c.B << ": " << product(c.A, c.B) << " against "
         << c.expected;
   }
+}
+
+// Every range on both sides of its bounds, both signs of B and B = 0, to the
+// last bit of the defined arithmetic: a moved bound or a changed coefficient
+// shows here even where it stays within a few units in the last place.
+TEST(ExpErfcProduct, ReproducesTheDefinedArithmeticBitForBit) {
+  int rows = 0;
+  for (const auto& row : cases::kBitExactRows) {
+    if (row.routine != 0) continue;
+    ++rows;
+    const double got = product(row.in[0], row.in[1]);
+    EXPECT_TRUE(cases::reproduces(row, got))
+        << row.label << std::hexfloat << ": A = " << row.in[0] << ", B = " << row.in[1] << ": "
+        << got << " against " << row.expected;
+  }
+  EXPECT_GT(rows, 500);
 }
 
 TEST(ExpErfcProduct, ZeroBGivesTheExponentialAsItIs) {

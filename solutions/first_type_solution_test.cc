@@ -32,6 +32,20 @@ TEST(FirstTypeSolution, MatchesTheClosedFormEvaluatedInHighPrecision) {
   EXPECT_GT(rows, 400);
 }
 
+TEST(FirstTypeSolution, ReproducesTheDefinedArithmeticBitForBit) {
+  int rows = 0;
+  for (const auto& row : cases::kBitExactRows) {
+    if (row.routine != 1) continue;
+    ++rows;
+    const auto& [DK, t, x, DX, VX] = row.in;
+    const double got = first_type(DK, t, x, DX, VX);
+    EXPECT_TRUE(cases::reproduces(row, got))
+        << row.label << std::hexfloat << ": DK = " << DK << ", t = " << t << ", x = " << x
+        << ", DX = " << DX << ", VX = " << VX << ": " << got << " against " << row.expected;
+  }
+  EXPECT_GT(rows, 200);
+}
+
 TEST(FirstTypeSolution, TheTableRaisesNoFloatingPointFault) {
   EXPECT_EXIT(
       {

@@ -19,6 +19,22 @@ TEST(GaussLegendre, IntegratesPolynomialsUpToDegree31Exactly) {
   }
 }
 
+// The bits the bit-exact emulation of the small-decay form uses: the same
+// Newton iteration carried out in 64-bit arithmetic.
+TEST(GaussLegendre, TableHasTheBitsOfItsDefiningIteration) {
+  struct Point {
+    long double node;
+    long double weight;
+  };
+  constexpr Point kEmulated[kGaussPoints] = {
+#include "solutions/bit_exact_gauss_legendre.inc"
+  };
+  for (int i = 0; i < kGaussPoints; ++i) {
+    EXPECT_EQ(kUnitGaussLegendre.node[i], kEmulated[i].node) << i;
+    EXPECT_EQ(kUnitGaussLegendre.weight[i], kEmulated[i].weight) << i;
+  }
+}
+
 TEST(GaussLegendre, NodesAscendSymmetricallyInsideTheInterval) {
   for (int i = 0; i < kGaussPoints; ++i) {
     const int mirror = kGaussPoints - 1 - i;

@@ -1,7 +1,11 @@
-// Test support: the reference table of both boundary solutions, and the
-// failures of the closed forms' domain.
+// Test support: the reference table of both boundary solutions, the
+// bit-exact table of all three routines, and the failures of the closed
+// forms' domain.
 #ifndef SOLUTIONS_SOLUTION_CASES_H_
 #define SOLUTIONS_SOLUTION_CASES_H_
+
+#include <bit>
+#include <cstdint>
 
 namespace solutions::cases {
 
@@ -15,6 +19,29 @@ struct ReferenceRow {
 inline constexpr ReferenceRow kReferenceRows[] = {
 #include "solutions/solutions_reference.inc"
 };
+
+// Results of the routines' arithmetic to the last bit, from an emulation of
+// it (bit_exact_reference.py). Where the last bit of an exponential decides
+// the double, either neighbour is accepted.
+struct BitExactRow {
+  const char* label;
+  int routine;   // 0 exp_erfc_product with {A, B}, 1 first type, 3 third type
+  double in[5];  // DK, t, x, DX, VX
+  double expected;
+  double also_accepted;
+};
+
+inline constexpr BitExactRow kBitExactRows[] = {
+#include "solutions/bit_exact_reference.inc"
+};
+
+inline bool same_bits(double a, double b) {
+  return std::bit_cast<std::uint64_t>(a) == std::bit_cast<std::uint64_t>(b);
+}
+
+inline bool reproduces(const BitExactRow& row, double got) {
+  return same_bits(got, row.expected) || same_bits(got, row.also_accepted);
+}
 
 inline constexpr const char* kSqrtDomain = "run-time error M6201: MATH\r\n- sqrt: DOMAIN error\r\n";
 inline constexpr const char* kDivideByZero =

@@ -15,6 +15,9 @@ constexpr double kPi = 3.14159265358979;
 constexpr long double kTwoOverSqrtPi = 1.128379167095512573896158903121545172L;
 // Beyond VX^2 / |K| = 1e4 the decay form's bracket loses more than four digits.
 constexpr double kCancellationRatio = 1e4;
+// The smallest extended value that a store into a double rounds to infinity:
+// the largest double plus half its last place.
+constexpr long double kBeyondDouble = 0x1.fffffffffffff8p1023L;
 
 long double magnitude(long double v) { return v < 0.0L ? -v : v; }
 
@@ -136,8 +139,10 @@ void third_type_solution(const double& DK, const double& t, const double& x, con
   double E2;
   exp_erfc_product(A2, B2, E2);
   // Without flow the boundary lets no solute in: the concentration is 0,
-  // while the weights below would divide by VX.
-  if (VX == 0.0) {
+  // while the weights below would divide by VX. A velocity so small that
+  // U / VX lies beyond the double range lets in next to nothing as well
+  // (the concentration is of the order of 1 / largest double).
+  if (VX == 0.0 || magnitude(U / static_cast<long double>(VX)) >= kBeyondDouble) {
     result = 0.0;
     return;
   }

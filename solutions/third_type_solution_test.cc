@@ -39,6 +39,23 @@ TEST(ThirdTypeSolution, MatchesTheClosedFormEvaluatedInHighPrecision) {
   EXPECT_GT(rows, 400);
 }
 
+// The decay form on both sides of the switch to the small-decay evaluation,
+// both branches of that evaluation, the decay-free form with its Gaussian
+// term, and the velocities that count as none.
+TEST(ThirdTypeSolution, ReproducesTheDefinedArithmeticBitForBit) {
+  int rows = 0;
+  for (const auto& row : cases::kBitExactRows) {
+    if (row.routine != 3) continue;
+    ++rows;
+    const auto& [DK, t, x, DX, VX] = row.in;
+    const double got = third_type(DK, t, x, DX, VX);
+    EXPECT_TRUE(cases::reproduces(row, got))
+        << row.label << std::hexfloat << ": DK = " << DK << ", t = " << t << ", x = " << x
+        << ", DX = " << DX << ", VX = " << VX << ": " << got << " against " << row.expected;
+  }
+  EXPECT_GT(rows, 400);
+}
+
 TEST(ThirdTypeSolution, TheTableRaisesNoFloatingPointFault) {
   EXPECT_EXIT(
       {
@@ -83,6 +100,28 @@ TEST(ThirdTypeSolution, WithoutFlowNothingEntersAndNothingIsReported) {
           }
         }
         ok = ok && third_type(0.3, 1.0, 1.0, 1.0, -0.0) == 0.0;
+        std::_Exit(ok ? 0 : 3);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+// Where U / VX would overflow, the velocity counts as none. At DK = DX = 1 U
+// is 2, and U / VX reaches the double range between VX = 2^-1023 and the next
+// double up, where the weights are still formed and the value is about
+// 2.6e-309.
+TEST(ThirdTypeSolution, AVelocityTooSmallForTheWeightsLetsNothingIn) {
+  EXPECT_EXIT(
+      {
+        records::install_fault_handlers();
+        const double last_none = 0x1p-1023;
+        const double first_some = std::nextafter(last_none, 1.0);
+        const double beyond = third_type(1.0, 1.0, 1.0, 1.0, first_some);
+        const bool ok = third_type(1.0, 1.0, 1.0, 1.0, 1e-308) == 0.0 &&
+                        third_type(1.0, 1.0, 1.0, 1.0, -1e-308) == 0.0 &&
+                        third_type(1.0, 1.0, 1.0, 1.0, last_none) == 0.0 &&
+                        third_type(1.0, 1.0, 1.0, 1.0, -last_none) == 0.0 &&
+                        third_type(1.0, 1.0, 1.0, 1.0, 4.9e-324) == 0.0 &&
+                        beyond > 2e-309 && beyond < 3e-309;
         std::_Exit(ok ? 0 : 3);
       },
       ::testing::ExitedWithCode(0), "");

@@ -495,9 +495,11 @@ def third_type(DK, t, x, DX, VX):
                 - (1 + VX * x / DX + VX**2 * t / DX) * mp.exp(VX * x / DX)
                 * mp.erfc((x + VX * t) / S) / 2
                 + VX * mp.sqrt(t / (mp.pi * DX)) * mp.exp(-(x - VX * t)**2 / (4 * DX * t)))
-    if VX == 0:
-        return mpf(0)  # no flux enters through the boundary
     U = mp.sqrt(VX**2 + 4 * DX * DK)
+    # No flux enters through the boundary; nor does it, in effect, where the
+    # weight U / VX would be too large for a double.
+    if VX == 0 or abs(U / VX) >= mpf(2)**1024 - mpf(2)**970:
+        return mpf(0)
     bracket = (2 * mp.exp(VX * x / DX - DK * t) * mp.erfc((x + VX * t) / S)
                + (U / VX - 1) * mp.exp((VX - U) * x / (2 * DX)) * mp.erfc((x - U * t) / S)
                - (U / VX + 1) * mp.exp((VX + U) * x / (2 * DX)) * mp.erfc((x + U * t) / S))
@@ -763,6 +765,7 @@ case("ibc2_plot", small_deck(IBC=2, NX=4, NT=2, IPLOT=1, xs=["0.5", "1.0", "2.0"
      stdin="deck.dat\r\nreport.out\r\n")
 case("c0_zero_plot", small_deck(IPLOT=1, params=reals("0.0", "0.6", "1.1", "0.02", "1.0")))
 case("third_vx0_decay", small_deck(IBC=3, params=reals("5.0", "0.0", "1.1", "0.02", "1.0")))
+case("third_tiny_velocity", small_deck(IBC=3, params=reals("5.0", "1.0E-308", "1.1", "1.0", "1.0")))
 case("third_tiny_decay", small_deck(
     IBC=3, NX=4, NT=2, xs=["0.0", "2.5", "5.0", "9.0"], ts=["10.0", "4.0"],
     params=reals("1.0", "1.5", "2.0", "1.0E-30", "1.0")))
