@@ -28,7 +28,9 @@
 //   apart so that the difference is formed as a mean slope over [VX, U],
 //   without the cancellation (see third_type_solution.cc).
 // - VX = 0 with DK != 0: no solute enters through a zero flux, so the
-//   result is 0; the weights U / VX would divide by zero.
+//   result is 0; the weights U / VX would divide by zero. The same holds for
+//   a velocity so small that U / VX lies beyond the double range: the true
+//   value is then below the smallest normal double, and the result is 0.
 //
 // Domain: t > 0, DX > 0, VX^2 + 4 DX DK >= 0. Nothing is validated; outside
 // it the arithmetic itself fails and its first fault ends the run with the
