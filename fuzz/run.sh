@@ -16,10 +16,8 @@ seconds=${1:-60}
 shift || true
 build=${SOLTRAN_FUZZ_BUILD:-build-fuzz}
 
-if ! command -v clang++ >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null; then
-  echo "fuzz: installing clang and its runtime"
-  (apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-    --no-install-recommends clang libclang-rt-dev) || true
+if ! command -v clang++ >/dev/null 2>&1 && command -v apt-get >/dev/null; then
+  scripts/install-deps.sh fuzz || true
 fi
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: no clang++ on this machine; fuzz targets skipped"

@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "soltran/version.h"
+
 namespace plot {
 
 constexpr const char* kProgramName = "soltran_plot";
-constexpr const char* kProgramVersion = "1.0.0";
+constexpr const char* kProgramVersion = SOLTRAN_VERSION;
 
 // Exit status of the companion's own refusals (command line, files); the
 // calculator's failures keep the calculator's statuses.

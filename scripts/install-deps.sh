@@ -1,0 +1,65 @@
+#!/bin/sh
+# Installs the Debian/Ubuntu packages a part of the build needs.
+#
+#   scripts/install-deps.sh GROUP...
+#
+# Groups:
+#   build       the compiler and build tools: soltran itself
+#   test        GoogleTest and Google Benchmark: the test suite, the benchmarks
+#   figures     PLplot with its cairo drivers: the plot companion soltran_plot
+#   fuzz        clang with its sanitizer and libFuzzer runtimes: the fuzz targets
+#   references  python3 with mpmath: regenerating the reference tables
+#   all         build, test and figures
+#
+# Packages already installed are left alone, so on a machine that has them
+# all nothing runs as root. Otherwise the package lists are updated first and
+# the missing packages installed without recommends and without questions,
+# through sudo when not run as root.
+set -eu
+
+usage() {
+  sed -n '2,/^$/s/^# \{0,1\}//p' "$0" >&2
+  exit 2
+}
+
+packages=""
+[ $# -gt 0 ] || usage
+for group in "$@"; do
+  case "$group" in
+    build) packages="$packages g++ cmake make pkg-config" ;;
+    test) packages="$packages libgtest-dev libgmock-dev libbenchmark-dev" ;;
+    figures) packages="$packages libplplot-dev plplot-driver-cairo" ;;
+    fuzz) packages="$packages clang libclang-rt-dev" ;;
+    references) packages="$packages python3 python3-mpmath" ;;
+    all) packages="$packages g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+                   libplplot-dev plplot-driver-cairo" ;;
+    -h | --help) usage ;;
+    *) echo "install-deps.sh: unknown group '$group'" >&2; usage ;;
+  esac
+done
+
+missing=""
+for p in $packages; do
+  case " $missing " in *" $p "*) continue ;; esac
+  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  [ "$status" = installed ] || missing="$missing $p"
+done
+if [ -z "$missing" ]; then
+  echo "install-deps.sh: everything for '$*' is installed"
+  exit 0
+fi
+
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=""
+elif command -v sudo >/dev/null 2>&1; then
+  as_root="sudo"
+else
+  echo "install-deps.sh: missing packages:$missing" >&2
+  echo "install-deps.sh: not root and no sudo; install them as root" >&2
+  exit 1
+fi
+
+echo "install-deps.sh: installing$missing"
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
+# shellcheck disable=SC2086  # one word per package
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
