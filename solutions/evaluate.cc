@@ -11,6 +11,17 @@
 namespace solutions {
 namespace {
 
+// fesetenv puts back the exception flags, masks, rounding and precision but
+// keeps the x87 condition codes of the evaluation; loading the saved image
+// itself gives the caller back every bit it had.
+void restore_environment(const fenv_t& env) {
+#if defined(__x86_64__) && defined(__GLIBC__)
+  asm volatile("fldenv %0\n\tldmxcsr %1" : : "m"(env), "m"(env.__mxcsr) : "memory");
+#else
+  fesetenv(&env);
+#endif
+}
+
 // The caller's environment, saved on construction and restored on
 // destruction; in between the default one (all traps masked, no flags, round
 // to nearest, extended x87 precision), so the values are the calculator's to
@@ -25,7 +36,7 @@ class WatchedEvaluation {
   }
   ~WatchedEvaluation() {
     watched_fault = previous_;
-    fesetenv(&caller_);
+    restore_environment(caller_);
   }
   WatchedEvaluation(const WatchedEvaluation&) = delete;
   WatchedEvaluation& operator=(const WatchedEvaluation&) = delete;
