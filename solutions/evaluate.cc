@@ -41,15 +41,23 @@ class WatchedEvaluation {
   WatchedEvaluation(const WatchedEvaluation&) = delete;
   WatchedEvaluation& operator=(const WatchedEvaluation&) = delete;
 
-  // The status of the point just evaluated; a failing point leaves nothing
-  // behind for the next one.
-  Status finish_point() {
+  // Evaluates one point and returns its status; a failing point leaves
+  // nothing behind for the next one. Most points raise nothing and are
+  // evaluated once; a point that faulted is evaluated again with the flags
+  // read at every stored value, which finds the first fault in order.
+  template <typename Point>
+  Status point(const Point& evaluate) {
+    fault_ = FirstFault{};
+    evaluate();
+    if (!fault_.seen() && fetestexcept(kFaultFlags) == 0) return Status::kOk;
+    feclearexcept(kFaultFlags);
+    fault_ = FirstFault{};
+    fault_.ordered = true;
+    evaluate();
     note_raised_flags();
     const Status status = status_of(fault_);
-    if (status != Status::kOk) {
-      fault_ = FirstFault{};
-      feclearexcept(kFaultFlags);
-    }
+    fault_ = FirstFault{};
+    feclearexcept(kFaultFlags);
     return status;
   }
 
@@ -89,8 +97,7 @@ Solution solution_for(Boundary boundary) {
 Status evaluate_point(Solution solution, double DK, double t, double x, double DX, double VX,
                       double& result) {
   WatchedEvaluation evaluation;
-  solution(DK, t, x, DX, VX, result);
-  return evaluation.finish_point();
+  return evaluation.point([&] { solution(DK, t, x, DX, VX, result); });
 }
 
 }  // namespace
@@ -131,8 +138,7 @@ Status exp_erfc(double A, double B, double& result) {
   WatchedEvaluation evaluation;
   // The product keeps an intermediate value in its result location, which
   // must not be one of its arguments; A and B are copies here.
-  exp_erfc_product(A, B, result);
-  return evaluation.finish_point();
+  return evaluation.point([&] { exp_erfc_product(A, B, result); });
 }
 
 void evaluate_grid(Boundary boundary, const Parameters& parameters, const double* x,
@@ -150,9 +156,8 @@ void evaluate_grid(Boundary boundary, const Parameters& parameters, const double
     for (std::size_t j = 0; j < nx; ++j) {
       const double xj = x[j];
       double result;
-      solution(DK, time, xj, DX, VX, result);
+      status[i * nx + j] = evaluation.point([&] { solution(DK, time, xj, DX, VX, result); });
       out[i * nx + j] = result;
-      status[i * nx + j] = evaluation.finish_point();
     }
   }
 }

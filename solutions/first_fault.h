@@ -4,7 +4,9 @@
 //
 // With armed traps (the calculator) the first fault ends the run where it
 // happens and no record is watched; this is what a library caller gets in
-// its place.
+// its place. Reading the flags at every stored value would double the cost
+// of an evaluation, so an evaluation first runs without the ordered watch
+// and only one that faulted runs again with it.
 #ifndef SOLUTIONS_FIRST_FAULT_H_
 #define SOLUTIONS_FIRST_FAULT_H_
 
@@ -18,6 +20,9 @@ namespace solutions {
 inline constexpr int kFaultFlags = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
 
 struct FirstFault {
+  // Whether the flags are read at every stored value; otherwise only a
+  // failing function takes note, and the caller reads the flags at the end.
+  bool ordered = false;
   // The fault flags raised when the first fault was seen, or 0. Several can
   // come from one expression (1/0 - 1/0).
   int flags = 0;
@@ -35,7 +40,7 @@ extern constinit thread_local FirstFault* watched_fault;
 // (and of anything unstored before it) count from here on.
 inline void note_raised_flags() {
   FirstFault* watched = watched_fault;
-  if (watched == nullptr || watched->seen()) return;
+  if (watched == nullptr || !watched->ordered || watched->seen()) return;
   watched->flags = fetestexcept(kFaultFlags);
 }
 

@@ -13,11 +13,12 @@ volatile double zero = 0.0;
 volatile double one = 1.0;
 
 // Watches a record on this thread with the traps masked and the flags
-// cleared, as an evaluation does.
+// cleared, as an evaluation's second, ordered run does.
 class Watched {
  public:
   Watched() {
     feholdexcept(&saved_);
+    record.ordered = true;
     watched_fault = &record;
   }
   ~Watched() {
