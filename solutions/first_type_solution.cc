@@ -16,7 +16,7 @@ void first_type_solution(const double& DK, const double& t, const double& x, con
   const double S = stored(checked_sqrt(static_cast<long double>(DX) * t) * 2.0L);
   const double U =
       stored(checked_sqrt((static_cast<long double>(DX) * DK) * 4.0L +
-                                   static_cast<long double>(VX) * VX));
+                          static_cast<long double>(VX) * VX));
   const double H = stored(x / (static_cast<long double>(DX) * 2.0L));
 
   double E1;

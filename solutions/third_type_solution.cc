@@ -74,8 +74,8 @@ void small_decay_form(const double& t, const double& x, const double& DX,
     // product takes inside exp_erfc_product; for K < 0 it can exceed the
     // double range while the result does not, so it stays extended.
     const long double d = x - static_cast<long double>(VX) * t;
-    const long double G = checked_exp(
-        -(d * d + static_cast<long double>(K) * t * t) / ((4.0L * DX) * t));
+    const long double G =
+        checked_exp(-(d * d + static_cast<long double>(K) * t * t) / ((4.0L * DX) * t));
     const long double gauss_factor = kTwoOverSqrtPi * (static_cast<long double>(t) / S) * G;
     long double sum = 0.0L;
     for (int i = 0; i < kGaussPoints; ++i) {
