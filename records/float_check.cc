@@ -3,18 +3,11 @@
 #include <signal.h>
 #include <ucontext.h>
 
-#include <cmath>
-
 #include "records/run_end.h"
+#include "solutions/checked_math.h"
 
 namespace records {
 namespace {
-
-// The largest extended-format value not above the natural logarithm of the
-// largest extended-format value: beyond it the exponential is infinite even
-// in the extended format. (The decimal logarithm rounded to nearest lies
-// above the true one, and its exponential overflows.)
-constexpr long double kLogLargestExtended = 0xb.17217f7d1cf79abp+10L;
 
 // x87 status and control word bits of the three trapped conditions.
 constexpr unsigned kX87Invalid = 0x01;
@@ -55,9 +48,18 @@ void on_floating_point_trap(int, siginfo_t* info, void* context) {
   }
 }
 
+[[noreturn]] void report_math_failure(solutions::MathFunction function,
+                                      solutions::MathFailure failure) {
+  const int code = failure == solutions::MathFailure::kDomain        ? kMathDomain
+                   : failure == solutions::MathFailure::kSingularity ? kMathSingularity
+                                                                     : kMathFunctionOverflow;
+  report_math_function_error(solutions::math_function_name(function), code);
+}
+
 }  // namespace
 
 void install_fault_handlers() {
+  solutions::set_math_failure_handler(report_math_failure);
   struct sigaction action = {};
   action.sa_sigaction = on_floating_point_trap;
   action.sa_flags = SA_SIGINFO;
@@ -65,30 +67,6 @@ void install_fault_handlers() {
   sigaction(SIGFPE, &action, nullptr);
   feclearexcept(FE_ALL_EXCEPT);
   feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
-}
-
-long double checked_exp(long double a) {
-  if (a > kLogLargestExtended) report_math_function_error("exp", kMathFunctionOverflow);
-  return expl(a);
-}
-
-long double checked_sqrt(long double a) {
-  if (a < 0.0L) report_math_function_error("sqrt", kMathDomain);
-  return sqrtl(a);
-}
-
-long double checked_pow(long double base, long double exponent) {
-  if (base < 0.0L && exponent != truncl(exponent)) report_math_function_error("pow", kMathDomain);
-  long double result;
-  {
-    MaskedFaults masked;
-    result = powl(base, exponent);
-    if (masked.raised(FE_OVERFLOW)) {
-      report_math_function_error("pow", kMathFunctionOverflow);
-    }
-    if (masked.raised(FE_DIVBYZERO)) report_math_function_error("pow", 6202);
-  }
-  return result;
 }
 
 }  // namespace records

@@ -9,11 +9,15 @@
 #include <string>
 
 #include "records/run_end.h"
+#include "solutions/checked_math.h"
 #include "testing/child.h"
 
 namespace records {
 namespace {
 
+using solutions::checked_exp;
+using solutions::checked_pow;
+using solutions::checked_sqrt;
 using testing_support::run_in_child;
 
 // The extended-format neighbours of ln(largest extended value), from

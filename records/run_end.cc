@@ -187,9 +187,9 @@ void report_arithmetic_error(int code) {
 }
 
 void report_math_function_error(const char* function, int code) {
-  const char* condition = code == kMathDomain ? ": DOMAIN error"
-                          : code == 6202      ? ": SING error"
-                                              : ": OVERFLOW error";
+  const char* condition = code == kMathDomain        ? ": DOMAIN error"
+                          : code == kMathSingularity ? ": SING error"
+                                                     : ": OVERFLOW error";
   Report r;
   r.text("\r\nrun-time error M").number(code).text(": MATH\r\n- ").text(function);
   r.text(condition).text("\r\n");

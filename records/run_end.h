@@ -37,6 +37,7 @@ enum MathCode : int {
   kMathDivideByZero = 6103,
   kMathOverflow = 6104,
   kMathDomain = 6201,
+  kMathSingularity = 6202,
   kMathFunctionOverflow = 6203,
 };
 

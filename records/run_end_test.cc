@@ -12,6 +12,7 @@
 #include "records/read.h"
 #include "records/units.h"
 #include "records/write.h"
+#include "solutions/checked_math.h"
 #include "testing/child.h"
 #include "testing/scratch_dir.h"
 
@@ -116,7 +117,10 @@ TEST_F(RunEndTest, ReportsCloseTheUnitsAndKeepTheRecords) {
        },
        "\r\nrun-time error M6101: MATH\r\n- floating-point error: invalid\r\n", 129},
       {"math function",
-       [] { (void)checked_sqrt(-1.0L); },
+       [] {
+         install_fault_handlers();
+         (void)solutions::checked_sqrt(-1.0L);
+       },
        "\r\nrun-time error M6201: MATH\r\n- sqrt: DOMAIN error\r\n", 1},
   };
   for (const FailureCase& c : cases) {

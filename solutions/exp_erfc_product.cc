@@ -1,6 +1,6 @@
 #include "solutions/exp_erfc_product.h"
 
-#include "records/float_check.h"
+#include "solutions/checked_math.h"
 #include "solutions/stored.h"
 
 namespace solutions {
@@ -73,7 +73,7 @@ void power_sums(const double (&p)[N], const double (&q)[N], long double step, do
 
 void exp_erfc_product(const double& A, const double& B, double& result) {
   if (B == 0.0) {
-    result = stored(records::checked_exp(A));
+    result = stored(checked_exp(A));
     return;
   }
   const double X = B < 0.0 ? -B : B;
@@ -84,7 +84,7 @@ void exp_erfc_product(const double& A, const double& B, double& result) {
     double erfX = stored((static_cast<long double>(X) * num) / den);
     if (B < 0.0) erfX = -erfX;
     const double erfcB = stored(1.0L - erfX);
-    result = stored(records::checked_exp(A) * erfcB);
+    result = stored(checked_exp(A) * erfcB);
     return;
   }
   if (X <= kUpperBound) {
@@ -92,16 +92,16 @@ void exp_erfc_product(const double& A, const double& B, double& result) {
     // One exponential of A - X^2: exp(A) and exp(-X^2) may each lie outside
     // the double range while the product does not.
     const long double X2 = static_cast<long double>(X) * X;
-    result = stored((records::checked_exp(A - X2) * num) / den);
+    result = stored((checked_exp(A - X2) * num) / den);
   } else {
     const long double X2 = static_cast<long double>(X) * X;
     power_sums(kP3, kQ3, 1.0L / X2, num, den);
     result = stored(num / (den * X2) + kInverseSqrtPi);
-    result = stored((records::checked_exp(A - X2) * result) / X);
+    result = stored((checked_exp(A - X2) * result) / X);
   }
   if (B < 0.0) {
     // erfc(-X) = 2 - erfc(X).
-    result = stored(2.0L * records::checked_exp(A) - result);
+    result = stored(2.0L * checked_exp(A) - result);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "solutions/first_type_solution.h"
 
-#include "records/float_check.h"
+#include "solutions/checked_math.h"
 #include "solutions/exp_erfc_product.h"
 #include "solutions/stored.h"
 
@@ -13,10 +13,10 @@ constexpr double kZero = 0.0;
 
 void first_type_solution(const double& DK, const double& t, const double& x, const double& DX,
                          const double& VX, double& result) {
-  const double S = stored(records::checked_sqrt(static_cast<long double>(DX) * t) * 2.0L);
+  const double S = stored(checked_sqrt(static_cast<long double>(DX) * t) * 2.0L);
   const double U =
-      stored(records::checked_sqrt((static_cast<long double>(DX) * DK) * 4.0L +
-                                   static_cast<long double>(VX) * VX));
+      stored(checked_sqrt((static_cast<long double>(DX) * DK) * 4.0L +
+                          static_cast<long double>(VX) * VX));
   const double H = stored(x / (static_cast<long double>(DX) * 2.0L));
 
   double E1;

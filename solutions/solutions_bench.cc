@@ -1,9 +1,11 @@
 // Cost of one exp_erfc_product against the plain double exp(A) * erfc(B),
-// and of one full 100 x 20 concentration table of each boundary solution.
+// of one full 100 x 20 concentration table of each boundary solution, and of
+// such a table through the library's evaluation with its statuses.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
+#include "solutions/evaluate.h"
 #include "solutions/exp_erfc_product.h"
 #include "solutions/first_type_solution.h"
 #include "solutions/third_type_solution.h"
@@ -82,6 +84,46 @@ BENCHMARK_CAPTURE(table, third_type_decay_free, solutions::third_type_solution, 
 BENCHMARK_CAPTURE(table, third_type_decay, solutions::third_type_solution, 0.05, 0.5, 1.0);
 // Decay tiny against VX^2 / (4 DX): the cancellation-free form.
 BENCHMARK_CAPTURE(table, third_type_small_decay, solutions::third_type_solution, 1e-6, 0.5, 1.0);
+
+// The same tables through the library's evaluation: one held environment
+// for the whole grid, or one per point.
+void grid(benchmark::State& state, solutions::Boundary boundary, double DK, double DX, double VX) {
+  double X[100];
+  double T[20];
+  for (int j = 0; j < 100; ++j) X[j] = 0.25 * j;
+  for (int i = 0; i < 20; ++i) T[i] = 0.5 * (i + 1);
+  double out[2000];
+  solutions::Status status[2000];
+  for (auto _ : state) {
+    solutions::evaluate_grid(boundary, {DK, DX, VX}, X, 100, T, 20, out, status);
+    benchmark::DoNotOptimize(out);
+    benchmark::DoNotOptimize(status);
+  }
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+
+void points(benchmark::State& state, double DK, double DX, double VX) {
+  double X[100];
+  double T[20];
+  for (int j = 0; j < 100; ++j) X[j] = 0.25 * j;
+  for (int i = 0; i < 20; ++i) T[i] = 0.5 * (i + 1);
+  double out[20][100];
+  solutions::Status status[20][100];
+  for (auto _ : state) {
+    for (int i = 0; i < 20; ++i) {
+      for (int j = 0; j < 100; ++j) {
+        status[i][j] = solutions::first_type(DK, T[i], X[j], DX, VX, out[i][j]);
+      }
+    }
+    benchmark::DoNotOptimize(out);
+    benchmark::DoNotOptimize(status);
+  }
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+
+BENCHMARK_CAPTURE(grid, first_type_decay, solutions::Boundary::kFirstType, 0.05, 0.5, 1.0);
+BENCHMARK_CAPTURE(grid, third_type_decay, solutions::Boundary::kThirdType, 0.05, 0.5, 1.0);
+BENCHMARK_CAPTURE(points, first_type_decay, 0.05, 0.5, 1.0);
 
 }  // namespace
 

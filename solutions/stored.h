@@ -2,6 +2,8 @@
 #ifndef SOLUTIONS_STORED_H_
 #define SOLUTIONS_STORED_H_
 
+#include "solutions/first_fault.h"
+
 namespace solutions {
 
 // The conversion is an x87 store, whose overflow trap is only delivered at the
@@ -11,9 +13,12 @@ namespace solutions {
 // the memory operand keeps the store before it, and the memory clobber keeps
 // the arithmetic that follows (which reads the arguments anew) after it, so
 // that the first faulting step in evaluation order is the one reported.
+// With the traps masked, the same point is where a watched evaluation takes
+// note of the flags raised so far.
 inline double stored(long double value) {
   double rounded = static_cast<double>(value);
   asm volatile("fwait" : "+m"(rounded) : : "memory");
+  note_raised_flags();
   return rounded;
 }
 

@@ -1,6 +1,6 @@
 #include "solutions/third_type_solution.h"
 
-#include "records/float_check.h"
+#include "solutions/checked_math.h"
 #include "solutions/exp_erfc_product.h"
 #include "solutions/gauss_legendre.h"
 #include "solutions/stored.h"
@@ -77,8 +77,8 @@ void small_decay_form(const double& t, const double& x, const double& DX,
     // product takes inside exp_erfc_product; for K < 0 it can exceed the
     // double range while the result does not, so it stays extended.
     const long double d = x - static_cast<long double>(VX) * t;
-    const long double G = records::checked_exp(
-        -(d * d + static_cast<long double>(K) * t * t) / ((4.0L * DX) * t));
+    const long double G =
+        checked_exp(-(d * d + static_cast<long double>(K) * t * t) / ((4.0L * DX) * t));
     const long double gauss_factor = kTwoOverSqrtPi * (static_cast<long double>(t) / S) * G;
     long double sum = 0.0L;
     for (int i = 0; i < kGaussPoints; ++i) {
@@ -97,9 +97,9 @@ void small_decay_form(const double& t, const double& x, const double& DX,
 
 void third_type_solution(const double& DK, const double& t, const double& x, const double& DX,
                          const double& VX, double& result) {
-  const double S = stored(records::checked_sqrt(static_cast<long double>(DX) * t) * 2.0L);
+  const double S = stored(checked_sqrt(static_cast<long double>(DX) * t) * 2.0L);
   const double K = stored((static_cast<long double>(DX) * DK) * 4.0L);
-  const double U = stored(records::checked_sqrt(static_cast<long double>(VX) * VX + K));
+  const double U = stored(checked_sqrt(static_cast<long double>(VX) * VX + K));
   const double H = stored(x / (static_cast<long double>(DX) * 2.0L));
   const double P = stored((static_cast<long double>(VX) * x) / DX);
 
@@ -115,9 +115,9 @@ void third_type_solution(const double& DK, const double& t, const double& x, con
     const double G2 =
         stored(((((static_cast<long double>(VX) * t + x) * VX) / DX) + 1.0L) * E2 * 0.5L);
     const long double d = x - static_cast<long double>(VX) * t;
-    const double g = stored(records::checked_exp(-(d * d) / ((static_cast<long double>(DX) * t) * 4.0L)));
+    const double g = stored(checked_exp(-(d * d) / ((static_cast<long double>(DX) * t) * 4.0L)));
     const double G3 =
-        stored((records::checked_sqrt(t / (static_cast<long double>(DX) * kPi)) * g) * VX);
+        stored((checked_sqrt(t / (static_cast<long double>(DX) * kPi)) * g) * VX);
     result = stored((static_cast<long double>(G1) - G2) + G3);
     return;
   }

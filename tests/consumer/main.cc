@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "solutions/evaluate.h"
 #include "solutions/first_type_solution.h"
 
 namespace {
@@ -28,5 +29,21 @@ int main() {
                 c.t, c.x, c.DX, c.VX, result, error);
     if (!(error < 1e-14)) ++failures;
   }
+  // Through the status path: the same value, and failures come back as
+  // statuses while this process goes on.
+  for (const Case& c : kCases) {
+    double result = -1.0;
+    const solutions::Status status = solutions::first_type(c.DK, c.t, c.x, c.DX, c.VX, result);
+    if (status != solutions::Status::kOk || !(std::fabs(result - c.expected) / c.expected < 1e-14)) {
+      ++failures;
+    }
+  }
+  double ignored = 0.0;
+  const solutions::Status overflow = solutions::exp_erfc(710.0, 0.1, ignored);
+  const solutions::Status domain = solutions::first_type(0.0, -1.0, 1.0, 1.0, 1.0, ignored);
+  std::printf("exp_erfc(710, 0.1): %s; first_type at t = -1: %s\n",
+              solutions::status_text(overflow), solutions::status_text(domain));
+  if (overflow != solutions::Status::kOverflow) ++failures;
+  if (domain != solutions::Status::kSqrtDomain) ++failures;
   return failures == 0 ? 0 : 1;
 }

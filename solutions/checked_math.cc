@@ -1,0 +1,87 @@
+#include "solutions/checked_math.h"
+
+#include <atomic>
+#include <cfenv>
+#include <cmath>
+#include <limits>
+
+#include "solutions/first_fault.h"
+
+namespace solutions {
+namespace {
+
+// The largest extended-format value not above the natural logarithm of the
+// largest extended-format value: beyond it the exponential is infinite even
+// in the extended format. (The decimal logarithm rounded to nearest lies
+// above the true one, and its exponential overflows.) Its neighbours come
+// from records/float_check_reference.py.
+constexpr long double kLogLargestExtended = 0xb.17217f7d1cf79abp+10L;
+
+std::atomic<MathFailureHandler> handler{nullptr};
+
+void fail(MathFunction function, MathFailure failure) {
+  if (FirstFault* watched = watched_fault) {
+    note_math_failure(*watched, function, failure);
+    return;
+  }
+  if (MathFailureHandler h = handler.load(std::memory_order_acquire)) h(function, failure);
+}
+
+// Constants, not computed: returning them raises no flag, so under armed
+// traps a handler that returns is not followed by a trap of its own.
+constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
+constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+
+}  // namespace
+
+const char* math_function_name(MathFunction function) {
+  switch (function) {
+    case MathFunction::kExp:
+      return "exp";
+    case MathFunction::kSqrt:
+      return "sqrt";
+    case MathFunction::kPow:
+      return "pow";
+  }
+  return "?";
+}
+
+void set_math_failure_handler(MathFailureHandler h) { handler.store(h, std::memory_order_release); }
+
+long double checked_exp(long double a) {
+  if (a > kLogLargestExtended) {
+    fail(MathFunction::kExp, MathFailure::kOverflow);
+    return kInfinity;
+  }
+  return expl(a);
+}
+
+long double checked_sqrt(long double a) {
+  if (a < 0.0L) {
+    fail(MathFunction::kSqrt, MathFailure::kDomain);
+    return kNaN;
+  }
+  return sqrtl(a);
+}
+
+long double checked_pow(long double base, long double exponent) {
+  if (base < 0.0L && exponent != truncl(exponent)) {
+    fail(MathFunction::kPow, MathFailure::kDomain);
+    return kNaN;
+  }
+  // powl's own flags decide its failure and are then forgotten: the
+  // caller's environment comes back as it was.
+  fenv_t saved;
+  feholdexcept(&saved);
+  const long double result = powl(base, exponent);
+  const int raised = fetestexcept(FE_OVERFLOW | FE_DIVBYZERO);
+  fesetenv(&saved);
+  if (raised & FE_OVERFLOW) {
+    fail(MathFunction::kPow, MathFailure::kOverflow);
+  } else if (raised & FE_DIVBYZERO) {
+    fail(MathFunction::kPow, MathFailure::kSingularity);
+  }
+  return result;
+}
+
+}  // namespace solutions
