@@ -114,7 +114,9 @@ bool read_console_line(Terminal& reader, Terminal& console, ConsoleInput& in, in
   int last = -1;
   while (c >= 0 && c != '\n') {
     if (c != '\r') last = c;
-    if (in.line_length < kConsoleLineKept) in.line[in.line_length++] = static_cast<unsigned char>(c);
+    if (in.line_length < kConsoleLineKept) {
+      in.line[in.line_length++] = static_cast<unsigned char>(c);
+    }
     ++total;
     c = input_getc(in);
   }

@@ -129,7 +129,9 @@ int flush_disk(Unit& u) {
   return 0;
 }
 
-int flush(Unit& u) { return u.kind == Kind::kTerminal ? terminal_flush(u.terminal) : flush_disk(u); }
+int flush(Unit& u) {
+  return u.kind == Kind::kTerminal ? terminal_flush(u.terminal) : flush_disk(u);
+}
 
 void fail_write(Unit& u, int code) {
   if (g_state.quiet) return;

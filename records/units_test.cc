@@ -139,7 +139,8 @@ TEST_F(UnitsTest, ReadOnlyFileIsOpenedAndRefusesTheFirstWrite) {
 }
 
 TEST_F(UnitsTest, FullDiskIsReportedWhenTheBufferIsWritten) {
-  const std::string full = run_time_report("F6422", "WRITE", "/dev/full", "no space left on device");
+  const std::string full =
+      run_time_report("F6422", "WRITE", "/dev/full", "no space left on device");
   // Small records wait in the buffer; the normal stop's closing fails.
   auto stopped = run_in_child([] {
     open_named(16, "/dev/full");
@@ -254,7 +255,8 @@ TEST_F(UnitsTest, AFileConnectedTwiceEndsTheRun) {
           ::write(1, "opened", 6);
         },
         "", dir_);
-    EXPECT_EQ(r.err, run_time_report("F6413", "OPEN", second, "file already connected to another unit"));
+    EXPECT_EQ(r.err,
+              run_time_report("F6413", "OPEN", second, "file already connected to another unit"));
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, "");
   }

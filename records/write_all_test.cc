@@ -63,7 +63,9 @@ TEST(WriteAll, ANonBlockingStreamWaitsUntilEveryByteIsTaken) {
     usleep(50000);
     char chunk[4096];
     ssize_t n;
-    while ((n = read(p[0], chunk, sizeof chunk)) > 0) received.append(chunk, static_cast<size_t>(n));
+    while ((n = read(p[0], chunk, sizeof chunk)) > 0) {
+      received.append(chunk, static_cast<size_t>(n));
+    }
   });
   int error = 0;
   int written = 0;
