@@ -3,8 +3,6 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include <cstring>
-
 namespace records {
 namespace {
 
