@@ -1,8 +1,8 @@
 #include "driver/file_setup.h"
 
-#include "driver/run_record.h"
 #include "records/layout.h"
 #include "records/read.h"
+#include "records/run_files.h"
 #include "records/units.h"
 #include "records/write.h"
 
@@ -18,16 +18,17 @@ const records::Layout kName("A50");
 }  // namespace
 
 void open_run_files() {
-  run_units.input = 15;
-  run_units.report = 16;
+  records::RunUnits& units = records::run_units;
+  units.input = 15;
+  units.report = 16;
   char input_name[kNameLength];
   char report_name[kNameLength];
   records::write_formatted(records::kConsole, kAskInput, {});
   records::read_formatted(records::kConsole, kName, {records::Target(input_name, kNameLength)});
   records::write_formatted(records::kConsole, kAskOutput, {});
   records::read_formatted(records::kConsole, kName, {records::Target(report_name, kNameLength)});
-  records::open_unit(run_units.input, input_name, kNameLength, records::OpenStatus::kOld);
-  records::open_unit(run_units.report, report_name, kNameLength, records::OpenStatus::kUnknown);
+  records::open_unit(units.input, input_name, kNameLength, records::OpenStatus::kOld);
+  records::open_unit(units.report, report_name, kNameLength, records::OpenStatus::kUnknown);
 }
 
 }  // namespace driver

@@ -13,7 +13,6 @@
 namespace driver {
 
 RunRecord run_record;
-RunUnits run_units;
 
 void run(int argc, char** argv) {
   records::install_fault_handlers();

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "records/run_files.h"
+
 namespace driver {
 
 constexpr int32_t kMaxX = 100;
@@ -35,14 +37,12 @@ struct RunRecord {
   float TPLOT;
 };
 
-// The unit numbers of the run files.
-struct RunUnits {
-  int32_t input;
-  int32_t report;
-};
-
 extern RunRecord run_record;
-extern RunUnits run_units;
+
+// The unit numbers of the run files live with the records, where GLQPTS
+// finds the report; the driver names them as its own.
+using records::RunUnits;
+using records::run_units;
 
 }  // namespace driver
 

@@ -194,7 +194,8 @@ void read_deck() {
   // The driver refuses larger counts before any list is read.
   if (NX > 100 || NT > 20) return;
   char labels[records::kLabelCount][records::kLabelLength];
-  records::read_unit_labels(kUnit, labels);
+  char* const each[] = {labels[0], labels[1], labels[2], labels[3], labels[4], labels[5]};
+  records::read_unit_labels(kUnit, each);
   for (const auto& label : labels) check_text(label, records::kLabelLength, "label");
   double C0 = 0, VX = 0, DX = 0, DK = 0;
   float XSCLP = 0;

@@ -1,9 +1,9 @@
 #include "quadrature/glqpts.h"
 
-#include "driver/run_record.h"
 #include "records/layout.h"
 #include "records/read.h"
 #include "records/run_end.h"
+#include "records/run_files.h"
 #include "records/units.h"
 #include "records/write.h"
 
@@ -56,7 +56,7 @@ void GLQPTS(const int32_t& N) {
   records::open_unit(kUnit, kFileName, sizeof kFileName - 1, records::OpenStatus::kOld);
   const int skip = records_before(N);
   if (skip < 0) {
-    records::write_formatted(driver::run_units.report, kError, {});
+    records::write_formatted(records::run_units.report, kError, {});
     records::stop_run();
   }
   for (int k = 0; k < skip; ++k) {

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/run_record.h"
 #include "records/layout.h"
 #include "records/read.h"
+#include "records/run_files.h"
 #include "records/units.h"
 #include "records/write.h"
 #include "testing/child.h"
@@ -197,7 +197,7 @@ TEST_F(GlqptsTest, TheCallersUnitsAreLeftAsTheyWere) {
 TEST_F(GlqptsTest, AnyOtherNWritesTheMessageAndStops) {
   for (int N : {5, 0, 512, -4}) {
     auto r = run_in_child([&] {
-      driver::run_units.report = 16;
+      records::run_units.report = 16;
       records::open_unit(16, "report.out", 10, records::OpenStatus::kUnknown);
       quadrature::GLQPTS(N);
     }, "", dir_);

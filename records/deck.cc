@@ -28,11 +28,6 @@ void read_unit_labels(int unit, char* const labels[kLabelCount]) {
                   Target(labels[4], kLabelLength), Target(labels[5], kLabelLength)});
 }
 
-void read_unit_labels(int unit, char labels[kLabelCount][kLabelLength]) {
-  char* const each[] = {labels[0], labels[1], labels[2], labels[3], labels[4], labels[5]};
-  read_unit_labels(unit, each);
-}
-
 void read_parameters(int unit, double& C0, double& VX, double& DX, double& DK, float& XSCLP) {
   read_formatted(unit, kReals, {&C0, &VX, &DX, &DK, &XSCLP});
 }

@@ -20,8 +20,6 @@ void read_control_record(int unit, int32_t& IBC, int32_t& NX, int32_t& NT, int32
 // CUNIT, VUNIT, DUNIT, KUNIT, XUNIT, TUNIT, as they stand, into the six
 // 10-character texts `labels` points to.
 void read_unit_labels(int unit, char* const labels[kLabelCount]);
-// The same into one array of six labels.
-void read_unit_labels(int unit, char labels[kLabelCount][kLabelLength]);
 
 void read_parameters(int unit, double& C0, double& VX, double& DX, double& DK, float& XSCLP);
 

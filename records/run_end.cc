@@ -3,10 +3,6 @@
 #include <errno.h>
 #include <unistd.h>
 
-#include <cstring>
-
-#include "records/units.h"
-
 namespace records {
 namespace {
 
@@ -40,7 +36,7 @@ class Report {
   }
   void drain() {
     // The console's bytes come first, in the order they were written.
-    flush_console();
+    unit_services.flush_console();
     const char* p = buffer_;
     int left = length_;
     while (left > 0) {
@@ -58,7 +54,7 @@ class Report {
 };
 
 [[noreturn]] void finish(int status) {
-  close_all_units(false);
+  unit_services.close_all(false);
   _exit(status);
 }
 
@@ -133,11 +129,11 @@ void stop_run() {
 #endif
   // Ending the pending line here leaves the flag set, so the console's own
   // closing ends one more line.
-  if (console_line_pending()) console_raw("\r\n", 2);
+  if (unit_services.console_line_pending()) unit_services.console_raw("\r\n", 2);
   static const char kStop[] = "Stop - Program terminated.\r\n";
-  console_raw(kStop, sizeof kStop - 1);
-  close_all_units(true);
-  flush_console();
+  unit_services.console_raw(kStop, sizeof kStop - 1);
+  unit_services.close_all(true);
+  unit_services.flush_console();
   _exit(0);
 }
 
@@ -147,7 +143,7 @@ namespace {
                                   const FieldPlace* place) {
   Report r;
   r.text("\r\nrun-time error F").number(6000 + code).text(statement_context(statement));
-  r.text(open_name ? open_name : unit_name(unit)).text(")\r\n");
+  r.text(open_name ? open_name : unit_services.unit_name(unit)).text(")\r\n");
   if (const char* message = run_time_message(code)) {
     r.text("- ").text(message);
     if (place) {

@@ -41,6 +41,27 @@ enum MathCode : int {
   kMathFunctionOverflow = 6203,
 };
 
+// What the run end needs from the unit table: closing every unit, the
+// console's bytes and a unit's name for the reports. The unit table defines
+// `unit_services` with its own routines, as a constant: it is in place
+// before any code of the program runs, so no start-up order can leave a
+// report without it and no entry point (the calculator, the plot companion,
+// a test's child, a fuzz target) has to remember to install it; and this
+// side knows nothing of the table but these five entries.
+struct UnitServices {
+  // Closes every connected unit, the console last (see close_all_units).
+  void (*close_all)(bool report_errors);
+  // Writes out what the console holds.
+  void (*flush_console)();
+  // The name a unit was opened with ("CON" for the console).
+  const char* (*unit_name)(int unit);
+  // Whether a console line has been shown and not yet ended.
+  bool (*console_line_pending)();
+  // Bytes for the console, in order with its records.
+  void (*console_raw)(const char* bytes, int length);
+};
+extern const UnitServices unit_services;
+
 // The short English phrase shown after "- " for a run-time error code, or
 // nullptr when the code has none.
 const char* run_time_message(int code);

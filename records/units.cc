@@ -2,40 +2,29 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstring>
 
 #include "records/run_end.h"
+#include "records/write_all.h"
 
 namespace records {
 namespace {
 
 constexpr int kDiskBuffer = 1024;
-constexpr int kTerminalBuffer = 132;
-// A terminal line longer than this, its line ending included, is refused.
-constexpr int kTerminalLineLimit = 132;
-// Columns of a console line kept for the fields; no read layout of the
-// system reaches beyond column 80.
-constexpr int kConsoleLineKept = 256;
-constexpr int kQuestionReplyLimit = 80;
-constexpr int kArgumentNameLimit = 79;
 
 enum class Kind { kDisk, kTerminal };
-// Where a terminal unit's bytes go. The printer and the auxiliary port have
-// no device on this machine: their byte stream goes to standard output.
-enum class Device { kStdout, kStderr, kNull };
 
 struct Unit {
   bool connected = false;
   int number = 0;
   char name[kMaxNameLength + 1] = {};
   Kind kind = Kind::kDisk;
-  Device device = Device::kStdout;
-  bool reads_console = false;
+  Terminal terminal;  // a terminal unit's output
+
+  // A disk unit.
   int fd = -1;
   bool has_identity = false;
   dev_t identity_dev = 0;
@@ -43,9 +32,7 @@ struct Unit {
 
   char out[kDiskBuffer] = {};
   int out_length = 0;
-  int out_capacity = kDiskBuffer;
   bool writing = false;
-  bool line_pending = false;
   // Where the records of a disk unit end, so that a write the file refuses
   // part-way can be cut back to whole records: the file offset of out[0],
   // the end of the last whole record already in the file, and the ends of
@@ -65,97 +52,47 @@ struct Unit {
   int records_begun = 0;
 };
 
-Unit g_units[kMaxConnectedUnits];
-
-Unit make_console() {
+constexpr Unit console_unit() {
   Unit u;
   u.connected = true;
   u.number = kConsole;
-  std::memcpy(u.name, "CON", 4);
+  u.name[0] = 'C';
+  u.name[1] = 'O';
+  u.name[2] = 'N';
   u.kind = Kind::kTerminal;
-  u.device = Device::kStdout;
-  u.reads_console = true;
-  u.out_capacity = kTerminalBuffer;
+  u.terminal.device = Device::kStdout;
+  u.terminal.reads_console = true;
+  u.terminal.is_console = true;
   return u;
 }
 
-Unit g_console = make_console();
-int g_argc = 0;
-char** g_argv = nullptr;
-int g_next_argument = 1;
-bool g_quiet = false;
+// Every piece of state of the units, in one place.
+struct UnitState {
+  Unit console = console_unit();
+  Unit table[kMaxConnectedUnits];
+  // Reads and writes come character by character and record by record on
+  // the same unit, so the last unit found is tried first.
+  Unit* last_found = nullptr;
+  ConsoleInput console_input;
+  CommandLine command_line;
+  // Set when the run ends on a failure: no unit reports anything any more.
+  bool quiet = false;
+};
 
-// Standard input, shared by the console and the console devices.
-unsigned char g_stdin[kDiskBuffer];
-int g_stdin_pos = 0;
-int g_stdin_length = 0;
-bool g_stdin_end = false;
-int g_stdin_lines = 0;  // line feeds taken from standard input
+// Constant-initialized: the console is connected before any code runs.
+constinit UnitState g_state;
 
-// The current console input line.
-unsigned char g_line[kConsoleLineKept];
-int g_line_length = 0;
-int g_line_pos = 0;
-int g_line_number = 0;
-
-int stdin_getc() {
-  if (g_stdin_pos == g_stdin_length) {
-    if (g_stdin_end) return -1;
-    ssize_t n;
-    do {
-      n = read(0, g_stdin, sizeof g_stdin);
-    } while (n < 0 && errno == EINTR);
-    if (n <= 0) {
-      g_stdin_end = true;
-      return -1;
-    }
-    g_stdin_pos = 0;
-    g_stdin_length = static_cast<int>(n);
-  }
-  const unsigned char c = g_stdin[g_stdin_pos++];
-  if (c == '\n' && g_stdin_lines < INT_MAX) ++g_stdin_lines;  // endless blank replies
-  return c;
-}
-
-// Writes every byte or fails; `*written` tells how many reached the file.
-bool write_all(int fd, const char* bytes, int length, int* error, int* written) {
-  *written = 0;
-  while (length > 0) {
-    ssize_t n = write(fd, bytes, static_cast<size_t>(length));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        // A stream left non-blocking by another program: wait until it
-        // takes bytes again, as a blocking one would.
-        pollfd p = {fd, POLLOUT, 0};
-        if (poll(&p, 1, -1) >= 0 || errno == EINTR) continue;
-      }
-      *error = errno;
-      return false;
-    }
-    bytes += n;
-    length -= static_cast<int>(n);
-    *written += static_cast<int>(n);
-  }
-  return true;
-}
-
-int write_failure_code(int error) {
-  return (error == ENOSPC || error == EDQUOT || error == EFBIG) ? kWriteNoSpace
-                                                                 : kWriteAccessRefused;
-}
-
-// Reads and writes come character by character and record by record on the
-// same unit, so the last unit found is tried first.
 Unit* find(int number) {
-  if (number == kConsole) return &g_console;
-  static Unit* last = nullptr;
+  if (number == kConsole) return &g_state.console;
+  Unit* last = g_state.last_found;
   if (last && last->connected && last->number == number) return last;
-  for (Unit& u : g_units) {
-    if (u.connected && u.number == number) return last = &u;
+  for (Unit& u : g_state.table) {
+    if (u.connected && u.number == number) return g_state.last_found = &u;
   }
   return nullptr;
 }
+
+bool reads_console(const Unit& u) { return u.kind == Kind::kTerminal && u.terminal.reads_console; }
 
 // A disk file that refused part of a buffer is cut back to the end of its
 // last whole record, so it never ends inside a record.
@@ -174,24 +111,13 @@ void cut_to_whole_records(Unit& u, int written) {
   }
 }
 
-// Writes out the unit's buffer; returns 0 or the failure code.
-int flush(Unit& u) {
-  int length = u.out_length;
+// Writes out a disk unit's buffer; returns 0 or the failure code.
+int flush_disk(Unit& u) {
+  const int length = u.out_length;
   u.out_length = 0;
   if (length == 0) return 0;
   int error = 0;
   int written = 0;
-  if (u.kind == Kind::kTerminal) {
-    if (u.device == Device::kNull) return 0;
-    int fd = u.device == Device::kStderr ? 2 : 1;
-    // The console going away is no failure of the run's records: its bytes
-    // are lost and the run goes on. A device unit is a run file of its own,
-    // whose records are lost with the stream, so its failure ends the run.
-    if (!write_all(fd, u.out, length, &error, &written) && &u != &g_console) {
-      return write_failure_code(error);
-    }
-    return 0;
-  }
   if (!write_all(u.fd, u.out, length, &error, &written)) {
     cut_to_whole_records(u, written);
     u.record_ends = 0;
@@ -203,21 +129,25 @@ int flush(Unit& u) {
   return 0;
 }
 
+int flush(Unit& u) {
+  return u.kind == Kind::kTerminal ? terminal_flush(u.terminal) : flush_disk(u);
+}
+
 void fail_write(Unit& u, int code) {
-  if (g_quiet) return;
+  if (g_state.quiet) return;
   report_run_time_error(code, Statement::kWrite, u.number);
 }
 
-void append(Unit& u, const char* bytes, int length) {
+void append_disk(Unit& u, const char* bytes, int length) {
   while (length > 0) {
-    int room = u.out_capacity - u.out_length;
+    int room = kDiskBuffer - u.out_length;
     int n = length < room ? length : room;
     std::memcpy(u.out + u.out_length, bytes, static_cast<size_t>(n));
     u.out_length += n;
     bytes += n;
     length -= n;
-    if (u.out_length == u.out_capacity) {
-      if (int code = flush(u)) fail_write(u, code);
+    if (u.out_length == kDiskBuffer) {
+      if (int code = flush_disk(u)) fail_write(u, code);
     }
   }
 }
@@ -238,57 +168,6 @@ void start_writing(Unit& u) {
   }
 }
 
-void show_terminal_record(Unit& u, const char* chars, int length) {
-  char control = length > 0 ? chars[0] : ' ';
-  static const char kNewPage[] = {13, 10, 12, 8, 32, 13};
-  if (control == '1') {
-    append(u, kNewPage, 6);
-  } else if (control == '+') {
-    append(u, "\r", 1);
-  } else if (u.line_pending) {
-    append(u, control == '0' ? "\r\n\r\n" : "\r\n", control == '0' ? 4 : 2);
-  } else if (control == '0') {
-    append(u, "\r\n", 2);
-  }
-  if (length > 1) append(u, chars + 1, length - 1);
-  u.line_pending = true;
-  // The console and the devices on standard output or standard error share
-  // those streams: each record goes out at once so their bytes keep the
-  // order of the statements that wrote them.
-  if (int code = flush(u)) fail_write(u, code);
-}
-
-// Reads the next console line into g_line. Returns false at the end of the
-// console input: no more input, or a line ending in Ctrl+Z.
-bool read_console_line(Unit& u) {
-  if (u.line_pending) append(u, "\r\n", 2);
-  u.line_pending = false;
-  if (int code = flush(u)) fail_write(u, code);
-  if (&u != &g_console) {
-    g_console.line_pending = false;
-    flush(g_console);
-  }
-  g_line_length = 0;
-  g_line_pos = 0;
-  g_line_number = g_stdin_lines + 1;
-  int c = stdin_getc();
-  if (c < 0) return false;
-  int total = 0;
-  int last = -1;
-  while (c >= 0 && c != '\n') {
-    if (c != '\r') last = c;
-    if (g_line_length < kConsoleLineKept) g_line[g_line_length++] = static_cast<unsigned char>(c);
-    ++total;
-    c = stdin_getc();
-  }
-  if (c == '\n') ++total;
-  if (total > kTerminalLineLimit && isatty(0)) {
-    report_run_time_error(kConsoleLineTooLong, Statement::kRead, u.number);
-  }
-  if (last == 26) return false;
-  return true;
-}
-
 bool refill(Unit& u) {
   if (u.data_end) return false;
   ssize_t n;
@@ -303,93 +182,6 @@ bool refill(Unit& u) {
   u.in_pos = 0;
   u.in_length = static_cast<int>(n);
   return true;
-}
-
-bool equal_ignoring_case(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b) {
-    char x = *a >= 'a' && *a <= 'z' ? static_cast<char>(*a - 32) : *a;
-    char y = *b >= 'a' && *b <= 'z' ? static_cast<char>(*b - 32) : *b;
-    if (x != y) return false;
-  }
-  return *a == *b;
-}
-
-// The device a name stands for, judged by the name or its part before the
-// last ".", when that part has 3 or 4 characters.
-bool device_of(const char* name, Device* device, bool* reads_console) {
-  int length = static_cast<int>(std::strlen(name));
-  const char* dot = std::strrchr(name, '.');
-  if (dot) length = static_cast<int>(dot - name);
-  if (length < 3 || length > 4) return false;
-  char stem[5] = {};
-  std::memcpy(stem, name, static_cast<size_t>(length));
-  struct Entry {
-    const char* name;
-    Device device;
-    bool console;
-  };
-  static const Entry kDevices[] = {
-      {"CON", Device::kStdout, true},   {"USER", Device::kStdout, true},
-      {"PRN", Device::kStdout, false},  {"LPT1", Device::kStdout, false},
-      {"COM1", Device::kStdout, false}, {"AUX", Device::kStdout, false},
-      {"LINE", Device::kStdout, false}, {"ERR", Device::kStderr, false},
-      {"NUL", Device::kNull, false},
-  };
-  for (const Entry& e : kDevices) {
-    if (equal_ignoring_case(stem, e.name)) {
-      *device = e.device;
-      *reads_console = e.console;
-      return true;
-    }
-  }
-  return false;
-}
-
-// Copies the name without blanks at both ends.
-void trimmed_name(const char* name, int length, int limit, char* out) {
-  int begin = 0;
-  while (begin < length && name[begin] == ' ') ++begin;
-  int end = length;
-  while (end > begin && name[end - 1] == ' ') --end;
-  int n = end - begin;
-  if (n > limit) n = limit;
-  std::memcpy(out, name + begin, static_cast<size_t>(n));
-  out[n] = '\0';
-}
-
-void ask_for_name(int unit, char* out) {
-  for (;;) {
-    console_end_pending_line();
-    char question[96];
-    int n = 0;
-    static const char kAsk[] = "File name missing or blank - please enter file name\r\nUNIT ";
-    std::memcpy(question, kAsk, sizeof kAsk - 1);
-    n = sizeof kAsk - 1;
-    char digits[12];
-    int d = 0;
-    long long value = unit < 0 ? -static_cast<long long>(unit) : unit;
-    do {
-      digits[d++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value > 0);
-    if (unit < 0) question[n++] = '-';
-    while (d > 0) question[n++] = digits[--d];
-    question[n++] = '?';
-    question[n++] = ' ';
-    console_raw(question, n);
-    flush(g_console);
-    char reply[kQuestionReplyLimit];
-    int length = 0;
-    int c = stdin_getc();
-    if (c < 0) report_run_time_error(kEndOfFile, Statement::kRead, kConsole);
-    while (c >= 0 && c != '\n') {
-      if (c != '\r' && length < kQuestionReplyLimit) reply[length++] = static_cast<char>(c);
-      c = stdin_getc();
-    }
-    g_console.line_pending = false;
-    trimmed_name(reply, length, kQuestionReplyLimit, out);
-    if (out[0] != '\0') return;
-  }
 }
 
 int open_failure_code(int error) {
@@ -438,41 +230,48 @@ int open_existing(const char* name, int* error) {
   return -1;
 }
 
-void close_quietly(Unit& u);
+void close_quietly(Unit& u) {
+  if (u.kind == Kind::kTerminal && u.terminal.line_pending) {
+    u.terminal.line_pending = false;
+    // Byte by byte, so that a refused write loses only what it was handed
+    // and the rest still goes out.
+    terminal_append(u.terminal, "\r", 1);
+    terminal_append(u.terminal, "\n", 1);
+  }
+  if (u.kind == Kind::kTerminal || u.writing) flush(u);
+  if (u.fd >= 0) close(u.fd);
+  u.fd = -1;
+  if (&u != &g_state.console) u.connected = false;
+}
 
 }  // namespace
 
 void set_command_line(int argc, char** argv) {
-  g_argc = argc;
-  g_argv = argv;
-  g_next_argument = 1;
+  g_state.command_line = CommandLine{argc, argv, 1};
 }
 
 void open_unit(int number, const char* given, int given_length, OpenStatus status) {
   char name[kMaxNameLength + 1];
-  trimmed_name(given, given_length, kMaxNameLength, name);
+  trim_name(given, given_length, kMaxNameLength, name);
   if (name[0] == '\0') {
-    if (g_next_argument < g_argc) {
-      const char* arg = g_argv[g_next_argument++];
-      int length = static_cast<int>(std::strlen(arg));
-      trimmed_name(arg, length < kArgumentNameLimit ? length : kArgumentNameLimit,
-                   kArgumentNameLimit, name);
+    take_argument_name(g_state.command_line, name);
+    if (name[0] == '\0') {
+      ask_for_name(number, g_state.console.terminal, g_state.console_input, name);
     }
-    if (name[0] == '\0') ask_for_name(number, name);
   }
 
-  if (Unit* old = find(number); old && old != &g_console) close_unit(number);
+  if (Unit* old = find(number); old && old != &g_state.console) close_unit(number);
 
   Device device = Device::kStdout;
-  bool reads_console = false;
-  const bool is_device = device_of(name, &device, &reads_console);
+  bool device_reads_console = false;
+  const bool is_device = device_of(name, &device, &device_reads_console);
 
   struct stat st;
   const bool exists = !is_device && stat(name, &st) == 0;
   if (!is_device) {
-    for (const Unit& u : g_units) {
+    for (const Unit& u : g_state.table) {
       if (!u.connected || u.kind != Kind::kDisk) continue;
-      if (equal_ignoring_case(u.name, name) ||
+      if (same_name_ignoring_case(u.name, name) ||
           (exists && u.has_identity && u.identity_dev == st.st_dev &&
            u.identity_ino == st.st_ino)) {
         report_run_time_error(kOpenAlreadyConnected, Statement::kOpen, number, name);
@@ -482,7 +281,7 @@ void open_unit(int number, const char* given, int given_length, OpenStatus statu
 
   int connected = 0;
   Unit* slot = nullptr;
-  for (Unit& u : g_units) {
+  for (Unit& u : g_state.table) {
     if (u.connected) {
       ++connected;
     } else if (!slot) {
@@ -514,9 +313,8 @@ void open_unit(int number, const char* given, int given_length, OpenStatus statu
   std::memcpy(u.name, name, sizeof name);
   if (is_device) {
     u.kind = Kind::kTerminal;
-    u.device = device;
-    u.reads_console = reads_console;
-    u.out_capacity = kTerminalBuffer;
+    u.terminal.device = device;
+    u.terminal.reads_console = device_reads_console;
   } else {
     u.kind = Kind::kDisk;
     u.fd = fd;
@@ -531,10 +329,12 @@ void open_unit(int number, const char* given, int given_length, OpenStatus statu
 
 void close_unit(int number) {
   Unit* u = find(number);
-  if (!u || u == &g_console) return;
+  if (!u || u == &g_state.console) return;
   Unit& unit = *u;
+  if (unit.kind == Kind::kTerminal && unit.terminal.line_pending) {
+    if (int code = terminal_append(unit.terminal, "\r\n", 2)) fail_write(unit, code);
+  }
   int code = 0;
-  if (unit.kind == Kind::kTerminal && unit.line_pending) append(unit, "\r\n", 2);
   if (unit.kind == Kind::kTerminal || unit.writing) code = flush(unit);
   if (unit.fd >= 0) close(unit.fd);
   unit.fd = -1;
@@ -546,44 +346,28 @@ void close_unit(int number) {
 }
 
 void close_all_units(bool report_errors) {
-  if (!report_errors) g_quiet = true;
-  for (Unit& u : g_units) {
+  if (!report_errors) g_state.quiet = true;
+  for (Unit& u : g_state.table) {
     if (!u.connected) continue;
-    if (g_quiet) {
+    if (g_state.quiet) {
       close_quietly(u);
     } else {
       close_unit(u.number);
     }
   }
-  close_quietly(g_console);
+  close_quietly(g_state.console);
 }
-
-namespace {
-void close_quietly(Unit& u) {
-  if (u.kind == Kind::kTerminal && u.line_pending) {
-    u.line_pending = false;
-    const bool was_quiet = g_quiet;
-    g_quiet = true;
-    append(u, "\r\n", 2);
-    g_quiet = was_quiet;
-  }
-  if (u.kind == Kind::kTerminal || u.writing) flush(u);
-  if (u.fd >= 0) close(u.fd);
-  u.fd = -1;
-  if (&u != &g_console) u.connected = false;
-}
-}  // namespace
 
 void put_record(int number, const char* chars, int length) {
   Unit* u = find(number);
   if (!u) report_run_time_error(kWriteAccessRefused, Statement::kWrite, number);
   if (u->kind == Kind::kTerminal) {
-    show_terminal_record(*u, chars, length);
+    if (int code = show_record(u->terminal, chars, length)) fail_write(*u, code);
     return;
   }
   if (!u->writing) start_writing(*u);
-  append(*u, chars, length);
-  append(*u, "\r\n", 2);
+  append_disk(*u, chars, length);
+  append_disk(*u, "\r\n", 2);
   if (u->out_length == 0) {
     u->whole_end = u->out_base;  // the record ended the buffer just written
   } else {
@@ -591,16 +375,13 @@ void put_record(int number, const char* chars, int length) {
   }
 }
 
-void console_raw(const char* bytes, int length) { append(g_console, bytes, length); }
-
-void console_end_pending_line() {
-  if (g_console.line_pending) append(g_console, "\r\n", 2);
-  g_console.line_pending = false;
+void console_raw(const char* bytes, int length) {
+  terminal_append(g_state.console.terminal, bytes, length);
 }
 
-void flush_console() { flush(g_console); }
+void flush_console() { terminal_flush(g_state.console.terminal); }
 
-bool console_line_pending() { return g_console.line_pending; }
+bool console_line_pending() { return g_state.console.terminal.line_pending; }
 
 const char* unit_name(int number) {
   if (number == kConsole) return "CON";
@@ -611,8 +392,9 @@ const char* unit_name(int number) {
 bool begin_record(int number) {
   Unit* u = find(number);
   if (!u) report_run_time_error(kReadRefused, Statement::kRead, number);
-  if (u == &g_console || (u->kind == Kind::kTerminal && u->reads_console)) {
-    return read_console_line(*u);
+  if (reads_console(*u)) {
+    return read_console_line(u->terminal, g_state.console.terminal, g_state.console_input,
+                             u->number);
   }
   if (u->kind == Kind::kTerminal) return false;
   if (u->in_pos == u->in_length && !refill(*u)) {
@@ -625,9 +407,7 @@ bool begin_record(int number) {
 
 int peek_char(int number) {
   Unit* u = find(number);
-  if (u == &g_console || (u->kind == Kind::kTerminal && u->reads_console)) {
-    return g_line_pos < g_line_length ? g_line[g_line_pos] : '\n';
-  }
+  if (reads_console(*u)) return console_peek(g_state.console_input);
   if (u->kind == Kind::kTerminal) return '\n';
   if (u->in_pos == u->in_length && !refill(*u)) return -1;
   return u->in[u->in_pos];
@@ -635,8 +415,8 @@ int peek_char(int number) {
 
 void advance_char(int number) {
   Unit* u = find(number);
-  if (u == &g_console || (u->kind == Kind::kTerminal && u->reads_console)) {
-    if (g_line_pos < g_line_length) ++g_line_pos;
+  if (reads_console(*u)) {
+    console_advance(g_state.console_input);
     return;
   }
   if (u->kind == Kind::kTerminal) return;
@@ -648,8 +428,8 @@ void advance_char(int number) {
 
 void end_record(int number) {
   Unit* u = find(number);
-  if (u == &g_console || (u->kind == Kind::kTerminal && u->reads_console)) {
-    g_line_pos = g_line_length;
+  if (reads_console(*u)) {
+    console_skip_line(g_state.console_input);
     return;
   }
   if (u->kind == Kind::kTerminal) return;
@@ -676,8 +456,12 @@ bool at_end_of_file_mark(int number) {
 int record_number(int number) {
   Unit* u = find(number);
   if (!u) return 0;
-  if (u == &g_console || (u->kind == Kind::kTerminal && u->reads_console)) return g_line_number;
+  if (reads_console(*u)) return g_state.console_input.line_number;
   return u->records_begun;
 }
+
+// The unit table's part of the run end (see run_end.h).
+constinit const UnitServices unit_services = {&close_all_units, &flush_console, &unit_name,
+                                              &console_line_pending, &console_raw};
 
 }  // namespace records

@@ -1,18 +1,18 @@
 // The unit table: the console, disk files and the standard devices, their
-// buffers, opening and closing. Records reach a unit through put_record and
-// are read back character by character through the input cursor below.
+// buffers, opening and closing, and all the state of the units. Records
+// reach a unit through put_record and are read back character by character
+// through the input cursor below. The console's display and input rules and
+// the rules for names are in console.h and file_names.h.
 #ifndef RECORDS_UNITS_H_
 #define RECORDS_UNITS_H_
 
+#include "records/console.h"
+#include "records/file_names.h"
+
 namespace records {
 
-// The console's own unit number; it is connected from the start.
-constexpr int kConsole = -1;
 // Units besides the console that may be connected at once.
 constexpr int kMaxConnectedUnits = 20;
-// Longest name kept for a unit (a command-line argument contributes at most
-// 79 characters, a console reply at most 80).
-constexpr int kMaxNameLength = 80;
 
 enum class OpenStatus { kUnknown, kOld };
 
@@ -40,8 +40,6 @@ void put_record(int unit, const char* chars, int length);
 
 // Writes raw bytes to standard output in order with the console's records.
 void console_raw(const char* bytes, int length);
-// Ends a pending console line (CR LF) if one is pending.
-void console_end_pending_line();
 // Whether a console line has been shown and not yet ended.
 bool console_line_pending();
 // Writes out what the console holds, so standard output is up to date.
