@@ -6,6 +6,18 @@
 namespace records {
 namespace {
 
+void close_nothing(bool) {}
+void flush_nothing() {}
+const char* no_name(int) { return ""; }
+bool no_pending_line() { return false; }
+void discard_bytes(const char*, int) {}
+
+// Constant-initialized, so a registration from another file's start-up code
+// can come in any order.
+constinit UnitServices unit_services = {&close_nothing, &flush_nothing, &no_name,
+                                        &no_pending_line, &discard_bytes};
+
+
 // Reports are assembled in a fixed buffer and written with one system call,
 // so they stay whole even when raised from a signal handler. A report longer
 // than the buffer goes out in pieces rather than being cut.
@@ -210,5 +222,7 @@ void report_refusal(const char* context, const char* message) {
   r.send();
   finish(1);
 }
+
+void set_unit_services(const UnitServices& services) { unit_services = services; }
 
 }  // namespace records

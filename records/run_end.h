@@ -42,12 +42,10 @@ enum MathCode : int {
 };
 
 // What the run end needs from the unit table: closing every unit, the
-// console's bytes and a unit's name for the reports. The unit table defines
-// `unit_services` with its own routines, as a constant: it is in place
-// before any code of the program runs, so no start-up order can leave a
-// report without it and no entry point (the calculator, the plot companion,
-// a test's child, a fuzz target) has to remember to install it; and this
-// side knows nothing of the table but these five entries.
+// console's bytes and a unit's name for the reports. The unit table
+// registers its routines at start-up (set_unit_services); until then, or in
+// a program without units, a report is written and the run ends with nothing
+// to close. This side knows nothing of the table but these five entries.
 struct UnitServices {
   // Closes every connected unit, the console last (see close_all_units).
   void (*close_all)(bool report_errors);
@@ -60,7 +58,7 @@ struct UnitServices {
   // Bytes for the console, in order with its records.
   void (*console_raw)(const char* bytes, int length);
 };
-extern const UnitServices unit_services;
+void set_unit_services(const UnitServices& services);
 
 // The short English phrase shown after "- " for a run-time error code, or
 // nullptr when the code has none.

@@ -460,8 +460,17 @@ int record_number(int number) {
   return u->records_begun;
 }
 
-// The unit table's part of the run end (see run_end.h).
-constinit const UnitServices unit_services = {&close_all_units, &flush_console, &unit_name,
-                                              &console_line_pending, &console_raw};
+namespace {
+
+// The unit table's part of the run end, registered at start-up: every
+// program that links the table (the calculator, the plot companion, a test's
+// child, a fuzz target) gets its units closed by every report.
+const bool kRegistered = [] {
+  set_unit_services({&close_all_units, &flush_console, &unit_name, &console_line_pending,
+                     &console_raw});
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace records
