@@ -72,7 +72,7 @@ TEST(LayoutTest, ParsesTheNotationOfTheSystemsLayouts) {
   };
   for (const LayoutCase& c : cases) {
     SCOPED_TRACE(c.notation);
-    Layout layout(c.notation);
+    RuntimeLayout layout(c.notation);
     EXPECT_EQ(spelled(layout), c.items);
     EXPECT_EQ(layout.reversion(), c.reversion);
   }
@@ -81,7 +81,7 @@ TEST(LayoutTest, ParsesTheNotationOfTheSystemsLayouts) {
 // Reversion goes to the last group that stands at the outer level, never to
 // a group nested inside it, and never to an earlier outer group.
 TEST(LayoutTest, ReversionIsTheLastOuterLevelGroup) {
-  Layout layout(R"("H", 2(I1), "M", 3(I2, 2("-", I1)), "T")");
+  RuntimeLayout layout(R"("H", 2(I1), "M", 3(I2, 2("-", I1)), "T")");
   EXPECT_EQ(spelled(layout),
             R"(L"H" (2@3 I1:1 )@1 L"M" (3@11 I1:2 (2@10 L"-" I1:1 )@7 )@5 L"T")");
   EXPECT_EQ(layout.reversion(), 5);
@@ -91,7 +91,7 @@ TEST(LayoutTest, MalformedLayoutsAreRefusedAtOnce) {
   const char* bad[] = {R"("open)", "F12", "F12.", "I", "(I2", "I2)", "0I2", "Q5", R"(2"ab")"};
   for (const char* notation : bad) {
     SCOPED_TRACE(notation);
-    EXPECT_DEATH({ Layout layout(notation); }, "malformed layout");
+    EXPECT_DEATH({ RuntimeLayout layout(notation); }, "malformed layout");
   }
 }
 

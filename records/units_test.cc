@@ -48,14 +48,14 @@ void open_named(int unit, const std::string& name, OpenStatus status = OpenStatu
 // One record made of a literal, written to `unit`.
 void write_literal(int unit, const char* text) {
   const std::string notation = std::string("\"") + text + "\"";
-  Layout layout(notation.c_str());
+  RuntimeLayout layout(notation.c_str());
   write_formatted(unit, layout, {});
 }
 
 // Reads one A50 reply from the console and shows it again, without its
 // trailing blanks, as a free-form console line.
 void echo_console_line() {
-  static const Layout kName("A50");
+  constexpr Layout kName = compiled_layout<"A50">;
   char reply[51];
   read_formatted(kConsole, kName, {Target(reply, 50)});
   int n = 50;
@@ -66,7 +66,7 @@ void echo_console_line() {
 
 // Reads one console line and keeps nothing of it.
 void read_console_line() {
-  static const Layout kName("A50");
+  constexpr Layout kName = compiled_layout<"A50">;
   char reply[50];
   read_formatted(kConsole, kName, {Target(reply, 50)});
 }
@@ -74,7 +74,7 @@ void read_console_line() {
 // Reads one record of a disk unit and keeps nothing of it.
 void skip_one_record(int unit) {
   char text[4];
-  read_formatted(unit, Layout("A4"), {Target(text, 4)});
+  read_formatted(unit, compiled_layout<"A4">, {Target(text, 4)});
 }
 
 bool exists(const std::string& path) {
@@ -192,7 +192,7 @@ TEST_F(UnitsTest, WriteAfterReadsCutsAtTheReadingPosition) {
   write_file(at("mixed.dat"), "L1\r\nL2\r\nL3\r\n");
   open_named(30, at("mixed.dat"), OpenStatus::kOld);
   char line[2];
-  read_formatted(30, Layout("A2"), {Target(line, 2)});
+  read_formatted(30, compiled_layout<"A2">, {Target(line, 2)});
   write_literal(30, " W");
   close_unit(30);
   EXPECT_EQ(std::string(line, 2), "L1");
@@ -200,7 +200,7 @@ TEST_F(UnitsTest, WriteAfterReadsCutsAtTheReadingPosition) {
 }
 
 TEST_F(UnitsTest, RecordsReachTheFileThroughTheBufferInOrder) {
-  const Layout numbered(R"(" ", I5, 40X, "|")");
+  constexpr Layout numbered = compiled_layout<R"(" ", I5, 40X, "|")">;
   open_named(30, at("long.out"));
   std::string expected;
   for (int32_t k = 1; k <= 300; ++k) {
@@ -496,7 +496,7 @@ TEST_F(UnitsTest, BlankNamesTakeTheArgumentsInOrderThenAsk) {
         open_named(18, " ");
         write_literal(kConsole, " PENDING");
         open_named(17, "  ");
-        const Layout name_record(R"(" ", A20)");
+        constexpr Layout name_record = compiled_layout<R"(" ", A20)">;
         for (int unit : {15, 16, 17}) {
           char name[20];
           std::memset(name, ' ', sizeof name);
@@ -534,7 +534,7 @@ TEST_F(UnitsTest, ConsoleRecordsTurnControlCharactersIntoLineBreaks) {
         write_literal(kConsole, "+C");   // carriage return only
         write_literal(kConsole, "1D");   // new page
         write_literal(kConsole, " E");   // pending: one line ending
-        const Layout empty_records("/");
+        constexpr Layout empty_records = compiled_layout<"/">;
         write_formatted(kConsole, empty_records, {});  // two empty records
         read_console_line();             // ends the pending line first
         write_literal(kConsole, "0F");   // after a read: one line ending
