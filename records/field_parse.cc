@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__x86_64__) && defined(__SSE2_MATH__)
+#include <xmmintrin.h>
+#endif
+
 #include "records/float_check.h"
 
 namespace records {
@@ -33,6 +37,9 @@ constexpr long long kExponentCap = 1000000000LL;
 // (~ 2.5E-324), so the conversion is not needed.
 constexpr long long kOrderOverflow = 310;
 constexpr long long kOrderUnderflow = -330;
+// Up to this order the value is below 1E308, short of DBL_MAX: the
+// conversion cannot overflow.
+constexpr long long kOrderInRange = 308;
 
 // Value of a digit in any radix up to 36; 99 for anything else.
 int digit_value(unsigned char c) {
@@ -66,6 +73,25 @@ void decimal_text(unsigned long long mantissa, long long exponent, char* out) {
   } while (exponent != 0);
   while (n > 0) out[k++] = reversed[--n];
   out[k] = '\0';
+}
+
+// strtod of a value that cannot overflow raises at most inexact and
+// underflow. Their traps are masked in the run's own environment, so the
+// conversion needs no masked one; only the flags it raises are taken back,
+// leaving the caller's as they were. On x86-64 the conversion computes in
+// the SSE unit, whose flags are all in MXCSR: saving and restoring that one
+// register costs a small part of holding and restoring the whole
+// environment, x87 state included, around every field of a deck.
+double convert_in_range(const char* decimal) {
+#if defined(__x86_64__) && defined(__SSE2_MATH__)
+  const unsigned int csr = _mm_getcsr();
+  const double result = std::strtod(decimal, nullptr);
+  _mm_setcsr(csr);
+  return result;
+#else
+  MaskedFaults masked;
+  return std::strtod(decimal, nullptr);
+#endif
 }
 
 }  // namespace
@@ -190,10 +216,15 @@ int parse_real_field(const char* text, int length, int d, bool single, double* v
     if (order >= kOrderUnderflow) {
       char decimal[48];
       decimal_text(mantissa, exponent, decimal);
-      // strtod raises overflow, underflow and inexact itself.
-      MaskedFaults masked;
-      result = std::strtod(decimal, nullptr);
-      if (std::isinf(result)) return kTooLarge;
+      if (order <= kOrderInRange) {
+        result = convert_in_range(decimal);
+      } else {
+        // Near DBL_MAX only the conversion itself can tell; it raises
+        // overflow there, so it runs with every trap masked.
+        MaskedFaults masked;
+        result = std::strtod(decimal, nullptr);
+        if (std::isinf(result)) return kTooLarge;
+      }
     }
   }
   if (single) {

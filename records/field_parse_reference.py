@@ -57,6 +57,10 @@ CASES = [
     ('-1.7976931348623157E308', 0, False),
     ('1.7976931348623158079999E308', 0, False),  # cut keeps it below the edge
     ('1.7976931348623159E308', 0, False),
+    # either side of the order from which the conversion itself decides
+    # whether the value overflows (below 1E308 it cannot)
+    ('9.99999999999999999E307', 0, False), ('-99999999999999999.9E291', 0, False),
+    ('1E308', 0, False), ('1.00000000000000001E308', 0, False),
     ('1.8E308', 0, False), ('-1.8E308', 0, False), ('1E309', 0, False),
     ('0.0000001E315', 0, False), ('1E99999999999', 0, False),
     ('1E99999999999999999999999', 0, False),
