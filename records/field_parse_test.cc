@@ -5,7 +5,9 @@
 #include <bit>
 #include <cfenv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace records {
@@ -111,6 +113,32 @@ TEST_F(FieldParse, RealValuesMatchExactDecimalConversion) {
     } else {
       EXPECT_EQ(value, kRealSentinel) << '"' << c.text << '"';
     }
+  }
+}
+
+// Short decimals are converted by one exactly rounded operation when their
+// digits and power of ten allow it, by the C library otherwise; the two must
+// never differ. Random digit strings of 1 to 18 digits with a point
+// anywhere and an exponent from -40 to 40 cover both sides of that line
+// (mantissas to 2^53, powers to 1E22), checked against strtod of the text.
+TEST_F(FieldParse, RealValuesMatchTheLibraryConversion) {
+  std::mt19937_64 rng(20240611);
+  for (int k = 0; k < 200000; ++k) {
+    const int digits = 1 + static_cast<int>(rng() % 18);
+    std::string text = (rng() & 1) ? "-" : "";
+    const int point = static_cast<int>(rng() % (digits + 1));
+    const bool short_digits = rng() & 1;
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) text += '.';
+      // Half the cases draw digits that make a small mantissa likelier.
+      text += static_cast<char>('0' + rng() % (short_digits ? 3 : 10));
+    }
+    const int exponent = static_cast<int>(rng() % 81) - 40;
+    text += "E" + std::to_string(exponent);
+    double value = kRealSentinel;
+    ASSERT_EQ(real(text, 0, false, &value), 0) << text;
+    double expected = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << text;
   }
 }
 
