@@ -1,6 +1,7 @@
-// Reading deck records: one real field text, the parameter record and the
-// full x-coordinate list (100 values, thirteen 8F10.0 records) from a disk
-// file, with the run's traps armed as in a run.
+// Reading deck records: one real field text (against strtod of the same
+// text), the parameter record and the full x-coordinate list (100 values,
+// thirteen 8F10.0 records) from a disk file, with the run's traps armed as
+// in a run.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -46,6 +47,18 @@ void BM_ParseRealField(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ParseRealField);
+
+// The same texts through the C library's conversion alone, for the ratio.
+void BM_StrtodOfField(benchmark::State& state) {
+  const char* texts[] = {"100.0", "0.8", "4.0", "0.0005", "396.0", "1.5E3", "25.0", "0.25"};
+  ArmedTraps armed;
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(std::strtod(texts[i], nullptr));
+    i = (i + 1) & 7;
+  }
+}
+BENCHMARK(BM_StrtodOfField);
 
 // A deck file holding `copies` copies of `record_text`, opened as kUnit;
 // reopened from its start when the copies are used up.
