@@ -11,9 +11,10 @@ namespace {
 
 constexpr int kNameLength = 50;
 
-const records::Layout kAskInput(R"(5X, "TYPE IN INPUT FILE NAME")");
-const records::Layout kAskOutput(R"(5X, "TYPE IN OUTPUT FILE NAME")");
-const records::Layout kName("A50");
+constexpr records::Layout kAskInput = records::compiled_layout<R"(5X, "TYPE IN INPUT FILE NAME")">;
+constexpr records::Layout kAskOutput =
+    records::compiled_layout<R"(5X, "TYPE IN OUTPUT FILE NAME")">;
+constexpr records::Layout kName = records::compiled_layout<"A50">;
 
 }  // namespace
 

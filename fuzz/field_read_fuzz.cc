@@ -56,10 +56,11 @@ enum Kind : uint8_t {
 };
 
 const records::Layout& layout_of(Kind kind) {
-  static const records::Layout kLayouts[] = {
-      records::Layout("20I4"), records::Layout("8A10"), records::Layout("8F10.0"),
-      records::Layout("A60"),  records::Layout("A50"),  records::Layout("A1"),
-      records::Layout("4D20.0")};
+  static constexpr records::Layout kLayouts[] = {
+      records::compiled_layout<"20I4">, records::compiled_layout<"8A10">,
+      records::compiled_layout<"8F10.0">, records::compiled_layout<"A60">,
+      records::compiled_layout<"A50">,  records::compiled_layout<"A1">,
+      records::compiled_layout<"4D20.0">};
   return kLayouts[kind];
 }
 

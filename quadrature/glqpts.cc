@@ -16,10 +16,11 @@ namespace {
 constexpr int kUnit = 77;
 constexpr char kFileName[] = "GLQ.PTS";
 
-const records::Layout kSkip("A1");
-const records::Layout kFourValues("4D20.0");
-const records::Layout kError(R"("0", 20X, "*****  ERROR IN ROUTINE GLQPTS  *****", /, )"
-                             R"(" ", 20X, "NO. OF ROOTS SPECIFIED MUST EQUAL 4,20,60,104 OR 256")");
+constexpr records::Layout kSkip = records::compiled_layout<"A1">;
+constexpr records::Layout kFourValues = records::compiled_layout<"4D20.0">;
+constexpr records::Layout kError =
+    records::compiled_layout<R"("0", 20X, "*****  ERROR IN ROUTINE GLQPTS  *****", /, )"
+                             R"(" ", 20X, "NO. OF ROOTS SPECIFIED MUST EQUAL 4,20,60,104 OR 256")">;
 
 // Records of the file before the table of N: the heading, then the tables
 // of the smaller rules.

@@ -152,9 +152,9 @@ TEST_F(GlqptsTest, TheCallersUnitsAreLeftAsTheyWere) {
   write_file(dir_ + "/in.dat", "FIRST\r\nSECOND\r\nTHIRD\r\n");
   auto r = run_in_child(
       [] {
-        const records::Layout six("A6");
+        constexpr records::Layout six = records::compiled_layout<"A6">;
         const auto literal = [](int unit, const char* notation) {
-          records::write_formatted(unit, records::Layout(notation), {});
+          records::write_formatted(unit, records::RuntimeLayout(notation), {});
         };
         const auto file_size = [](const char* name) {
           struct stat st;

@@ -36,7 +36,7 @@ using testing_support::write_literal;
 // Reads one A50 reply from the console and shows it again, without its
 // trailing blanks, as a free-form console line.
 void echo_console_line() {
-  static const Layout kName("A50");
+  constexpr Layout kName = compiled_layout<"A50">;
   char reply[51];
   read_formatted(kConsole, kName, {Target(reply, 50)});
   int n = 50;
@@ -47,7 +47,7 @@ void echo_console_line() {
 
 // Reads one console line and keeps nothing of it.
 void read_console_line() {
-  static const Layout kName("A50");
+  constexpr Layout kName = compiled_layout<"A50">;
   char reply[50];
   read_formatted(kConsole, kName, {Target(reply, 50)});
 }
@@ -157,7 +157,7 @@ TEST(ConsoleTest, ConsoleRecordsTurnControlCharactersIntoLineBreaks) {
         write_literal(kConsole, "+C");   // carriage return only
         write_literal(kConsole, "1D");   // new page
         write_literal(kConsole, " E");   // pending: one line ending
-        const Layout empty_records("/");
+        constexpr Layout empty_records = compiled_layout<"/">;
         write_formatted(kConsole, empty_records, {});  // two empty records
         read_console_line();             // ends the pending line first
         write_literal(kConsole, "0F");   // after a read: one line ending

@@ -6,10 +6,10 @@
 namespace records {
 namespace {
 
-const Layout kTitleLine("A60");
-const Layout kControl("20I4");
-const Layout kLabels("8A10");
-const Layout kReals("8F10.0");
+constexpr Layout kTitleLine = compiled_layout<"A60">;
+constexpr Layout kControl = compiled_layout<"20I4">;
+constexpr Layout kLabels = compiled_layout<"8A10">;
+constexpr Layout kReals = compiled_layout<"8F10.0">;
 
 }  // namespace
 

@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#if defined(__x86_64__) && defined(__SSE2_MATH__)
+#include <xmmintrin.h>
+#endif
+
 #include "records/float_check.h"
 
 namespace records {
@@ -33,6 +37,9 @@ constexpr long long kExponentCap = 1000000000LL;
 // (~ 2.5E-324), so the conversion is not needed.
 constexpr long long kOrderOverflow = 310;
 constexpr long long kOrderUnderflow = -330;
+// Up to this order the value is below 1E308, short of DBL_MAX: the
+// conversion cannot overflow.
+constexpr long long kOrderInRange = 308;
 
 // Value of a digit in any radix up to 36; 99 for anything else.
 int digit_value(unsigned char c) {
@@ -66,6 +73,54 @@ void decimal_text(unsigned long long mantissa, long long exponent, char* out) {
   } while (exponent != 0);
   while (n > 0) out[k++] = reversed[--n];
   out[k] = '\0';
+}
+
+// Powers of ten a double holds exactly, and the mantissas it holds exactly:
+// with both operands exact, one multiplication or division is rounded once,
+// to the nearest double of the decimal value, as strtod's result is.
+constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr long long kExactPower = 22;
+constexpr unsigned long long kExactMantissa = 1ULL << 53;
+
+double nearest_double(unsigned long long mantissa, long long exponent) {
+  if (mantissa <= kExactMantissa && exponent >= -kExactPower && exponent <= kExactPower) {
+    double m = static_cast<double>(mantissa);
+    double power = kExactPowers[exponent < 0 ? -exponent : exponent];
+#if defined(__x86_64__) && defined(__SSE2_MATH__)
+    // The operation stays where it is written, between the caller's saving
+    // and restoring of the flags.
+    asm volatile("" : "+x"(m), "+x"(power));
+#endif
+    double result = exponent < 0 ? m / power : m * power;
+#if defined(__x86_64__) && defined(__SSE2_MATH__)
+    asm volatile("" : "+x"(result));
+#endif
+    return result;
+  }
+  char decimal[48];
+  decimal_text(mantissa, exponent, decimal);
+  return std::strtod(decimal, nullptr);
+}
+
+// The conversion of a value that cannot overflow raises at most inexact and
+// underflow. Their traps are masked in the run's own environment, so it
+// needs no masked one; only the flags it raises are taken back, leaving the
+// caller's as they were. On x86-64 doubles are computed in the SSE unit
+// (strtod's arithmetic included), whose flags are all in MXCSR: saving and
+// restoring that one register costs a small part of holding and restoring
+// the whole environment, x87 state included, around every field of a deck.
+double convert_in_range(unsigned long long mantissa, long long exponent) {
+#if defined(__x86_64__) && defined(__SSE2_MATH__)
+  const unsigned int csr = _mm_getcsr();
+  const double result = nearest_double(mantissa, exponent);
+  _mm_setcsr(csr);
+  return result;
+#else
+  MaskedFaults masked;
+  return nearest_double(mantissa, exponent);
+#endif
 }
 
 }  // namespace
@@ -188,12 +243,17 @@ int parse_real_field(const char* text, int length, int d, bool single, double* v
     const long long order = exponent + significant;  // value < 10^order
     if (order > kOrderOverflow) return kTooLarge;
     if (order >= kOrderUnderflow) {
-      char decimal[48];
-      decimal_text(mantissa, exponent, decimal);
-      // strtod raises overflow, underflow and inexact itself.
-      MaskedFaults masked;
-      result = std::strtod(decimal, nullptr);
-      if (std::isinf(result)) return kTooLarge;
+      if (order <= kOrderInRange) {
+        result = convert_in_range(mantissa, exponent);
+      } else {
+        // Near DBL_MAX only the conversion itself can tell; it raises
+        // overflow there, so it runs with every trap masked.
+        char decimal[48];
+        decimal_text(mantissa, exponent, decimal);
+        MaskedFaults masked;
+        result = std::strtod(decimal, nullptr);
+        if (std::isinf(result)) return kTooLarge;
+      }
     }
   }
   if (single) {

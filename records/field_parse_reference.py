@@ -57,6 +57,18 @@ CASES = [
     ('-1.7976931348623157E308', 0, False),
     ('1.7976931348623158079999E308', 0, False),  # cut keeps it below the edge
     ('1.7976931348623159E308', 0, False),
+    # the edges of one exactly rounded multiplication or division: a
+    # mantissa of 2^53 and powers of ten to 1E22, then just past them
+    ('9007199254740992E-22', 0, False), ('9007199254740992E22', 0, False),
+    ('9007199254740993E-22', 0, False), ('9007199254740993E22', 0, False),
+    ('9007199254740991E22', 0, False), ('1E22', 0, False), ('1E23', 0, False),
+    ('1E-22', 0, False), ('1E-23', 0, False), ('-0.0000000000000000000001', 0, False),
+    ('123456789012345.678E-7', 0, False), ('8.0000000000000005', 0, False),
+    ('4.5035996273704955', 0, False), ('0.3', 0, True),
+    # either side of the order from which the conversion itself decides
+    # whether the value overflows (below 1E308 it cannot)
+    ('9.99999999999999999E307', 0, False), ('-99999999999999999.9E291', 0, False),
+    ('1E308', 0, False), ('1.00000000000000001E308', 0, False),
     ('1.8E308', 0, False), ('-1.8E308', 0, False), ('1E309', 0, False),
     ('0.0000001E315', 0, False), ('1E99999999999', 0, False),
     ('1E99999999999999999999999', 0, False),

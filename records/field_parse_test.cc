@@ -5,7 +5,9 @@
 #include <bit>
 #include <cfenv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
 
 namespace records {
@@ -114,6 +116,32 @@ TEST_F(FieldParse, RealValuesMatchExactDecimalConversion) {
   }
 }
 
+// Short decimals are converted by one exactly rounded operation when their
+// digits and power of ten allow it, by the C library otherwise; the two must
+// never differ. Random digit strings of 1 to 18 digits with a point
+// anywhere and an exponent from -40 to 40 cover both sides of that line
+// (mantissas to 2^53, powers to 1E22), checked against strtod of the text.
+TEST_F(FieldParse, RealValuesMatchTheLibraryConversion) {
+  std::mt19937_64 rng(20240611);
+  for (int k = 0; k < 200000; ++k) {
+    const int digits = 1 + static_cast<int>(rng() % 18);
+    std::string text = (rng() & 1) ? "-" : "";
+    const int point = static_cast<int>(rng() % (digits + 1));
+    const bool short_digits = rng() & 1;
+    for (int i = 0; i < digits; ++i) {
+      if (i == point) text += '.';
+      // Half the cases draw digits that make a small mantissa likelier.
+      text += static_cast<char>('0' + rng() % (short_digits ? 3 : 10));
+    }
+    const int exponent = static_cast<int>(rng() % 81) - 40;
+    text += "E" + std::to_string(exponent);
+    double value = kRealSentinel;
+    ASSERT_EQ(real(text, 0, false, &value), 0) << text;
+    double expected = std::strtod(text.c_str(), nullptr);
+    ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << text;
+  }
+}
+
 TEST_F(FieldParse, RealTextsWithoutDigitsGiveUnsignedZero) {
   for (const char* text : {"", "+", "-", ".", "-.", "+."}) {
     double value = kRealSentinel;
@@ -146,8 +174,7 @@ TEST_F(FieldParse, RealErrors) {
   for (const Case& c : cases) {
     for (bool single : {false, true}) {
       double value = kRealSentinel;
-      EXPECT_EQ(real(c.text, 0, single, &value), c.code)
-          << '"' << c.text << "\" single=" << single;
+      EXPECT_EQ(real(c.text, 0, single, &value), c.code) << '"' << c.text << "\" single=" << single;
       EXPECT_EQ(value, kRealSentinel) << '"' << c.text << '"';
     }
   }
@@ -161,15 +188,28 @@ TEST_F(FieldParse, RealReadsOnlyItsLength) {
   EXPECT_EQ(value, 0.0);
 }
 
-TEST_F(FieldParse, RealLeavesCallersFlagsAlone) {
-  // The conversion's own overflow and inexact flags stay inside it, and
-  // flags raised before it survive.
-  feraiseexcept(FE_UNDERFLOW);
-  double value = 0.0;
-  EXPECT_EQ(real("1E400", 0, false, &value), 104);
-  EXPECT_EQ(real("0.1", 0, false, &value), 0);
-  EXPECT_EQ(fetestexcept(FE_OVERFLOW | FE_INEXACT), 0);
-  EXPECT_NE(fetestexcept(FE_UNDERFLOW), 0);
+// The conversion's own overflow, underflow and inexact flags stay inside it,
+// flags raised before it survive, and the traps stay armed: whether the value
+// is far from the double's limits, subnormal, or near DBL_MAX, where the
+// conversion itself tells whether it overflows.
+TEST_F(FieldParse, RealLeavesCallersFlagsAndTrapsAlone) {
+  const char* texts[] = {
+      "0.1",   "1.5E3",  "9.99999999999999999E307",  "1E308",  "1.7976931348623157E308",
+      "1E400", "1E-310", "2.47032822920623273E-324", "1E-400", "3.5E38"};
+  const int traps = FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW;
+  for (const char* text : texts) {
+    for (bool single : {false, true}) {
+      SCOPED_TRACE(std::string(text) + (single ? " single" : ""));
+      double value = 0.0;
+      feclearexcept(FE_ALL_EXCEPT);
+      real(text, 0, single, &value);
+      EXPECT_EQ(fetestexcept(FE_ALL_EXCEPT & ~(single ? FE_INEXACT | FE_UNDERFLOW : 0)), 0);
+      feraiseexcept(FE_UNDERFLOW);
+      real(text, 0, single, &value);
+      EXPECT_EQ(fetestexcept(FE_ALL_EXCEPT & ~(single ? FE_INEXACT : 0)), FE_UNDERFLOW);
+      EXPECT_EQ(fegetexcept(), traps);
+    }
+  }
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST_F(FileNamesTest, BlankNamesTakeTheArgumentsInOrderThenAsk) {
         open_named(18, " ");
         write_literal(kConsole, " PENDING");
         open_named(17, "  ");
-        const Layout name_record(R"(" ", A20)");
+        constexpr Layout name_record = compiled_layout<R"(" ", A20)">;
         for (int unit : {15, 16, 17}) {
           char name[20];
           std::memset(name, ' ', sizeof name);

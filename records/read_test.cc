@@ -71,8 +71,8 @@ struct IntegerCase {
 
 // Four I4 fields, then a second read of one I4 from the next record.
 TEST_F(ReadTest, FieldsAreCutFromTheRecord) {
-  const Layout four("4I4");
-  const Layout one("I4");
+  constexpr Layout four = compiled_layout<"4I4">;
+  constexpr Layout one = compiled_layout<"I4">;
   const IntegerCase cases[] = {
       {"whole columns", "   1  12 123  -4\r\n   7\r\n", {1, 12, 123, -4}, 7},
       {"blanks anywhere", "  1212   1 2   \r\n   7\r\n", {12, 12, 12, 0}, 7},
@@ -103,7 +103,7 @@ TEST_F(ReadTest, FieldsAreCutFromTheRecord) {
 }
 
 TEST_F(ReadTest, NineRealsTakeTheNinthFromTheFirstColumnsOfTheNextLine) {
-  const Layout reals("8F10.0");
+  constexpr Layout reals = compiled_layout<"8F10.0">;
   double v[10] = {};
   with_file(
       "       1.0       2.0       3.0       4.0       5.0       6.0       7.0       8.0\r\n"
@@ -126,7 +126,7 @@ TEST_F(ReadTest, NineRealsTakeTheNinthFromTheFirstColumnsOfTheNextLine) {
 
 // After "1.5," the second field takes columns 5-14 and the third 15-24.
 TEST_F(ReadTest, ACommaShiftsTheFollowingFields) {
-  const Layout reals("8F10.0");
+  constexpr Layout reals = compiled_layout<"8F10.0">;
   double v[4] = {-1, -1, -1, -1};
   with_file(std::string("1.5,") + "2.5      1" + "  7       " + "         3\r\n", [&] {
     read_formatted(kUnit, reals, {&v[0], &v[1], &v[2], &v[3]});
@@ -146,13 +146,13 @@ TEST_F(ReadTest, TextFieldsKeepEveryCharacter) {
       "A\x1a"
       "B\r\n",
       [&] {
-        read_formatted(kUnit, Layout("A8"), {Target(a, 8)});
+        read_formatted(kUnit, compiled_layout<"A8">, {Target(a, 8)});
         // Wider than its text: the last columns are kept.
-        read_formatted(kUnit, Layout("A10"), {Target(b, 4)});
+        read_formatted(kUnit, compiled_layout<"A10">, {Target(b, 4)});
         // A short line pads with blanks; narrower than its text: blanks too.
-        read_formatted(kUnit, Layout("A4"), {Target(c, 10)});
+        read_formatted(kUnit, compiled_layout<"A4">, {Target(c, 10)});
         // The byte 26 is an ordinary character of a disk file.
-        read_formatted(kUnit, Layout("A5"), {Target(d, 5)});
+        read_formatted(kUnit, compiled_layout<"A5">, {Target(d, 5)});
       });
   EXPECT_EQ(std::string(a, 8), " a,\tb  x");
   EXPECT_EQ(std::string(b, 4), "6789");
@@ -161,7 +161,7 @@ TEST_F(ReadTest, TextFieldsKeepEveryCharacter) {
 }
 
 TEST_F(ReadTest, ReversionRunsOverSeveralRecords) {
-  const Layout pair("2I4");
+  constexpr Layout pair = compiled_layout<"2I4">;
   int32_t v[6] = {};
   with_file("   1   2   9\r\n   3   4\r\n   5\r\n   6\r\n", [&] {
     read_formatted(kUnit, pair, {&v[0], &v[1], &v[2], &v[3], &v[4]});
@@ -172,7 +172,7 @@ TEST_F(ReadTest, ReversionRunsOverSeveralRecords) {
 }
 
 TEST_F(ReadTest, EndOfFileStatusThenReadAfterEndOfFile) {
-  const Layout title("A6");
+  constexpr Layout title = compiled_layout<"A6">;
   char t[6];
   with_file("TITLE1\r\n", [&] {
     EXPECT_EQ(read_formatted(kUnit, title, {Target(t, 6)}, true), kReadComplete);
@@ -185,7 +185,7 @@ TEST_F(ReadTest, EndOfFileStatusThenReadAfterEndOfFile) {
   double v[9];
   for (double& x : v) x = -1.0;
   with_file("1,2,3,4,5,6,7,8,99\r\n", [&] {
-    const Layout list("8F3.0");
+    constexpr Layout list = compiled_layout<"8F3.0">;
     Reader reader(kUnit, list, true);
     for (double& x : v) reader.get(&x);
     EXPECT_EQ(reader.end(), kReadEndOfFile);
@@ -234,7 +234,7 @@ TEST_F(ReadTest, FailuresEndTheRunWithTheirReport) {
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.what);
     auto r = in_child(c.bytes, [&] {
-      const Layout layout(c.layout);
+      const RuntimeLayout layout(c.layout);
       Reader reader(kUnit, layout, false);
       int32_t i = 0;
       double x = 0.0;
@@ -310,7 +310,7 @@ TEST_F(ReadTest, FieldErrorsNameTheirLineAndColumns) {
     SCOPED_TRACE(c.what);
     auto r = in_child(c.bytes, [&] {
       for (const ReadStep& step : c.reads) {
-        const Layout layout(step.layout);
+        const RuntimeLayout layout(step.layout);
         Reader reader(kUnit, layout, false);
         int32_t i = 0;
         double x = 0.0;
@@ -340,8 +340,8 @@ TEST_F(ReadTest, ConsoleFieldErrorsNameTheLineOfStandardInput) {
       [] {
         open_unit(kUnit, "", 0, OpenStatus::kOld);  // blank name: asked for, "con" given
         int32_t v[2];
-        read_formatted(kUnit, Layout("20I4"), {&v[0], &v[1]});
-        read_formatted(kUnit, Layout("20I4"), {&v[0], &v[1]});
+        read_formatted(kUnit, compiled_layout<"20I4">, {&v[0], &v[1]});
+        read_formatted(kUnit, compiled_layout<"20I4">, {&v[0], &v[1]});
       },
       "con\n   1   2\n   3 4.5\n");
   EXPECT_EQ(r.err,
@@ -352,8 +352,8 @@ TEST_F(ReadTest, ConsoleFieldErrorsNameTheLineOfStandardInput) {
   auto end = run_in_child(
       [] {
         int32_t v;
-        read_formatted(kConsole, Layout("I4"), {&v});
-        read_formatted(kConsole, Layout("I4"), {&v});
+        read_formatted(kConsole, compiled_layout<"I4">, {&v});
+        read_formatted(kConsole, compiled_layout<"I4">, {&v});
       },
       "   1\n");
   EXPECT_EQ(end.err, "\r\nrun-time error F6501: READ(CON)\r\n- end of file encountered\r\n");

@@ -11,48 +11,55 @@ constexpr int kTimesPerBlock = 9;
 constexpr int kRowsPerPage = 45;
 constexpr int kRowsPerGroup = 5;
 
-const Layout kBoxTop(R"~("1", /, /, /, /, /, /, /, /, /, /, " ", 16X, 68("*"))~");
-const Layout kTitlePair(R"~(" ", 16X, "*", 66X, "*", /, " ", 16X, "*", 3X, 60A1, 3X, "*")~");
-const Layout kBoxClose(
-    R"~(" ", 16X, "*", 66X, "*", /, " ", 16X, "*", 66X, "*", /, " ", 16X, 68("*"), /, "1")~");
+constexpr Layout kBoxTop =
+    compiled_layout<R"~("1", /, /, /, /, /, /, /, /, /, /, " ", 16X, 68("*"))~">;
+constexpr Layout kTitlePair =
+    compiled_layout<R"~(" ", 16X, "*", 66X, "*", /, " ", 16X, "*", 3X, 60A1, 3X, "*")~">;
+constexpr Layout kBoxClose = compiled_layout<
+    R"~(" ", 16X, "*", 66X, "*", /, " ", 16X, "*", 66X, "*", /, " ", 16X, 68("*"), /, "1")~">;
 
-const Layout kBanner(
+constexpr Layout kBanner = compiled_layout<
     R"~(/, /, /, /, /, " ", 30X, "ANALYTICAL SOLUTION TO THE ONE-DIMENSIONAL", /, )~"
     R"~(" ", 28X, "ADVECTIVE-DISPERSIVE SOLUTE TRANSPORT EQUATION", /, )~"
     R"~(" ", 38X, "FOR A SEMI-INFINITE SYSTEM", /, /, )~"
     R"~(" ", 35X, "PROGRAM WRITTEN BY J.R. TOLVAN", /, )~"
     R"~(" ", 39X, "NORTHFIELD HYDROLOGICS", /, )~"
     R"~(" ", 38X, "HYDRAULIC MODELING GROUP", /, /, /, )~"
-    R"~("0", 40X, "INPUT DATA", /, " ", 40X, 10("-"))~");
+    R"~("0", 40X, "INPUT DATA", /, " ", 40X, 10("-"))~">;
 
 // The boundary-type text comes from the caller's table of boundary types;
 // one A1 field per character ends the line right after the text.
-const Layout kBoundaryLine(R"~("0", 25X, 100A1)~");
-const Layout kCounts(R"~("0", 25X, "NUMBER OF X-COORDINATES (NX) = ", I4, /, )~"
-                     R"~(" ", 25X, "NUMBER OF TIME VALUES (NT) = ", I4)~");
-const Layout kParameters(
+constexpr Layout kBoundaryLine = compiled_layout<R"~("0", 25X, 100A1)~">;
+constexpr Layout kCounts =
+    compiled_layout<R"~("0", 25X, "NUMBER OF X-COORDINATES (NX) = ", I4, /, )~"
+                    R"~(" ", 25X, "NUMBER OF TIME VALUES (NT) = ", I4)~">;
+constexpr Layout kParameters = compiled_layout<
     R"~("0", 25X, "SOLUTE CONCENTRATION ON MODEL BOUNDARY (C0) =", 1P, E13.6, 1X, A10, /, )~"
     R"~(" ", 25X, "GROUND-WATER VELOCITY IN X-DIRECTION (VX) =", 1P, E13.6, 1X, A10, /, )~"
     R"~(" ", 25X, "DISPERSION IN THE X-DIRECTION (DX) =", 1P, E13.6, 1X, A10, /, )~"
     R"~(" ", 25X, "FIRST-ORDER SOLUTE DECAY RATE (DK) =", 1P, E13.6, 1X, A10, /, )~"
-    R"~(" ", 25X, "PLOT SCALING FACTOR (XSCLP) =", 1P, E13.6)~");
-const Layout kXHeading(R"~("0", 25X, "X-COORDINATES AT WHICH SOLUTE CONCENTRATIONS ", )~"
-                       R"~("WILL BE CALCULATED, IN ", A10, /, " ", 25X, 78("-"), /)~");
-const Layout kTimeHeading(R"~("0", 25X, "TIMES AT WHICH SOLUTE CONCENTRATIONS ", )~"
-                          R"~("WILL BE CALCULATED, IN ", A10, /, " ", 25X, 70("-"), /)~");
-const Layout kValueList(R"~(" ", 5X, 8F12.4)~");
+    R"~(" ", 25X, "PLOT SCALING FACTOR (XSCLP) =", 1P, E13.6)~">;
+constexpr Layout kXHeading =
+    compiled_layout<R"~("0", 25X, "X-COORDINATES AT WHICH SOLUTE CONCENTRATIONS ", )~"
+                    R"~("WILL BE CALCULATED, IN ", A10, /, " ", 25X, 78("-"), /)~">;
+constexpr Layout kTimeHeading =
+    compiled_layout<R"~("0", 25X, "TIMES AT WHICH SOLUTE CONCENTRATIONS ", )~"
+                    R"~("WILL BE CALCULATED, IN ", A10, /, " ", 25X, 70("-"), /)~">;
+constexpr Layout kValueList = compiled_layout<R"~(" ", 5X, 8F12.4)~">;
 
-const Layout kFirstPageHeader(R"~("1", /, "0", 15X, "SOLUTE CONCENTRATION AS A FUNCTION OF TIME", /, )~"
-                              R"~("0", 25X, "TIME VALUES, IN ", A10)~");
-const Layout kContinuedPageHeader(
+constexpr Layout kFirstPageHeader =
+    compiled_layout<R"~("1", /, "0", 15X, "SOLUTE CONCENTRATION AS A FUNCTION OF TIME", /, )~"
+                    R"~("0", 25X, "TIME VALUES, IN ", A10)~">;
+constexpr Layout kContinuedPageHeader = compiled_layout<
     R"~("1", /, "0", 15X, "SOLUTE CONCENTRATION AS A FUNCTION OF TIME =", 5X, "(CONTINUED)", /, )~"
-    R"~("0", 25X, "TIME VALUES, IN ", A10)~");
-const Layout kTimeValues(R"~(" ", 20X, 9F12.4)~");
-const Layout kFrame(R"~(" ", 19X, "*", 108("-"), /, )~"
-                    R"~(" ", 4X, "X-COORDINATE,", 2X, "!", 44X, "SOLUTE CONCENTRATION, IN ", A10, /, )~"
-                    R"~(" ", 4X, "IN ", A10, 2X, "!", /, " ", 19X, "!")~");
-const Layout kRow(R"~(" ", 5X, F12.4, 2X, "! ", 9F12.5)~");
-const Layout kSeparator(R"~(" ", 19X, "!")~");
+    R"~("0", 25X, "TIME VALUES, IN ", A10)~">;
+constexpr Layout kTimeValues = compiled_layout<R"~(" ", 20X, 9F12.4)~">;
+constexpr Layout kFrame = compiled_layout<
+    R"~(" ", 19X, "*", 108("-"), /, )~"
+    R"~(" ", 4X, "X-COORDINATE,", 2X, "!", 44X, "SOLUTE CONCENTRATION, IN ", A10, /, )~"
+    R"~(" ", 4X, "IN ", A10, 2X, "!", /, " ", 19X, "!")~">;
+constexpr Layout kRow = compiled_layout<R"~(" ", 5X, F12.4, 2X, "! ", 9F12.5)~">;
+constexpr Layout kSeparator = compiled_layout<R"~(" ", 19X, "!")~">;
 
 Value label(const char* text) { return Value(text, kLabel); }
 

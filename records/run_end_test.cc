@@ -32,7 +32,7 @@ void open_named(int unit, const char* name, OpenStatus status = OpenStatus::kUnk
 
 void write_literal(int unit, const char* text) {
   const std::string notation = std::string("\"") + text + "\"";
-  Layout layout(notation.c_str());
+  RuntimeLayout layout(notation.c_str());
   write_formatted(unit, layout, {});
 }
 
@@ -59,7 +59,7 @@ TEST_F(RunEndTest, StopMessageAfterAnEndedOrAPendingLine) {
       [] {
         write_literal(kConsole, " ASK");
         char reply[4];
-        read_formatted(kConsole, Layout("A4"), {Target(reply, 4)});
+        read_formatted(kConsole, compiled_layout<"A4">, {Target(reply, 4)});
         stop_run();
       },
       "yes\r\n");
@@ -105,7 +105,7 @@ TEST_F(RunEndTest, ReportsCloseTheUnitsAndKeepTheRecords) {
        [] {
          open_named(15, "empty.dat", OpenStatus::kOld);
          int32_t v;
-         read_formatted(15, Layout("I4"), {&v});
+         read_formatted(15, compiled_layout<"I4">, {&v});
        },
        "\r\nrun-time error F6501: READ(empty.dat)\r\n- end of file encountered\r\n", 1},
       {"arithmetic fault",

@@ -35,7 +35,7 @@ using testing_support::write_literal;
 // Reads one record of a disk unit and keeps nothing of it.
 void skip_one_record(int unit) {
   char text[4];
-  read_formatted(unit, Layout("A4"), {Target(text, 4)});
+  read_formatted(unit, compiled_layout<"A4">, {Target(text, 4)});
 }
 
 class UnitsTest : public testing_support::ScratchDirTest {};
@@ -59,7 +59,7 @@ TEST_F(UnitsTest, WriteAfterReadsCutsAtTheReadingPosition) {
   write_file(at("mixed.dat"), "L1\r\nL2\r\nL3\r\n");
   open_named(30, at("mixed.dat"), OpenStatus::kOld);
   char line[2];
-  read_formatted(30, Layout("A2"), {Target(line, 2)});
+  read_formatted(30, compiled_layout<"A2">, {Target(line, 2)});
   write_literal(30, " W");
   close_unit(30);
   EXPECT_EQ(std::string(line, 2), "L1");
@@ -67,7 +67,7 @@ TEST_F(UnitsTest, WriteAfterReadsCutsAtTheReadingPosition) {
 }
 
 TEST_F(UnitsTest, RecordsReachTheFileThroughTheBufferInOrder) {
-  const Layout numbered(R"(" ", I5, 40X, "|")");
+  constexpr Layout numbered = compiled_layout<R"(" ", I5, 40X, "|")">;
   open_named(30, at("long.out"));
   std::string expected;
   for (int32_t k = 1; k <= 300; ++k) {

@@ -10,7 +10,7 @@
 
 namespace {
 
-const records::Layout kRow(R"(" ", 5X, F12.4, 2X, "! ", 9F12.5)");
+constexpr records::Layout kRow = records::compiled_layout<R"(" ", 5X, F12.4, 2X, "! ", 9F12.5)">;
 constexpr double kX = 137.5;
 constexpr double kConc[9] = {0.99999, 0.87341234, 0.5123456789, 0.25, 0.0012345,
                              1.5e-7,  0.0,        0.33333333333, 0.6666666666};

@@ -29,7 +29,7 @@ class WriteTest : public ::testing::Test {
   // The bytes a file unit holds after one write of `values`, handed over one
   // after another.
   std::string written(const char* notation, const std::vector<Value>& values) {
-    Layout layout(notation);
+    RuntimeLayout layout(notation);
     open_unit(kUnit, path_.c_str(), static_cast<int>(path_.size()), OpenStatus::kUnknown);
     Writer writer(kUnit, layout);
     for (const Value& v : values) writer.put(v);
@@ -126,8 +126,8 @@ TEST_F(WriteTest, ScaleFactorLastsForOneWrite) {
   const std::string plain = written(R"(" ", E13.6)", {Value(1.0)});
   EXPECT_EQ(plain.find("1.000000E+00"), std::string::npos) << plain;
 
-  Layout scaled(R"(" ", 1P, E13.6)");
-  Layout unscaled(R"(" ", E13.6)");
+  constexpr Layout scaled = compiled_layout<R"(" ", 1P, E13.6)">;
+  constexpr Layout unscaled = compiled_layout<R"(" ", E13.6)">;
   open_unit(kUnit, path_.c_str(), static_cast<int>(path_.size()), OpenStatus::kUnknown);
   write_formatted(kUnit, scaled, {1.0});
   write_formatted(kUnit, unscaled, {1.0});
@@ -138,7 +138,7 @@ TEST_F(WriteTest, ScaleFactorLastsForOneWrite) {
 // The report's table row hands over the x-coordinate and then each
 // concentration; the records equal those of one write with all values.
 TEST_F(WriteTest, ValuesHandedOneByOneGiveTheSameRecords) {
-  Layout row(R"(" ", 5X, F12.4, 2X, "! ", 9F12.5)");
+  constexpr Layout row = compiled_layout<R"(" ", 5X, F12.4, 2X, "! ", 9F12.5)">;
   open_unit(kUnit, path_.c_str(), static_cast<int>(path_.size()), OpenStatus::kUnknown);
   write_formatted(kUnit, row, {0.5, 1.0, 0.25, -0.125});
   write_formatted(kUnit, row, {2.0});

@@ -32,7 +32,7 @@ inline void open_named(int unit, const std::string& name,
 // One record made of a literal, written to `unit`.
 inline void write_literal(int unit, const char* text) {
   const std::string notation = std::string("\"") + text + "\"";
-  records::Layout layout(notation.c_str());
+  records::RuntimeLayout layout(notation.c_str());
   records::write_formatted(unit, layout, {});
 }
 
