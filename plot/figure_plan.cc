@@ -205,7 +205,13 @@ bool plan_figure(const FigureData& data, FigurePlan& plan, std::string& error) {
   Span t_axis = t_span;
 
   if (profiles.shown) {
-    const std::vector<std::size_t> chosen = spread_selection(data.t, kMaxProfileCurves);
+    std::vector<bool> observed(data.t.size(), false);
+    for (std::size_t i = 0; i < data.t.size(); ++i) {
+      for (const Observation& o : data.observations) {
+        if (same_coordinate(o.t, data.t[i], all_t_span.width())) observed[i] = true;
+      }
+    }
+    const std::vector<std::size_t> chosen = spread_selection(data.t, kMaxProfileCurves, observed);
     profiles.title = of_count("Concentration profiles", chosen.size(), data.t.size(), "times");
     std::vector<double> times;
     for (std::size_t i : chosen) times.push_back(data.t[i]);
@@ -229,7 +235,16 @@ bool plan_figure(const FigureData& data, FigurePlan& plan, std::string& error) {
   }
 
   if (breakthrough.shown) {
-    const std::vector<std::size_t> chosen = spread_selection(data.x, kMaxBreakthroughCurves);
+    std::vector<bool> observed(data.x.size(), false);
+    for (std::size_t j = 0; j < data.x.size(); ++j) {
+      for (const Observation& o : data.observations) {
+        if ((!data.log_time || o.t > 0) && same_coordinate(o.x, data.x[j], x_span.width())) {
+          observed[j] = true;
+        }
+      }
+    }
+    const std::vector<std::size_t> chosen =
+        spread_selection(data.x, kMaxBreakthroughCurves, observed);
     breakthrough.title =
         of_count("Breakthrough curves", chosen.size(), data.x.size(), "x-coordinates");
     if (axis_t.empty()) {

@@ -19,7 +19,8 @@ namespace plot {
 // a curve passes exactly through its markers.
 constexpr std::size_t kDensePoints = 400;
 // At most this many profiles (a deck's capacity of times) and breakthrough
-// curves, spread over their range, so a panel stays legible.
+// curves, spread over their range, so a panel stays legible; up to half of
+// them go to the times (x-coordinates) that have observations.
 constexpr std::size_t kMaxProfileCurves = 20;
 constexpr std::size_t kMaxBreakthroughCurves = 8;
 // Markers along a curve when the case has many points on it: about this

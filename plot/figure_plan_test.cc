@@ -256,6 +256,26 @@ TEST(PlotFigurePlan, ObservationsAreDrawnInThePanelsTheyBelongTo) {
   EXPECT_EQ(log_plan.caption.back(), "1 of 1 observations are at no plotted time or x-coordinate");
 }
 
+// Among many x-coordinates, the well that has the observations gets its
+// breakthrough curve; among many times, the sampled ones get profiles.
+TEST(PlotFigurePlan, ObservedValuesAreAmongTheSelectedCurves) {
+  std::vector<double> x, t;
+  for (int k = 0; k <= 20; ++k) x.push_back(5.0 * k);
+  for (int k = 1; k <= 100; ++k) t.push_back(k);
+  plot::FigureData d = data_of(x, t);
+  d.observations = {{25, 41, 0.3}, {25, 47, 0.4}};
+  const plot::FigurePlan plan = plan_of(d);
+  std::vector<double> places, times;
+  for (const plot::PlanCurve& c : plan.breakthrough.curves) places.push_back(c.at);
+  for (const plot::PlanCurve& c : plan.profiles.curves) times.push_back(c.at);
+  EXPECT_EQ(places.size(), 8u);
+  EXPECT_TRUE(contains(places, 25));
+  EXPECT_EQ(times.size(), 20u);
+  EXPECT_TRUE(contains(times, 41));
+  EXPECT_TRUE(contains(times, 47));
+  EXPECT_EQ(plan.observations_drawn, 2u);
+}
+
 TEST(PlotFigurePlan, AFailingOrNonFinitePointStopsThePlan) {
   plot::FigureData d = data_of({0, 10}, {1, 2});
   d.evaluate = [](const std::vector<double>&, const std::vector<double>&, std::vector<double>&,

@@ -44,4 +44,29 @@ std::vector<std::size_t> spread_selection(std::span<const double> values, std::s
   return chosen;
 }
 
+std::vector<std::size_t> spread_selection(std::span<const double> values, std::size_t limit,
+                                          const std::vector<bool>& preferred) {
+  if (values.size() <= limit) return order_by_value(values);
+  std::vector<std::size_t> marked, others;
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    (k < preferred.size() && preferred[k] ? marked : others).push_back(k);
+  }
+  if (marked.empty()) return spread_selection(values, limit);
+  // Picks `count` of the indices in `from`, spread over their values.
+  auto pick = [&](const std::vector<std::size_t>& from, std::size_t count) {
+    std::vector<double> v;
+    for (std::size_t k : from) v.push_back(values[k]);
+    std::vector<std::size_t> chosen;
+    for (std::size_t p : spread_selection(v, count)) chosen.push_back(from[p]);
+    return chosen;
+  };
+  std::vector<std::size_t> chosen = pick(marked, std::max<std::size_t>(1, limit / 2));
+  const std::vector<std::size_t> rest = pick(others, limit - chosen.size());
+  chosen.insert(chosen.end(), rest.begin(), rest.end());
+  std::stable_sort(chosen.begin(), chosen.end(), [&](std::size_t a, std::size_t b) {
+    return values[a] < values[b] || (values[a] == values[b] && a < b);
+  });
+  return chosen;
+}
+
 }  // namespace plot

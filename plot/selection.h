@@ -19,6 +19,12 @@ std::vector<std::size_t> order_by_value(std::span<const double> values);
 // more than `limit`. The chosen indices in increasing order of value.
 std::vector<std::size_t> spread_selection(std::span<const double> values, std::size_t limit);
 
+// The same, giving up to half of `limit` to the values marked `preferred`
+// (those that have observations, say), spread among themselves; the rest
+// spread over the others. All of them when there are no more than `limit`.
+std::vector<std::size_t> spread_selection(std::span<const double> values, std::size_t limit,
+                                          const std::vector<bool>& preferred);
+
 }  // namespace plot
 
 #endif  // PLOT_SELECTION_H_

@@ -45,6 +45,31 @@ TEST(PlotSelection, LongListsAreSpreadWithoutACap) {
   EXPECT_EQ(chosen.back(), 999);
 }
 
+std::vector<double> chosen_preferring(const std::vector<double>& v, std::size_t limit,
+                                      const std::vector<bool>& preferred) {
+  std::vector<double> out;
+  for (std::size_t k : plot::spread_selection(v, limit, preferred)) out.push_back(v[k]);
+  return out;
+}
+
+// Values with observations take up to half the curves; the others are
+// spread over the rest.
+TEST(PlotSelection, PreferredValuesTakeUpToHalfTheCurves) {
+  const std::vector<double> v = grid(21, 5);  // 0, 5, ..., 100
+  std::vector<bool> well(21, false);
+  well[5] = true;  // 25
+  // The other seven at sixths of the range of the twenty others.
+  EXPECT_EQ(chosen_preferring(v, 8, well),
+            (std::vector<double>{0, 15, 25, 35, 50, 65, 85, 100}));
+  std::vector<bool> odd(21, false);
+  for (int k = 1; k < 21; k += 2) odd[k] = true;  // 5, 15, ..., 95
+  EXPECT_EQ(chosen_preferring(v, 8, odd), (std::vector<double>{0, 5, 30, 35, 65, 70, 95, 100}));
+  // Nothing preferred, or few enough values: as without a preference.
+  EXPECT_EQ(chosen_preferring(v, 8, std::vector<bool>(21, false)), chosen_values(v, 8));
+  EXPECT_EQ(chosen_preferring({30, 10, 20}, 8, {true, false, false}),
+            (std::vector<double>{10, 20, 30}));
+}
+
 TEST(PlotSelection, SmallUnsortedAndRepeatedLists) {
   EXPECT_EQ(chosen_values({30, 10, 20}, 8), (std::vector<double>{10, 20, 30}));
   EXPECT_EQ(chosen_values({}, 8), std::vector<double>{});
