@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
-
-#include <cmath>
 #include <vector>
 
 #include "plot/style.h"
@@ -33,8 +32,8 @@ struct Box {
 constexpr Box kProfileBox = {0.11, 0.70, 0.52, 0.845};
 constexpr Box kBreakthroughBox = {0.11, 0.70, 0.125, 0.425};
 // A figure of one panel: the panel a little taller, the caption under it.
-constexpr Box kSingleBox = {0.11, 0.70, 0.42, 0.845};
-constexpr double kSingleCaptionTop = 0.335;
+constexpr Box kSingleBox = {0.11, 0.70, 0.37, 0.845};
+constexpr double kSingleCaptionTop = 0.285;
 constexpr double kLegendLeft = 0.725;
 constexpr double kLegendRight = 0.985;
 constexpr double kTitleTop = 0.972;
