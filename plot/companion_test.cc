@@ -214,6 +214,9 @@ struct DeckCase {
   int profile_curves;       // curves drawn in the profile panel
   int breakthrough_curves;  // and in the breakthrough panel
   const char* boundary;     // the boundary line of the title
+  // A panel whose axis would hold a single value is left out.
+  bool profile_panel = true;
+  bool breakthrough_panel = true;
 };
 
 std::vector<DeckCase> deck_cases() {
@@ -227,8 +230,10 @@ std::vector<DeckCase> deck_cases() {
        "FIRST-TYPE BOUNDARY CONDITION AT X = 0.0"},
       {"no_time", deck_text("NO TIMES", 3, 5, 0, kThirdDecay, steps(5, 0, 10), {}), 0, 0,
        "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0"},
-      {"one_time", deck_text("ONE TIME", 3, 12, 1, kThirdDecay, steps(12, 0, 5), {100}), 1, 8,
-       "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0"},
+      {"one_time", deck_text("ONE TIME", 3, 12, 1, kThirdDecay, steps(12, 0, 5), {100}), 1, 0,
+       "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0", true, false},
+      {"one_x", deck_text("ONE X", 1, 1, 5, kThirdDecay, {25}, steps(5, 10, 10)), 0, 1,
+       "FIRST-TYPE BOUNDARY CONDITION AT X = 0.0", false, true},
       {"full_capacity",
        deck_text("FULL CAPACITY", 3, 100, 20, kThirdDecay, steps(100, 0, 3), steps(20, 20, 20)), 20,
        8, "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0"},
@@ -309,9 +314,9 @@ TEST_P(PlotDeckTest, SvgIsWellFormedWithItsCurvesLabelsTitleAndCaption) {
   const DeckCase& deck = GetParam();
   EXPECT_EQ(count_prefix("t = "), deck.profile_curves);
   EXPECT_EQ(count_prefix("x = "), deck.breakthrough_curves);
-  EXPECT_EQ(count("x-coordinate (M)"), 1);
-  EXPECT_EQ(count("Time (DAYS)"), 1);
-  EXPECT_EQ(count("Relative concentration C/C0"), 2);
+  EXPECT_EQ(count("x-coordinate (M)"), deck.profile_panel);
+  EXPECT_EQ(count("Time (DAYS)"), deck.breakthrough_panel);
+  EXPECT_EQ(count("Relative concentration C/C0"), deck.profile_panel + deck.breakthrough_panel);
   EXPECT_EQ(count(deck.boundary), 1);
   EXPECT_EQ(count_prefix("C0 = "), 1);
   EXPECT_EQ(count_prefix("DK = "), 1);
@@ -334,6 +339,27 @@ TEST_P(PlotDeckTest, SvgIsWellFormedWithItsCurvesLabelsTitleAndCaption) {
     if (const std::string* s = e->attribute("stroke")) strokes.insert(*s);
   }
   EXPECT_EQ(strokes, expected);
+
+  // Each panel's first curve (solid, so one polyline) is a dense curve,
+  // not straight segments between the deck's own points.
+  auto longest = [&](const plot::Rgb& colour) {
+    size_t most = 0;
+    for (const auto* e : lines) {
+      const std::string* s = e->attribute("stroke");
+      const std::string* points = e->attribute("points");
+      if (s && points && *s == hex(colour)) {
+        most = std::max(most, split(*points, " ").size());
+      }
+    }
+    return most;
+  };
+  if (deck.profile_curves > 0) {
+    EXPECT_GE(longest(plot::curve_colour(plot::Panel::kProfiles, 0, deck.profile_curves)), 200u);
+  }
+  if (deck.breakthrough_curves > 0) {
+    EXPECT_GE(longest(plot::curve_colour(plot::Panel::kBreakthrough, 0, deck.breakthrough_curves)),
+              200u);
+  }
 }
 
 TEST_P(PlotDeckTest, PngAndPdfAreWholeFilesOfTheirType) {
@@ -396,8 +422,8 @@ TEST(PlotExampleLegend, BreakthroughCurvesAreSpreadOverTheXRange) {
        {"NITRATE LEACHING BELOW A FIELD, SILT LOAM OVER SAND",
         "FLUX BOUNDARY AT X = 0, FIRST-ORDER DENITRIFICATION", "HALF-LIFE ABOUT 690 DAYS",
         "Concentration profiles", "Breakthrough curves at 8 of 60 x-coordinates",
-        "C0 = 4.500000E+01 MG/L     VX = 3.000000E-01 M/DAY     DX = 1.200000E+00 M**2/DAY",
-        "DK = 1.000000E-03 1/DAY     Plot scaling factor XSCLP = 1.000000E+00"}) {
+        "C0 = 45 MG/L     VX = 0.3 M/DAY     DX = 1.2 M**2/DAY",
+        "DK = 0.001 1/DAY     Plot scaling factor XSCLP = 1"}) {
     EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
   }
 }

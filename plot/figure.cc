@@ -5,10 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
-#include "plot/selection.h"
 #include "plot/style.h"
 #include "plot/texts.h"
 #include "records/float_check.h"
@@ -16,17 +17,13 @@
 namespace plot {
 namespace {
 
-using driver::kLabel;
-using driver::kMaxT;
-using driver::kMaxX;
-
 // Colour map 0: paper, ink, grid, then the curve colours of each panel.
 constexpr int kPaperColour = 0;
 constexpr int kInkColour = 1;
 constexpr int kGridColour = 2;
 constexpr int kFirstProfileColour = 3;
-constexpr int kFirstBreakthroughColour = kFirstProfileColour + kMaxT;
-constexpr int kColours = kFirstBreakthroughColour + kMaxBreakthroughCurves;
+constexpr int kFirstBreakthroughColour = kFirstProfileColour + static_cast<int>(kMaxProfileCurves);
+constexpr int kColours = kFirstBreakthroughColour + static_cast<int>(kMaxBreakthroughCurves);
 
 // Page layout in normalised page coordinates.
 struct Box {
@@ -34,6 +31,9 @@ struct Box {
 };
 constexpr Box kProfileBox = {0.11, 0.70, 0.52, 0.845};
 constexpr Box kBreakthroughBox = {0.11, 0.70, 0.125, 0.425};
+// A figure of one panel: the panel a little taller, the caption under it.
+constexpr Box kSingleBox = {0.11, 0.70, 0.37, 0.845};
+constexpr double kSingleCaptionTop = 0.285;
 constexpr double kLegendLeft = 0.725;
 constexpr double kLegendRight = 0.985;
 constexpr double kTitleTop = 0.972;
@@ -50,9 +50,11 @@ constexpr double kTitleScale = 1.25;
 constexpr double kTextScale = 1.0;
 constexpr double kLegendScale = 0.95;
 constexpr double kMarkerScale = 1.1;
+constexpr double kObservationScale = 1.5;
 
-// Points between markers along a curve.
-constexpr int kMarkersPerCurve = 8;
+// Observations: an open ring in the curve's colour, apart from the case's
+// solid markers.
+constexpr const char* kObservationGlyph = "\u25CB";
 
 // The library's messages go nowhere while it works, and it reads nothing:
 // without a device it would ask for one on standard input. These keep the
@@ -175,45 +177,6 @@ void on_library_abort(const char* message) {
   if (g_abort_message.empty()) g_abort_message = message && *message ? message : "no message";
 }
 
-struct Range {
-  double low;
-  double high;
-};
-
-// A range that the library accepts: never empty, a little wider than the
-// data so curves on the bounds stay clear of the frame.
-Range padded(double low, double high, double fraction) {
-  if (!(high > low)) {
-    const double half = low == 0 ? 1.0 : (low < 0 ? -low : low) * 0.1;
-    return {low - half, high + half};
-  }
-  const double pad = (high - low) * fraction;
-  return {low - pad, high + pad};
-}
-
-Range value_range(const double* v, int n) {
-  Range r = {0, 0};
-  for (int k = 0; k < n; ++k) {
-    if (k == 0 || v[k] < r.low) r.low = v[k];
-    if (k == 0 || v[k] > r.high) r.high = v[k];
-  }
-  return r;
-}
-
-// Relative concentrations always show 0 and 1, and every computed value.
-Range concentration_range(const DeckRun& run) {
-  const driver::RunRecord& r = run.record;
-  double low = 0, high = 1;
-  for (int i = 0; i < r.NT; ++i) {
-    for (int j = 0; j < r.NX; ++j) {
-      const double c = run.relative[i][j];
-      if (c < low) low = c;
-      if (c > high) high = c;
-    }
-  }
-  return padded(low, high, 0.04);
-}
-
 void page_coordinates() {
   plvpor(0, 1, 0, 1);
   plwind(0, 1, 0, 1);
@@ -235,47 +198,49 @@ void set_dash(int k) {
   }
 }
 
-struct Curve {
-  PLFLT x[kMaxX];
-  PLFLT y[kMaxX];
-  int n;
-};
+// Horizontal positions as the library's window holds them: decades on a
+// logarithmic axis.
+std::vector<PLFLT> along(const std::vector<double>& v, bool log_axis) {
+  std::vector<PLFLT> out(v.begin(), v.end());
+  if (log_axis) {
+    for (PLFLT& p : out) p = std::log10(p);
+  }
+  return out;
+}
 
-void draw_curve(const Curve& c, int k, int colour, double width) {
+void draw_curve(const PlanCurve& c, bool log_axis, int k, int colour, double width) {
   plcol0(colour);
   plwidth(width);
   set_dash(k);
-  if (c.n >= 2) plline(c.n, c.x, c.y);
+  const std::vector<PLFLT> x = along(c.x, log_axis);
+  std::vector<PLFLT> y(c.y.begin(), c.y.end());
+  if (x.size() >= 2) plline(static_cast<PLINT>(x.size()), x.data(), y.data());
   plstyl(0, nullptr, nullptr);
-  // Markers at a few points, staggered from curve to curve so that curves
-  // which coincide (all at C/C0 = 1, say) still show each marker.
-  PLFLT mx[kMaxX];
-  PLFLT my[kMaxX];
-  int m = 0;
-  if (c.n <= kMarkersPerCurve + 2) {
-    for (int p = 0; p < c.n; ++p) {
-      mx[m] = c.x[p];
-      my[m++] = c.y[p];
-    }
-  } else {
-    const int step = c.n / kMarkersPerCurve;
-    for (int p = (k * step / 3) % step; p < c.n; p += step) {
-      mx[m] = c.x[p];
-      my[m++] = c.y[p];
-    }
-  }
   plschr(g_char_height, kMarkerScale);
-  if (m > 0) plstring(m, mx, my, curve_marker(k));
+  const std::vector<PLFLT> mx = along(c.marker_x, log_axis);
+  std::vector<PLFLT> my(c.marker_y.begin(), c.marker_y.end());
+  if (!mx.empty()) plstring(static_cast<PLINT>(mx.size()), mx.data(), my.data(), curve_marker(k));
+}
+
+void draw_observations(const PlanCurve& c, bool log_axis, int colour) {
+  if (c.observed_x.empty()) return;
+  plcol0(colour);
+  plschr(g_char_height, kObservationScale);
+  const std::vector<PLFLT> ox = along(c.observed_x, log_axis);
+  std::vector<PLFLT> oy(c.observed_y.begin(), c.observed_y.end());
+  plstring(static_cast<PLINT>(ox.size()), ox.data(), oy.data(), kObservationGlyph);
 }
 
 struct LegendEntry {
   std::string text;
   int colour;
+  bool observation;  // the ring of the observations, without a line
 };
 
 // One column of entries at the right of a panel, its top at the panel's;
 // rows shrink to fit the panel's height.
-void draw_legend(const Box& panel, const LegendEntry* entries, int n, double width) {
+void draw_legend(const Box& panel, const std::vector<LegendEntry>& entries, double width) {
+  const int n = static_cast<int>(entries.size());
   if (n <= 0) return;
   page_coordinates();
   constexpr double kPad = 0.01;
@@ -292,34 +257,41 @@ void draw_legend(const Box& panel, const LegendEntry* entries, int n, double wid
   const double sample1 = sample0 + 0.075;
   for (int k = 0; k < n; ++k) {
     const double y = top - kPad - row * (k + 0.5);
-    plcol0(entries[k].colour);
-    plwidth(width);
-    set_dash(k);
-    PLFLT lx[2] = {sample0, sample1};
-    PLFLT ly[2] = {y, y};
-    plline(2, lx, ly);
-    plstyl(0, nullptr, nullptr);
     PLFLT mx[1] = {(sample0 + sample1) / 2};
     PLFLT my[1] = {y};
-    plschr(g_char_height, kMarkerScale);
-    plstring(1, mx, my, curve_marker(k));
+    plcol0(entries[k].colour);
+    if (entries[k].observation) {
+      plschr(g_char_height, kObservationScale);
+      plstring(1, mx, my, kObservationGlyph);
+    } else {
+      plwidth(width);
+      set_dash(k);
+      PLFLT lx[2] = {sample0, sample1};
+      PLFLT ly[2] = {y, y};
+      plline(2, lx, ly);
+      plstyl(0, nullptr, nullptr);
+      plschr(g_char_height, kMarkerScale);
+      plstring(1, mx, my, curve_marker(k));
+    }
     plcol0(kInkColour);
     text_at(sample1 + 0.012, y, 0, kLegendScale, entries[k].text);
   }
 }
 
-void draw_axes(const Box& b, const Range& x, const Range& y, const std::string& x_label,
-               const std::string& y_label, const std::string& title, double width) {
+void draw_axes(const Box& b, const PlanPanel& panel, double c_low, double c_high, double width) {
   plvpor(b.x0, b.x1, b.y0, b.y1);
-  plwind(x.low, x.high, y.low, y.high);
+  const bool log_axis = panel.log_axis;
+  plwind(log_axis ? std::log10(panel.low) : panel.low,
+         log_axis ? std::log10(panel.high) : panel.high, c_low, c_high);
   plschr(g_char_height, kTextScale);
   plcol0(kGridColour);
   plwidth(width * 0.4);
-  plbox("g", 0, 0, "g", 0, 0);
+  plbox(log_axis ? "gl" : "g", 0, 0, "g", 0, 0);
   plcol0(kInkColour);
   plwidth(width * 0.6);
-  plbox("bcnst", 0, 0, "bcnstv", 0, 0);
-  pllab(plot_safe(x_label).c_str(), plot_safe(y_label).c_str(), plot_safe(title).c_str());
+  plbox(log_axis ? "bcnstl" : "bcnst", 0, 0, "bcnstv", 0, 0);
+  pllab(plot_safe(panel.axis_label).c_str(), plot_safe(concentration_axis_label()).c_str(),
+        plot_safe(panel.title).c_str());
 }
 
 void note_in_panel(const Box& b, const std::string& text) {
@@ -328,143 +300,58 @@ void note_in_panel(const Box& b, const std::string& text) {
   text_at((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2, 0.5, kTextScale, text);
 }
 
-void draw_profiles(const DeckRun& run, const Range& c, double width) {
-  const driver::RunRecord& r = run.record;
-  const int nx = r.NX > 0 ? r.NX : 0;
-  const int nt = r.NT > 0 ? r.NT : 0;
-  const Range span = value_range(r.X, nx);
-  const Range x = nx > 0 ? padded(span.low, span.high, 0.02) : Range{0, 1};
-  draw_axes(kProfileBox, x, c, profile_axis_label(run), concentration_axis_label(),
-            "Concentration profiles", width);
-  int x_order[kMaxX];
-  int t_order[kMaxT];
-  order_by_value(r.X, nx, x_order);
-  order_by_value(r.T, nt, t_order);
-  LegendEntry legend[kMaxT];
-  static Curve curve;
-  for (int k = 0; k < nt; ++k) {
-    const int i = t_order[k];
-    curve.n = nx;
-    for (int p = 0; p < nx; ++p) {
-      curve.x[p] = r.X[x_order[p]];
-      curve.y[p] = run.relative[i][x_order[p]];
-    }
-    draw_curve(curve, k, kFirstProfileColour + k, width);
-    legend[k] = {time_legend_entry(run, r.T[i]), kFirstProfileColour + k};
+void draw_panel(const Box& box, const PlanPanel& panel, int first_colour,
+                const FigurePlan& plan, double width) {
+  draw_axes(box, panel, plan.c_low, plan.c_high, width);
+  std::vector<LegendEntry> legend;
+  bool observed = false;
+  for (size_t k = 0; k < panel.curves.size(); ++k) {
+    const int colour = first_colour + static_cast<int>(k);
+    draw_curve(panel.curves[k], panel.log_axis, static_cast<int>(k), colour, width);
+    legend.push_back({panel.curves[k].legend, colour, false});
+    observed = observed || !panel.curves[k].observed_x.empty();
   }
-  if (nt == 0) {
-    note_in_panel(kProfileBox, "NO TIME VALUES (NT = " + std::to_string(r.NT) + ")");
-  } else if (nx == 0) {
-    note_in_panel(kProfileBox, "NO X-COORDINATES (NX = " + std::to_string(r.NX) + ")");
+  // Observations over every curve, so none hides under a later line.
+  for (size_t k = 0; k < panel.curves.size(); ++k) {
+    draw_observations(panel.curves[k], panel.log_axis, first_colour + static_cast<int>(k));
   }
-  if (nx > 0) draw_legend(kProfileBox, legend, nt, width);
+  if (observed) legend.push_back({"observed", kInkColour, true});
+  if (!panel.note.empty()) note_in_panel(box, panel.note);
+  draw_legend(box, legend, width);
 }
 
-void draw_breakthrough(const DeckRun& run, const Range& c, double width) {
-  const driver::RunRecord& r = run.record;
-  const int nx = r.NX > 0 ? r.NX : 0;
-  const int nt = r.NT > 0 ? r.NT : 0;
-  const Range span = value_range(r.T, nt);
-  const Range t = nt > 0 ? padded(span.low, span.high, 0.02) : Range{0, 1};
-  int chosen[kMaxBreakthroughCurves];
-  const int curves = spread_selection(r.X, nx, kMaxBreakthroughCurves, chosen);
-  std::string title = "Breakthrough curves";
-  if (curves < nx) {
-    title += " at " + std::to_string(curves) + " of " + std::to_string(nx) + " x-coordinates";
-  }
-  draw_axes(kBreakthroughBox, t, c, breakthrough_axis_label(run), concentration_axis_label(), title,
-            width);
-  int t_order[kMaxT];
-  order_by_value(r.T, nt, t_order);
-  LegendEntry legend[kMaxBreakthroughCurves];
-  static Curve curve;
-  if (nt > 0) {
-    for (int k = 0; k < curves; ++k) {
-      const int j = chosen[k];
-      curve.n = nt;
-      for (int p = 0; p < nt; ++p) {
-        curve.x[p] = r.T[t_order[p]];
-        curve.y[p] = run.relative[t_order[p]][j];
-      }
-      draw_curve(curve, k, kFirstBreakthroughColour + k, width);
-      legend[k] = {x_legend_entry(run, r.X[j]), kFirstBreakthroughColour + k};
-    }
-    draw_legend(kBreakthroughBox, legend, curves, width);
-  }
-  if (nx == 0) {
-    note_in_panel(kBreakthroughBox, "NO X-COORDINATES (NX = " + std::to_string(r.NX) + ")");
-  } else if (nt == 0) {
-    note_in_panel(kBreakthroughBox, "NO TIME VALUES (NT = " + std::to_string(r.NT) + ")");
-  }
-}
-
-void draw_page(const DeckRun& run, double width) {
+void draw_page(const FigurePlan& plan, double width) {
   pladv(0);
   page_coordinates();
   plcol0(kInkColour);
-  std::string lines[5];
-  const int count = title_lines(run, lines);
-  for (int k = 0; k < count; ++k) {
-    const bool boundary = k == count - 1;
-    text_at(0.5, kTitleTop - kTitleStep * k - (boundary ? 0.004 : 0), 0.5,
+  std::vector<std::string> lines = plan.title;
+  lines.push_back(plan.boundary);
+  for (size_t k = 0; k < lines.size(); ++k) {
+    const bool boundary = k + 1 == lines.size();
+    text_at(0.5, kTitleTop - kTitleStep * static_cast<double>(k) - (boundary ? 0.004 : 0), 0.5,
             boundary ? kTextScale : kTitleScale, lines[k]);
   }
-  const Range c = concentration_range(run);
-  draw_profiles(run, c, width);
-  draw_breakthrough(run, c, width);
+  const bool both = plan.profiles.shown && plan.breakthrough.shown;
+  if (plan.profiles.shown) {
+    draw_panel(both ? kProfileBox : kSingleBox, plan.profiles, kFirstProfileColour, plan, width);
+  }
+  if (plan.breakthrough.shown) {
+    draw_panel(both ? kBreakthroughBox : kSingleBox, plan.breakthrough, kFirstBreakthroughColour,
+               plan, width);
+  }
   page_coordinates();
   plcol0(kInkColour);
-  std::string caption[2];
-  caption_lines(run, caption);
-  for (int k = 0; k < 2; ++k) {
-    text_at(0.5, kCaptionTop - kCaptionStep * k, 0.5, kTextScale, caption[k]);
+  // Two panels: the caption's last line at the foot of the page; one panel:
+  // the caption right under it.
+  const size_t n = plan.caption.size();
+  const double top = both ? kCaptionTop + kCaptionStep * (n > 2 ? static_cast<double>(n - 2) : 0.0)
+                          : kSingleCaptionTop;
+  for (size_t k = 0; k < n; ++k) {
+    text_at(0.5, top - kCaptionStep * static_cast<double>(k), 0.5, kTextScale, plan.caption[k]);
   }
 }
 
 }  // namespace
-
-std::string profile_axis_label(const DeckRun& run) {
-  return with_unit("x-coordinate", run.record.XUNIT, kLabel);
-}
-
-std::string breakthrough_axis_label(const DeckRun& run) {
-  return with_unit("Time", run.record.TUNIT, kLabel);
-}
-
-std::string concentration_axis_label() { return "Relative concentration C/C0"; }
-
-std::string time_legend_entry(const DeckRun& run, double t) {
-  const std::string unit = trimmed(run.record.TUNIT, kLabel);
-  return "t = " + legend_number(t) + (unit.empty() ? "" : " " + unit);
-}
-
-std::string x_legend_entry(const DeckRun& run, double x) {
-  const std::string unit = trimmed(run.record.XUNIT, kLabel);
-  return "x = " + legend_number(x) + (unit.empty() ? "" : " " + unit);
-}
-
-int title_lines(const DeckRun& run, std::string lines[5]) {
-  int count = 0;
-  for (int k = 0; k < run.title_count && count < 4; ++k) {
-    std::string line = trimmed(run.title[k], records::kTitleLength);
-    if (!line.empty()) lines[count++] = line;
-  }
-  lines[count++] = boundary_text(run.record.IBC);
-  return count;
-}
-
-void caption_lines(const DeckRun& run, std::string lines[2]) {
-  const driver::RunRecord& r = run.record;
-  auto item = [](const char* name, double v, const char* unit) {
-    std::string s = std::string(name) + " = " + exponent_text(v, false);
-    const std::string u = unit ? trimmed(unit, kLabel) : "";
-    return u.empty() ? s : s + " " + u;
-  };
-  lines[0] = item("C0", r.C0, r.CUNIT) + "     " + item("VX", r.VX, r.VUNIT) + "     " +
-             item("DX", r.DX, r.DUNIT);
-  lines[1] = item("DK", r.DK, r.KUNIT) +
-             "     Plot scaling factor XSCLP = " + exponent_text(r.XSCLP, true);
-}
 
 bool device_available(Format format, std::string& error) {
   const Device device = device_of(format);
@@ -495,7 +382,7 @@ bool device_available(Format format, std::string& error) {
   return false;
 }
 
-DrawOutcome draw_figure(const DeckRun& run, Format format, int fd) {
+DrawOutcome draw_figure(const FigurePlan& plan, Format format, int fd) {
   DrawOutcome outcome;
   g_sink = PageSink{};
   g_sink.fd = fd;
@@ -551,17 +438,17 @@ DrawOutcome draw_figure(const DeckRun& run, Format format, int fd) {
   put(kPaperColour, kPaper);
   put(kInkColour, kInk);
   put(kGridColour, kGrid);
-  const driver::RunRecord& r = run.record;
-  const int nt = r.NT > 0 ? r.NT : 0;
-  const int nx = r.NX > 0 ? r.NX : 0;
-  for (int k = 0; k < nt; ++k) put(kFirstProfileColour + k, curve_colour(Panel::kProfiles, k, nt));
-  const int curves = nx < kMaxBreakthroughCurves ? nx : kMaxBreakthroughCurves;
+  const int profiles = static_cast<int>(plan.profiles.curves.size());
+  for (int k = 0; k < profiles; ++k) {
+    put(kFirstProfileColour + k, curve_colour(Panel::kProfiles, k, profiles));
+  }
+  const int curves = static_cast<int>(plan.breakthrough.curves.size());
   for (int k = 0; k < curves; ++k) {
     put(kFirstBreakthroughColour + k, curve_colour(Panel::kBreakthrough, k, curves));
   }
   plscmap0(red, green, blue, kColours);
   plinit();
-  draw_page(run, width);
+  draw_page(plan, width);
   plend();
   if (!g_sink.closed) std::fclose(page);
   restore_streams();

@@ -1,14 +1,13 @@
-// The figure of a run on one page: the title from the deck's title lines
-// and the boundary type; concentration profiles (relative concentration
-// against x, one curve per time value); breakthrough curves (relative
-// concentration against time at up to kMaxBreakthroughCurves x-coordinates
-// spread over their range); a caption with C0, VX, DX, DK and XSCLP.
+// The page of a figure plan: the title lines and the boundary type; the
+// concentration profiles (relative concentration against x, one curve per
+// time) and the breakthrough curves (relative concentration against time at
+// some x-coordinates), each panel when the plan shows it; the caption.
 #ifndef PLOT_FIGURE_H_
 #define PLOT_FIGURE_H_
 
 #include <string>
 
-#include "plot/deck_run.h"
+#include "plot/figure_plan.h"
 #include "plot/output_file.h"
 
 namespace plot {
@@ -22,18 +21,6 @@ constexpr int kPngHeight = 1754;
 constexpr int kPngDpi = 150;
 constexpr int kPageWidth = 595;
 constexpr int kPageHeight = 842;
-
-// The texts of the figure, for the drawing and for checking it.
-std::string profile_axis_label(const DeckRun& run);
-std::string breakthrough_axis_label(const DeckRun& run);
-std::string concentration_axis_label();
-std::string time_legend_entry(const DeckRun& run, double t);
-std::string x_legend_entry(const DeckRun& run, double x);
-// The deck's non-blank title lines (at most four, trimmed), then the
-// boundary line.
-int title_lines(const DeckRun& run, std::string lines[5]);
-// The parameter caption, two lines.
-void caption_lines(const DeckRun& run, std::string lines[2]);
 
 // Whether the plotting library has the device that draws `format` (not
 // kCsv). When it has not, `error` names the device and the Debian package
@@ -54,7 +41,7 @@ struct DrawOutcome {
 // to the library, and standard output and error are kept silent while it
 // works; when the library ends the process, the pending output is discarded
 // and a one-line error is shown first.
-DrawOutcome draw_figure(const DeckRun& run, Format format, int fd);
+DrawOutcome draw_figure(const FigurePlan& plan, Format format, int fd);
 
 }  // namespace plot
 

@@ -1,59 +1,112 @@
+// Pages drawn in this process from figure data that no deck could give: a
+// logarithmic time axis, observations, a single panel.
 #include "plot/figure.h"
 
-#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "gtest/gtest.h"
+#include "plot/figure_plan.h"
+#include "plot/xml_test_support.h"
+#include "testing/child.h"
 
 namespace {
 
-plot::DeckRun run;
-
-void set_text(char* target, int length, const char* text) {
-  std::memset(target, ' ', static_cast<size_t>(length));
-  std::memcpy(target, text, std::strlen(text));
+// C/C0 of a front moving at 1 with unit dispersion.
+plot::GridEvaluation front() {
+  return [](const std::vector<double>& x, const std::vector<double>& t, std::vector<double>& c,
+            std::string&) {
+    c.resize(x.size() * t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+      for (size_t j = 0; j < x.size(); ++j) {
+        c[i * x.size() + j] = 0.5 * std::erfc((x[j] - t[i]) / (2 * std::sqrt(t[i])));
+      }
+    }
+    return true;
+  };
 }
 
-TEST(PlotFigureTexts, TitleKeepsFourNonBlankLinesThenTheBoundary) {
-  run = plot::DeckRun{};
-  const char* lines[] = {"   FIRST", "", "SECOND  ", "THIRD", "FOURTH", "FIFTH"};
-  for (const char* l : lines) set_text(run.title[run.title_count++], 60, l);
-  run.record.IBC = 3;
-  std::string out[5];
-  ASSERT_EQ(plot::title_lines(run, out), 5);
-  EXPECT_EQ(out[0], "FIRST");
-  EXPECT_EQ(out[1], "SECOND");
-  EXPECT_EQ(out[3], "FOURTH");
-  EXPECT_EQ(out[4], "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0");
-
-  run.title_count = 0;
-  ASSERT_EQ(plot::title_lines(run, out), 1);
-  EXPECT_EQ(out[0], "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0");
+// The page as SVG texts, in document order.
+std::vector<std::string> drawn_texts(const plot::FigureData& data) {
+  plot::FigurePlan plan;
+  std::string error;
+  EXPECT_TRUE(plot::plan_figure(data, plan, error)) << error;
+  const std::string dir = testing_support::make_temp_dir();
+  const std::string path = dir + "/page.svg";
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  EXPECT_GE(fd, 0);
+  const plot::DrawOutcome outcome = plot::draw_figure(plan, plot::Format::kSvg, fd);
+  close(fd);
+  EXPECT_EQ(outcome.kind, plot::DrawOutcome::Kind::kDrawn) << outcome.library_error;
+  const std::string svg = testing_support::read_file(path);
+  std::filesystem::remove_all(dir);
+  plot_testing::XmlElement root;
+  EXPECT_TRUE(plot_testing::parse_xml(svg, root, error)) << error;
+  std::vector<const plot_testing::XmlElement*> elements;
+  plot_testing::collect(root, "text", elements);
+  std::vector<std::string> texts;
+  for (const auto* e : elements) texts.push_back(plot_testing::all_text(*e));
+  return texts;
 }
 
-TEST(PlotFigureTexts, CaptionAndAxisTextsCarryTheDeckUnits) {
-  run = plot::DeckRun{};
-  driver::RunRecord& r = run.record;
-  set_text(r.CUNIT, 10, "MG/L");
-  set_text(r.VUNIT, 10, "M/DAY");
-  set_text(r.DUNIT, 10, "");
-  set_text(r.KUNIT, 10, "1/DAY");
-  set_text(r.XUNIT, 10, "FT");
-  set_text(r.TUNIT, 10, "YEARS");
-  r.C0 = 250;
-  r.VX = -0.5;
-  r.DX = 2.5;
-  r.DK = 0.001;
-  r.XSCLP = 2.0f;
-  std::string caption[2];
-  plot::caption_lines(run, caption);
-  EXPECT_EQ(caption[0],
-            "C0 = 2.500000E+02 MG/L     VX = -5.000000E-01 M/DAY     DX = 2.500000E+00");
-  EXPECT_EQ(caption[1], "DK = 1.000000E-03 1/DAY     Plot scaling factor XSCLP = 2.000000E+00");
-  EXPECT_EQ(plot::profile_axis_label(run), "x-coordinate (FT)");
-  EXPECT_EQ(plot::breakthrough_axis_label(run), "Time (YEARS)");
-  EXPECT_EQ(plot::time_legend_entry(run, 2.5), "t = 2.5 YEARS");
-  EXPECT_EQ(plot::x_legend_entry(run, 100), "x = 100 FT");
+long count(const std::vector<std::string>& texts, const std::string& text) {
+  return std::count(texts.begin(), texts.end(), text);
+}
+
+plot::FigureData well_record() {
+  plot::FigureData d;
+  d.title = {"TRACER TEST"};
+  d.boundary = "FIRST-TYPE BOUNDARY CONDITION AT X = 0.0";
+  d.caption = {"C0 = 250 mg/L     V = 0.5 m/d", "R = 2     pulse T0 = 10 d"};
+  d.x = {25};
+  for (int k = 1; k <= 100; ++k) d.t.push_back(k);
+  d.evaluate = front();
+  d.length_unit = "m";
+  d.time_unit = "d";
+  d.observations = {{25, 10, 0.02}, {25, 30, 0.8}, {25, 60, 1.01}, {40, 60, 0.3}};
+  return d;
+}
+
+// One x: the breakthrough panel alone, the observations at that x drawn as
+// rings with a legend entry of their own, the one elsewhere counted.
+TEST(PlotFigurePage, OneWellIsABreakthroughPanelWithItsObservations) {
+  const std::vector<std::string> texts = drawn_texts(well_record());
+  EXPECT_EQ(count(texts, "Breakthrough curves"), 1);
+  EXPECT_EQ(count(texts, "Concentration profiles"), 0);
+  EXPECT_EQ(count(texts, "x-coordinate (m)"), 0);
+  EXPECT_EQ(count(texts, "Time (d)"), 1);
+  EXPECT_EQ(count(texts, "Relative concentration C/C0"), 1);
+  EXPECT_EQ(count(texts, "x = 25 m"), 1);
+  EXPECT_EQ(count(texts, "observed"), 1);
+  // Three observations and the legend's sample.
+  EXPECT_EQ(count(texts, "\u25CB"), 4);
+  for (const char* line : {"TRACER TEST", "C0 = 250 mg/L     V = 0.5 m/d", "R = 2     pulse T0 = 10 d",
+                           "1 of 4 observations are at no plotted time or x-coordinate"}) {
+    EXPECT_EQ(count(texts, line), 1) << line;
+  }
+}
+
+// The time axis in decades: its labels are powers of ten.
+TEST(PlotFigurePage, LogTimeAxisIsLabelledInDecades) {
+  plot::FigureData d = well_record();
+  d.x = {0, 10, 25};
+  d.t = {0.01, 0.1, 1, 10, 100, 1000};
+  d.observations.clear();
+  const std::vector<std::string> linear = drawn_texts(d);
+  d.log_time = true;
+  const std::vector<std::string> log = drawn_texts(d);
+  EXPECT_EQ(count(log, "Concentration profiles"), 1);
+  EXPECT_EQ(count(log, "observed"), 0);
+  for (const char* decade : {"10-2", "10-1", "100", "101", "102", "103"}) {
+    EXPECT_EQ(count(log, decade), 1) << decade;
+  }
+  EXPECT_EQ(count(linear, "10-2"), 0);
 }
 
 }  // namespace

@@ -11,8 +11,10 @@
 
 #include "plot/command_line.h"
 #include "plot/csv_table.h"
+#include "plot/deck_figure.h"
 #include "plot/deck_run.h"
 #include "plot/figure.h"
+#include "plot/figure_plan.h"
 #include "plot/output_file.h"
 #include "records/float_check.h"
 #include "records/units.h"
@@ -89,6 +91,11 @@ int shorten_deck_path(std::string& deck, std::string& output) {
 
 plot::DeckRun g_run;
 
+// A curve point that the library cannot evaluate, between the deck's own
+// points (which the calculator has evaluated): the status of the
+// calculator's arithmetic reports.
+constexpr int kEvaluationStatus = 1;
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -125,6 +132,15 @@ int main(int argc, char** argv) {
   // the process here with its report, before any output file exists.
   records::install_fault_handlers();
   plot::read_and_compute(deck.c_str(), g_run);
+  // The figure's curves are evaluated before the output exists, too.
+  plot::FigurePlan plan;
+  if (format != plot::Format::kCsv) {
+    std::string error;
+    if (!plot::plan_figure(plot::figure_of_deck(g_run), plan, error)) {
+      std::fprintf(stderr, "%s: %s\n", plot::kProgramName, error.c_str());
+      return kEvaluationStatus;
+    }
+  }
 
   plot::PendingOutput output;
   if (!output.create(output_name)) {
@@ -139,7 +155,7 @@ int main(int argc, char** argv) {
       return fail("cannot write " + quoted(command.output) + ": " + std::strerror(error));
     }
   } else {
-    const plot::DrawOutcome drawn = plot::draw_figure(g_run, format, output.fd());
+    const plot::DrawOutcome drawn = plot::draw_figure(plan, format, output.fd());
     if (drawn.kind == plot::DrawOutcome::Kind::kWriteFailed) {
       return fail("cannot write " + quoted(command.output) + ": " +
                   std::strerror(drawn.write_error));

@@ -2,18 +2,28 @@
 #ifndef PLOT_SELECTION_H_
 #define PLOT_SELECTION_H_
 
+#include <cstddef>
+#include <span>
+#include <vector>
+
 namespace plot {
 
-// The indices 0..n-1 in increasing order of value, equal values in index
-// order, so a curve is drawn along its axis whatever order the deck lists.
-void order_by_value(const double* values, int n, int* order);
+// The indices of `values` in increasing order of value, equal values in
+// index order, so a curve is drawn along its axis whatever order the case
+// lists.
+std::vector<std::size_t> order_by_value(std::span<const double> values);
 
-// At most `limit` (2 or more) of the n values, spread over their range: for
+// At most `limit` (2 or more) of the values, spread over their range: for
 // evenly spaced targets from the smallest to the largest value, the nearest
-// value not chosen yet (the smaller on a tie). All n when n <= limit.
-// Writes the chosen indices in increasing order of value and returns their
-// count (0 when n <= 0).
-int spread_selection(const double* values, int n, int limit, int* chosen);
+// value not chosen yet (the smaller on a tie). All of them when there are no
+// more than `limit`. The chosen indices in increasing order of value.
+std::vector<std::size_t> spread_selection(std::span<const double> values, std::size_t limit);
+
+// The same, giving up to half of `limit` to the values marked `preferred`
+// (those that have observations, say), spread among themselves; the rest
+// spread over the others. All of them when there are no more than `limit`.
+std::vector<std::size_t> spread_selection(std::span<const double> values, std::size_t limit,
+                                          const std::vector<bool>& preferred);
 
 }  // namespace plot
 

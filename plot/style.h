@@ -16,9 +16,6 @@ struct Rgb {
 
 enum class Panel { kProfiles, kBreakthrough };
 
-// At most this many breakthrough curves, so the panel stays legible.
-constexpr int kMaxBreakthroughCurves = 8;
-
 // Dash patterns and markers; curve k takes pattern k mod 5 and marker k mod 7,
 // so the pairs repeat only after 35 curves (a panel has at most 20).
 constexpr int kDashPatterns = 5;

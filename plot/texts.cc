@@ -1,5 +1,7 @@
 #include "plot/texts.h"
 
+#include <charconv>
+
 #include "records/render.h"
 #include "solutions/boundary_types.h"
 
@@ -59,6 +61,22 @@ std::string legend_number(double value) {
   if (end > 0 && s[end - 1] == '.') --end;
   return s.substr(0, end) + s.substr(e);
 }
+
+namespace {
+
+template <typename Real>
+std::string shortest_general(Real value) {
+  if (value == 0) return "0";  // and no "-0"
+  char text[64];
+  const std::to_chars_result r =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::general);
+  return std::string(text, r.ptr);
+}
+
+}  // namespace
+
+std::string plain_number(double value) { return shortest_general(value); }
+std::string plain_number(float value) { return shortest_general(value); }
 
 std::string with_unit(const std::string& text, const char* unit, int length) {
   const std::string u = trimmed(unit, length);

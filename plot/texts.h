@@ -24,6 +24,13 @@ std::string trimmed(const char* text, int length);
 // show at all is given as a shortened 1P,E13.6 ("1.5E-06").
 std::string legend_number(double value);
 
+// A value for a caption in plain numbers: the shortest digits that read
+// back to the same value, in fixed notation unless the exponent is below -4
+// or above 5 ("250", "0.0005", "100000", "2.5e+10"); a float by its own
+// shortest digits (1.1f is "1.1", not its widened double's).
+std::string plain_number(double value);
+std::string plain_number(float value);
+
 // "text (UNIT)", or just "text" when the unit label is blank.
 std::string with_unit(const std::string& text, const char* unit, int length);
 

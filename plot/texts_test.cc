@@ -34,6 +34,21 @@ TEST(PlotTexts, LegendNumbersAreShortWithoutLosingTheValue) {
   }
 }
 
+TEST(PlotTexts, PlainNumbersAreShortestAndFixedWhereThatReads) {
+  struct Case {
+    double v;
+    const char* text;
+  };
+  for (const Case& c : {Case{250.0, "250"}, Case{0.5, "0.5"}, Case{-0.001, "-0.001"},
+                        Case{0.0005, "0.0005"}, Case{1e-5, "1e-05"}, Case{100000.0, "100000"},
+                        Case{1234567.0, "1.234567e+06"}, Case{2.5e10, "2.5e+10"},
+                        Case{0.1 + 0.2, "0.30000000000000004"}, Case{0.0, "0"}, Case{-0.0, "0"}}) {
+    EXPECT_EQ(plot::plain_number(c.v), c.text) << c.v;
+  }
+  EXPECT_EQ(plot::plain_number(1.1f), "1.1");
+  EXPECT_EQ(plot::plain_number(2.0f), "2");
+}
+
 TEST(PlotTexts, LabelsAndSafeText) {
   EXPECT_EQ(plot::trimmed("  M/DAY   ", 10), "M/DAY");
   EXPECT_EQ(plot::trimmed("          ", 10), "");

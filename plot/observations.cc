@@ -1,0 +1,122 @@
+#include "plot/observations.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace plot {
+namespace {
+
+std::string trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(" \t");
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
+}
+
+std::vector<std::string> fields(const std::string& line) {
+  std::vector<std::string> out;
+  size_t b = 0;
+  for (;;) {
+    const size_t e = line.find(',', b);
+    out.push_back(trim(line.substr(b, e == std::string::npos ? std::string::npos : e - b)));
+    if (e == std::string::npos) return out;
+    b = e + 1;
+  }
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return s;
+}
+
+bool number(const std::string& field, double& value) {
+  // from_chars takes no leading '+'; a written "+1" is still a number.
+  const char* begin = field.data();
+  const char* end = begin + field.size();
+  if (begin != end && *begin == '+') ++begin;
+  const std::from_chars_result r = std::from_chars(begin, end, value);
+  return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
+}
+
+}  // namespace
+
+bool parse_observations(const std::string& text, const std::string& name, double c0,
+                        std::vector<Observation>& out, std::string& error) {
+  out.clear();
+  auto fail = [&](int line, const std::string& why) {
+    error = name + (line > 0 ? ", line " + std::to_string(line) : "") + ": " + why;
+    out.clear();
+    return false;
+  };
+  if (c0 == 0) return fail(0, "C0 is 0, so observed concentrations have no C/C0");
+  std::istringstream in(text);
+  std::string line;
+  int number_of_line = 0;
+  int column[3] = {-1, -1, -1};  // x, t, c
+  size_t columns = 0;
+  bool header = false;
+  while (std::getline(in, line)) {
+    ++number_of_line;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (trim(line).empty()) continue;
+    const std::vector<std::string> f = fields(line);
+    if (!header) {
+      static const char* const kNames[3] = {"x", "t", "c"};
+      for (size_t k = 0; k < f.size(); ++k) {
+        for (int n = 0; n < 3; ++n) {
+          if (lower(f[k]) == kNames[n] && column[n] < 0) column[n] = static_cast<int>(k);
+        }
+      }
+      for (int n = 0; n < 3; ++n) {
+        if (column[n] < 0) {
+          return fail(number_of_line,
+                      std::string("the header names no column '") + kNames[n] +
+                          "' (it must name x, t and c)");
+        }
+      }
+      columns = f.size();
+      header = true;
+      continue;
+    }
+    if (f.size() != columns) {
+      return fail(number_of_line, std::to_string(f.size()) + " fields where the header has " +
+                                      std::to_string(columns));
+    }
+    double v[3];
+    static const char* const kWhat[3] = {"x", "t", "c"};
+    for (int n = 0; n < 3; ++n) {
+      if (!number(f[static_cast<size_t>(column[n])], v[n])) {
+        return fail(number_of_line, std::string(kWhat[n]) + " '" +
+                                        f[static_cast<size_t>(column[n])] +
+                                        "' is not a finite number");
+      }
+    }
+    if (v[0] < 0) return fail(number_of_line, "x is below 0 (the domain is x >= 0)");
+    out.push_back({v[0], v[1], v[2] / c0});
+  }
+  if (!header) return fail(0, "no header row (it must name x, t and c)");
+  return true;
+}
+
+bool read_observations(const std::string& path, double c0, std::vector<Observation>& out,
+                       std::string& error) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    error = "cannot read observations '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  std::ostringstream text;
+  text << file.rdbuf();
+  if (file.bad()) {
+    error = "cannot read observations '" + path + "': " + std::strerror(errno);
+    return false;
+  }
+  return parse_observations(text.str(), path, c0, out, error);
+}
+
+}  // namespace plot
