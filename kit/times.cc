@@ -35,11 +35,12 @@ constexpr int kZeroDoublings = 64;
 // The peak: the first step of the bracket, relative to the start; the
 // golden-section search's closing width; and the half-step of the
 // symmetric difference whose root is the peak, relative to the peak time
-// (small enough that the curve's third derivative moves the root by less
-// than 1e-10 relative, large enough that rounding moves it by less).
+// (measured against the reference peaks: from 3e-5 to 1e-5 the combined
+// roots stay within 2e-10 relative, a sharp peak just after T0 included;
+// a smaller step lets rounding in, a larger one the asymmetry).
 constexpr double kPeakFirstStep = 1e-4;
 constexpr double kGoldenWidth = 1e-8;
-constexpr double kDifferenceStep = 1e-6;
+constexpr double kDifferenceStep = 1e-5;
 constexpr int kMaxPeakSteps = 1024;
 constexpr long double kGolden = 0.381966011250105151795413165634361883L;  // (3 - sqrt 5) / 2
 
@@ -304,22 +305,31 @@ std::optional<Peak> find_peak(const Sampler& c, const CurveShape& shape) {
   if (found == Found::kAtEnd) return Peak{br.a, br.ca};
   golden_section(c, br);
   const Peak peak{br.b, br.cb};
-  // Values alone place the peak only to about 1e-8 of its width; the root
-  // of the symmetric difference c(t + h) - c(t - h) places it to the
-  // rounding of that difference. The half-step stays clear of the kink at T0.
+  // Values alone place the peak only to about 1e-8 of its width. The root
+  // of the symmetric difference c(t + h) - c(t - h) lies off the peak by a
+  // term in h^2 (the curve's asymmetry) and by the rounding of the
+  // difference over h: the roots for h and h/2 combined cancel the first
+  // term and leave h large enough for the second to stay small. The step
+  // stays clear of the kink at T0.
   const double h = std::min(kDifferenceStep * peak.t,
-                            static_cast<double>((static_cast<long double>(peak.t) - shape.pulse) / 4.0L));
+                            static_cast<double>((static_cast<long double>(peak.t) - shape.pulse) /
+                                                4.0L));
   if (!(h > 0.0)) return peak;
-  auto slope = [&](double t) {
-    return static_cast<double>(static_cast<long double>(c(t + h)) - c(t - h));
-  };
-  const double low = peak.t - 2.0 * h;
-  const double high = peak.t + 2.0 * h;
-  const double s_low = slope(low);
-  const double s_high = slope(high);
-  // Flat to rounding over the top: the golden section's point stands.
-  if (!(s_low > 0.0 && s_high < 0.0)) return peak;
-  const double t = find_root(slope, low, high, s_low, s_high);
+  double roots[2];
+  for (int k = 0; k < 2; ++k) {
+    const double step = k == 0 ? h : h / 2.0;
+    auto slope = [&](double t) {
+      return static_cast<double>(static_cast<long double>(c(t + step)) - c(t - step));
+    };
+    const double low = peak.t - 2.0 * h;
+    const double high = peak.t + 2.0 * h;
+    const double s_low = slope(low);
+    const double s_high = slope(high);
+    // Flat to rounding over the top: the golden section's point stands.
+    if (!(s_low > 0.0 && s_high < 0.0)) return peak;
+    roots[k] = find_root(slope, low, high, s_low, s_high);
+  }
+  const double t = static_cast<double>((4.0L * roots[1] - roots[0]) / 3.0L);
   return Peak{t, c(t)};
 }
 
@@ -350,6 +360,12 @@ double arrival_time(double x, double V, double D, double R) {
 bool level_times(const Curve& curve, const CurveShape& shape, std::span<const double> levels,
                  std::vector<LevelTimes>& times, std::string& error) {
   if (!valid_shape(shape, error)) return false;
+  for (double level : levels) {
+    if (!(level > 0.0 && level < 1.0)) {
+      error = "a level must lie between 0 and 1";
+      return false;
+    }
+  }
   times.assign(levels.size(), LevelTimes{});
   const Sampler c(curve);
   try {

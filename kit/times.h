@@ -55,8 +55,8 @@ struct Peak {
 // The times of every level (0 < level < 1) in `levels`, into `times` in the
 // same order, each to a relative 1e-10. A level reached from the very start
 // (the first-type boundary, where C/C0 = 1) has the rise time 0. False, with
-// the curve's own message, when an evaluation fails or the arrival time is
-// not positive and finite.
+// the curve's own message, when an evaluation fails, or when the arrival
+// time is not positive and finite or a level not between 0 and 1.
 bool level_times(const Curve& curve, const CurveShape& shape, std::span<const double> levels,
                  std::vector<LevelTimes>& times, std::string& error);
 

@@ -321,6 +321,17 @@ TEST(Times, RefuseAnArrivalTimeThatStartsNoSearch) {
   }
 }
 
+TEST(Times, RefuseALevelOutsideZeroToOne) {
+  const Case c{1, 25.0, 0.5, 1.25, 1.0, 0.0, false, 0.0};
+  for (double level : {0.0, 1.0, -0.5, 2.0, std::nan("")}) {
+    const std::vector<double> levels{0.5, level};
+    std::vector<LevelTimes> times;
+    std::string error;
+    EXPECT_FALSE(level_times(curve_of(c), shape_of(c), levels, times, error)) << level;
+    EXPECT_EQ(error, "a level must lie between 0 and 1");
+  }
+}
+
 TEST(ArrivalTime, RetardedAdvectionOrDiffusion) {
   EXPECT_EQ(arrival_time(25.0, 0.5, 1.25, 1.0), 50.0);
   EXPECT_EQ(arrival_time(25.0, -0.5, 1.25, 2.0), 100.0);
