@@ -265,10 +265,11 @@ Found bracket_peak(const Sampler& c, const CurveShape& shape, Bracket& br) {
 void golden_section(const Sampler& c, Bracket& br) {
   while (static_cast<long double>(br.d) - br.a > kGoldenWidth * br.b) {
     // The new point goes into the larger of the two parts.
-    const bool right = static_cast<long double>(br.d) - br.b > static_cast<long double>(br.b) - br.a;
+    const long double left_part = static_cast<long double>(br.b) - br.a;
+    const bool right = static_cast<long double>(br.d) - br.b > left_part;
     const double t = right
         ? static_cast<double>(br.b + kGolden * (static_cast<long double>(br.d) - br.b))
-        : static_cast<double>(br.b - kGolden * (static_cast<long double>(br.b) - br.a));
+        : static_cast<double>(br.b - kGolden * left_part);
     if (t == br.b) break;
     const double ct = c(t);
     if (right) {

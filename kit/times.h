@@ -15,7 +15,11 @@
 //   difference over a window of T0 has one zero; the peak comes after T0,
 //   since up to T0 the curve is the continuous one. At the boundary the
 //   curve is largest at T0 itself (first type: 1 up to T0 and 0 after it).
-// Times t <= 0 are never evaluated (C = 0 there for x > 0).
+// A pulse's search starts where the middle of the pulse arrives (arrival +
+// T0/2) with a step of 1e-4 of that time, doubling; it finds the peak
+// unless C/C0 is exactly 0 (below the smallest double) all the way from the
+// start to the peak. Near the pulse's arrival it is not, at Peclet numbers
+// of 1e4 as well. Times t <= 0 are never evaluated (C = 0 there for x > 0).
 #ifndef KIT_TIMES_H_
 #define KIT_TIMES_H_
 

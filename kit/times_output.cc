@@ -17,7 +17,8 @@ Json json_time(const std::optional<double>& v) { return v ? Json(*v) : Json(null
 // year, short enough for a terminal.
 std::string readable(double v) {
   char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 7);
+  const auto result =
+      std::to_chars(buffer, buffer + sizeof buffer, v, std::chars_format::general, 7);
   return std::string(buffer, result.ptr);
 }
 
