@@ -438,8 +438,8 @@ class Checker {
     if (evaluates() && !(v.DX > 0)) {
       warning(parameters_[2], kRealWidth,
               "DX = " + shortest(v.DX) +
-                  ": the solutions need DX > 0; the calculator evaluates them without a test "
-                  "and ends its run with an arithmetic error");
+                  ": the solutions need DX > 0, and the calculator evaluates them without "
+                  "a test");
     }
     return true;
   }
@@ -492,8 +492,8 @@ class Checker {
       if (!x && evaluates() && !(value > 0)) {
         warning(f, kRealWidth,
                 label + " = " + shortest(value) +
-                    ": the solutions need t > 0; the calculator evaluates them without a "
-                    "test and ends its run with an arithmetic error");
+                    ": the solutions need t > 0, and the calculator evaluates them "
+                    "without a test");
       }
     }
     cursor_.end_record();
@@ -625,9 +625,9 @@ class Checker {
     }
     if (wide > 0) {
       warning(parameters_[0], kRealWidth,
-              "C0 = " + shortest(v.C0) + ": " + std::to_string(wide) + " of the " +
-                  std::to_string(v.NX * v.NT) +
-                  " concentrations print as ************ in the report (F12.5 holds "
+              "C0 = " + shortest(v.C0) + ": " + std::to_string(wide) + " of " +
+                  counted(v.NX * v.NT, "concentration", "concentrations") +
+                  (wide == 1 ? " prints" : " print") + " as ************ in the report (F12.5 holds "
                   "-99999.99999 to 999999.99999), the first " +
                   shortest(first_wide) + " at " + point_text(first_wide_j, first_wide_i));
     }

@@ -42,7 +42,8 @@ FieldColumns DeckCursor::take_number(int w) {
   FieldColumns f;
   f.line = line_;
   f.first_column = column_ + 1;
-  for (int n = 0; n < w; ++n) {
+  int n = 0;
+  for (; n < w; ++n) {
     const int c = peek();
     if (c < 0) break;
     ++position_;
@@ -54,6 +55,7 @@ FieldColumns DeckCursor::take_number(int w) {
     }
   }
   f.last_column = column_;
+  if (!f.ended_by_comma) past_line_end(w - n);
   return f;
 }
 
@@ -69,7 +71,15 @@ FieldColumns DeckCursor::take_text(int w) {
     f.taken.push_back(static_cast<char>(c));
   }
   f.last_column = column_;
+  past_line_end(w - static_cast<int>(f.taken.size()));
   return f;
+}
+
+// A field cut short by the line end leaves every later field of the record
+// empty; those are placed where the layout puts them, as if the line went
+// on in blanks, so that they are named by their own columns.
+void DeckCursor::past_line_end(int columns_missing) {
+  if (columns_missing > 0) column_ += columns_missing;
 }
 
 std::string_view DeckCursor::rest_of_line(int first) const {

@@ -51,12 +51,13 @@ class DeckCursor {
   // The byte at the current position, or -1 where a field must stop: a
   // carriage return, a line feed or the end of the deck.
   int peek() const;
+  void past_line_end(int columns_missing);
 
   std::string_view bytes_;
   std::size_t position_ = 0;
   std::size_t record_start_ = 0;
   int line_ = 0;
-  int column_ = 0;  // columns of the current record taken so far
+  int column_ = 0;  // columns taken so far, or passed over beyond the line end
 };
 
 }  // namespace kit

@@ -22,9 +22,10 @@ TEST(DeckCursor, NumbersStopAtCommasAndLineEnds) {
   EXPECT_EQ(b.first_column, 5);
   EXPECT_EQ(b.last_column, 11);  // cut by the carriage return after "7"
   EXPECT_EQ(b.number_text(), "2.57");
+  // Past the line end the next field stands where the layout puts it.
   const FieldColumns d = c.take_number(10);
   EXPECT_TRUE(d.empty());
-  EXPECT_EQ(d.first_column, 12);
+  EXPECT_EQ(d.first_column, 15);
   c.end_record();
   EXPECT_FALSE(c.begin_record());
   EXPECT_EQ(c.line(), 1);
