@@ -627,8 +627,9 @@ class Checker {
       warning(parameters_[0], kRealWidth,
               "C0 = " + shortest(v.C0) + ": " + std::to_string(wide) + " of " +
                   counted(v.NX * v.NT, "concentration", "concentrations") +
-                  (wide == 1 ? " prints" : " print") + " as ************ in the report (F12.5 holds "
-                  "-99999.99999 to 999999.99999), the first " +
+                  (wide == 1 ? " prints" : " print") +
+                  " as ************ in the report (F12.5 holds -99999.99999 to 999999.99999), "
+                  "the first " +
                   shortest(first_wide) + " at " + point_text(first_wide_j, first_wide_i));
     }
   }

@@ -339,6 +339,50 @@ TEST(CheckAgreement, EveryTestDeckReadsAndEndsAsInTheCalculator) {
   EXPECT_GE(decks, 50);  // the fixture directory was found and read
 }
 
+// The test decks damaged at random (a byte changed to one that matters to
+// the field rules, dropped or doubled, the deck cut anywhere), each held
+// against the calculator: the reader's corners are where the two could part.
+TEST(CheckAgreement, DamagedTestDecksReadAndEndAsInTheCalculator) {
+  std::vector<std::string> decks;
+  for (const std::string& name : testing_support::directory_entries(kData)) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0) {
+      decks.push_back(read_file(kData + name));
+    }
+  }
+  ASSERT_FALSE(decks.empty());
+  static const char kBytes[] = " ,.+-EeDd#Oo0123456789\t\r\n=A";
+  uint64_t state = 0x6b1d2c3e4f5a6978ULL;
+  const auto next = [&state](uint64_t n) {
+    state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+    return (state >> 33) % n;
+  };
+  for (int k = 0; k < 200; ++k) {
+    std::string deck = decks[next(decks.size())];
+    for (int change = 1 + static_cast<int>(next(3)); change > 0 && !deck.empty(); --change) {
+      const std::size_t at = next(deck.size());
+      switch (next(8)) {
+        case 0:
+        case 1:
+        case 2:
+          deck[at] = kBytes[next(sizeof kBytes - 1)];
+          break;
+        case 3:
+        case 4:
+          deck.erase(at, 1);
+          break;
+        case 5:
+        case 6:
+          deck.insert(at, 1, deck[at]);
+          break;
+        default:
+          deck.resize(at);
+      }
+    }
+    SCOPED_TRACE(testing::PrintToString(deck));
+    expect_agreement(deck);
+  }
+}
+
 // Decks for the warnings, each with the warning lines it must give (none
 // for an empty text), and each held against the calculator too.
 struct WarningCase {
