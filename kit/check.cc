@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -197,7 +198,6 @@ class Checker {
     if (read_title() && read_control() && read_parameters() &&
         read_list(true, values().NX, values().X, x_fields_) &&
         read_list(false, values().NT, values().T, t_fields_)) {
-      values().reached = DeckStage::kTList;
       if (const int left = cursor_.records_left(); left > 0) {
         const int first = cursor_.line() + 1;
         line((left == 1 ? "line " + std::to_string(first)
@@ -256,8 +256,8 @@ class Checker {
   bool read_title() {
     for (int n = 1; n <= driver::kMaxTitleLines; ++n) {
       if (!cursor_.begin_record()) {
-        return end_of_deck("no end line closes the title block, and the control record is " +
-                           std::string("missing"));
+        return end_of_deck(
+            "no end line closes the title block, and the control record is missing");
       }
       const FieldColumns f = cursor_.take_text(kTitleWidth);
       const std::string_view beyond = cursor_.rest_of_line(kTitleWidth + 1);
@@ -287,8 +287,8 @@ class Checker {
 
   bool read_control() {
     if (!cursor_.begin_record()) return end_of_deck("the control record is missing");
-    line("line " + std::to_string(cursor_.line()) + ": control record (four integers, " +
-         "4 columns each)");
+    line("line " + std::to_string(cursor_.line()) +
+         ": control record (four integers, 4 columns each)");
     DeckValues& v = values();
     int32_t* const targets[kControlFields] = {&v.IBC, &v.NX, &v.NT, &v.IPLOT};
     for (int k = 0; k < kControlFields; ++k) {
