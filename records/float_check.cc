@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "records/run_end.h"
+#include "solutions/extended_exp.h"
 
 namespace records {
 namespace {
@@ -69,7 +70,7 @@ void install_fault_handlers() {
 
 long double checked_exp(long double a) {
   if (a > kLogLargestExtended) report_math_function_error("exp", kMathFunctionOverflow);
-  return expl(a);
+  return solutions::extended_exp(a);
 }
 
 long double checked_sqrt(long double a) {
