@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "solutions/extended_exp.h"
 #include "solutions/first_fault.h"
 
 namespace solutions {
@@ -53,7 +54,7 @@ long double checked_exp(long double a) {
     fail(MathFunction::kExp, MathFailure::kOverflow);
     return kInfinity;
   }
-  return expl(a);
+  return extended_exp(a);
 }
 
 long double checked_sqrt(long double a) {

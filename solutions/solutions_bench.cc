@@ -1,12 +1,14 @@
-// Cost of one exp_erfc_product against the plain double exp(A) * erfc(B),
-// of one full 100 x 20 concentration table of each boundary solution, and of
-// such a table through the library's evaluation with its statuses.
+// Cost of one exp_erfc_product against the plain double exp(A) * erfc(B), of
+// the extended exponential against the library's expl, of one full 100 x 20
+// concentration table of each boundary solution, and of such a table through
+// the library's evaluation with its statuses.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 
 #include "solutions/evaluate.h"
 #include "solutions/exp_erfc_product.h"
+#include "solutions/extended_exp.h"
 #include "solutions/first_type_solution.h"
 #include "solutions/third_type_solution.h"
 
@@ -58,6 +60,26 @@ void BM_StdExpTimesErfc(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kPairs);
 }
 BENCHMARK(BM_StdExpTimesErfc);
+
+// The exponents the products take (A - X^2 and A over the pairs above).
+template <long double (*Exp)(long double)>
+void exponential(benchmark::State& state) {
+  const Pairs p = argument_pairs();
+  long double a[kPairs];
+  for (int i = 0; i < kPairs; ++i) a[i] = p.A[i] - static_cast<long double>(p.B[i]) * p.B[i];
+  for (auto _ : state) {
+    for (int i = 0; i < kPairs; ++i) {
+      long double y = Exp(a[i]);
+      benchmark::DoNotOptimize(y);
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kPairs);
+}
+
+long double library_expl(long double a) { return expl(a); }
+
+BENCHMARK(exponential<solutions::extended_exp>)->Name("BM_ExtendedExp");
+BENCHMARK(exponential<library_expl>)->Name("BM_Expl");
 
 using Solution = void (*)(const double&, const double&, const double&, const double&,
                           const double&, double&);

@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""Reference values of e^a in the extended format for extended_exp_test.
+
+    python3 solutions/extended_exp_reference.py > solutions/extended_exp_reference.inc
+
+Rows {range, a, nearest, unit, offset}: a is an extended value, nearest the
+extended value nearest to e^a (subnormal or 0 where e^a is that small), unit
+the unit in the last place at e^a (the binade of e^a itself, 2^-16445 below
+the normal range) and offset = (e^a - nearest) / unit, so that the error of a
+computed value y in units is (y - nearest) / unit - offset.
+
+--count N draws N arguments per range (default 250) for a larger run outside
+the test; --seed changes the draw.
+"""
+import argparse
+import random
+
+import mpmath as mp
+
+mp.mp.prec = 600
+
+MIN_NORMAL = mp.mpf(2) ** -16382
+SUBNORMAL_UNIT = mp.mpf(2) ** -16445
+LN2 = mp.log(2)
+# The largest extended value not above ln(largest extended value).
+LOG_LARGEST = mp.mpf(0xB17217F7D1CF79AB) * mp.mpf(2) ** -50
+
+
+def to_extended(x):
+    """x rounded to the nearest extended value (64-bit significand)."""
+    if x == 0:
+        return mp.mpf(0)
+    e = int(mp.floor(mp.log(abs(x), 2)))
+    unit = mp.mpf(2) ** (max(e, -16382) - 63)
+    return mp.nint(x / unit) * unit
+
+
+def next_up(x, steps=1):
+    """The extended value `steps` places above x (x normal, not 0)."""
+    for _ in range(abs(steps)):
+        e = int(mp.floor(mp.log(abs(x), 2)))
+        unit = mp.mpf(2) ** (e - 63)
+        if steps > 0:
+            x = x + unit
+        else:
+            # Below a power of two the spacing halves.
+            if abs(x) == mp.mpf(2) ** e and x > 0:
+                unit /= 2
+            x = x - unit
+    return x
+
+
+def literal(x):
+    """A long double literal for the extended value x, exactly."""
+    if x == 0:
+        return "0.0L"
+    sign = "-" if x < 0 else ""
+    x = abs(x)
+    e = int(mp.floor(mp.log(x, 2))) - 63
+    m = int(x / mp.mpf(2) ** e)
+    while m >= 2**64:
+        m //= 2
+        e += 1
+    while m < 2**63:
+        m *= 2
+        e -= 1
+    assert mp.mpf(m) * mp.mpf(2) ** e == x
+    return "%s0x%016xp%+dL" % (sign, m, e)
+
+
+def reference(a):
+    v = mp.exp(a)
+    if v < MIN_NORMAL:
+        unit = SUBNORMAL_UNIT
+    else:
+        unit = mp.mpf(2) ** (int(mp.floor(mp.log(v, 2))) - 63)
+    nearest = mp.nint(v / unit) * unit
+    offset = (v - nearest) / unit
+    return nearest, unit, offset
+
+
+def uniform(rng, lo, hi):
+    return to_extended(mp.mpf(lo) + (mp.mpf(hi) - mp.mpf(lo)) * mp.mpf(rng.random()))
+
+
+def log_uniform(rng, lo_exp, hi_exp):
+    x = mp.mpf(2) ** (lo_exp + (hi_exp - lo_exp) * rng.random())
+    return to_extended(x if rng.random() < 0.5 else -x)
+
+
+def ranges(rng, count):
+    subnormal_top = -16382 * LN2  # e^a = smallest normal
+    zero_edge = -16446 * LN2      # e^a = half the smallest subnormal
+    yield "tiny |a| < 2^-20", [mp.mpf(0), mp.mpf(2) ** -70, -mp.mpf(2) ** -70,
+                               mp.mpf(2) ** -64, -mp.mpf(2) ** -65] + [
+        log_uniform(rng, -90, -20) for _ in range(count)]
+    yield "2^-20 <= |a| < 1", [mp.mpf(0.5), mp.mpf(-0.5), to_extended(LN2 / 512),
+                               to_extended(-LN2 / 512)] + [
+        log_uniform(rng, -20, 0) for _ in range(count)]
+    yield "1 <= |a| < 100", [mp.mpf(1), mp.mpf(-1), to_extended(LN2), mp.mpf(64)] + [
+        (uniform(rng, 1, 100) * (1 if rng.random() < 0.5 else -1)) for _ in range(count)]
+    yield "100 <= a < 11356", [mp.mpf(709), mp.mpf(710), mp.mpf(1000), mp.mpf(11356)] + [
+        uniform(rng, 100, 11356) for _ in range(count)]
+    yield "-11355 < a <= -100", [mp.mpf(-745), mp.mpf(-708), mp.mpf(-11355)] + [
+        uniform(rng, -11355, -100) for _ in range(count)]
+    # The last normal results and the first subnormal ones.
+    edge = to_extended(subnormal_top)
+    yield "subnormal transition", [next_up(edge, s) for s in (-3, -2, -1, 1, 2, 3)] + [edge] + [
+        uniform(rng, subnormal_top - 2, subnormal_top + 2) for _ in range(count)]
+    yield "subnormal results", [
+        uniform(rng, zero_edge, subnormal_top) for _ in range(count)]
+    # Around half the smallest subnormal (rounding to it or to 0) and below.
+    zero = to_extended(zero_edge)
+    yield "to 0 and below", [next_up(zero, s) for s in (-2, -1, 1, 2)] + [
+        zero, mp.mpf(-11400), mp.mpf(-11500), mp.mpf(-12000), mp.mpf(-1e6)] + [
+        uniform(rng, zero_edge - 1.5, zero_edge + 1.5) for _ in range(count)]
+    # Next to the overflow threshold: the top of the range, where k = 16384.
+    yield "next to the overflow threshold", [next_up(LOG_LARGEST, -s) for s in range(0, 6)] + [
+        uniform(rng, LOG_LARGEST - 2 * LN2 / 256, LOG_LARGEST) for _ in range(count)]
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--count", type=int, default=250)
+    parser.add_argument("--seed", type=int, default=20240611)
+    args = parser.parse_args()
+    rng = random.Random(args.seed)
+    print("// Generated by solutions/extended_exp_reference.py; do not edit.")
+    print("// {range, a, nearest extended value to e^a, unit, (e^a - nearest) / unit}")
+    for name, arguments in ranges(rng, args.count):
+        for a in arguments:
+            nearest, unit, offset = reference(a)
+            print('{"%s", %s, %s, %s, %.17g},' % (
+                name, literal(a), literal(nearest), literal(unit), float(offset)))
+
+
+if __name__ == "__main__":
+    main()
