@@ -111,8 +111,19 @@ bool derive(const Case& c, Derived& derived, std::string& error) {
   p.VX = static_cast<double>(static_cast<long double>(V) / R);
   p.DX = static_cast<double>(static_cast<long double>(D) / R);
   p.DK = static_cast<double>(static_cast<long double>(mu) / R);
+  // A tiny R can push the quotients out of the doubles' range.
+  const struct {
+    double value;
+    const char* what;
+  } quotients[] = {{p.VX, "--velocity"}, {p.DX, "the dispersion"}, {p.DK, "--decay"}};
+  for (const auto& q : quotients) {
+    if (!std::isfinite(q.value)) {
+      error = std::string(q.what) + " divided by --retardation is not a finite number";
+      return false;
+    }
+  }
   if (!(p.DX > 0.0)) {
-    error = "--dispersion divided by --retardation is not representable above 0";
+    error = "the dispersion divided by --retardation is not representable above 0";
     return false;
   }
   const long double discriminant =
