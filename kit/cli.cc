@@ -53,7 +53,8 @@ CaseOptions::CaseOptions(CLI::App& command) {
   for (size_t k = 0; k < std::size(kHelp); ++k) {
     CLI::Option* option =
         command.add_option(std::string("--") + kHelp[k].name, values_[k].second, kHelp[k].text);
-    option->type_name(kHelp[k].value);
+    // The last of a repeated option counts, as it would over a case file.
+    option->type_name(kHelp[k].value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     options_.push_back(option);
   }
   command.add_option("-o,--output", output_,
