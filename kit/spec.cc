@@ -97,8 +97,8 @@ bool parse_spec(std::string_view text, std::vector<double>& values, std::string&
   size_t start = 0;
   while (true) {
     const size_t comma = text.find(',', start);
-    const std::string_view item =
-        text.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
+    const size_t length = comma == std::string_view::npos ? std::string_view::npos : comma - start;
+    const std::string_view item = text.substr(start, length);
     double value = 0.0;
     if (!parse_real(item, value)) {
       error = item.empty() ? "list " + quoted(text) + " has an empty item"
