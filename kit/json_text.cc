@@ -45,12 +45,6 @@ void append(std::string& out, const Json& value) {
 
 }  // namespace
 
-std::string shortest(double v) {
-  char buffer[32];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, v);
-  return std::string(buffer, result.ptr);
-}
-
 std::string json_text(const Json& value) {
   std::string out;
   append(out, value);

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/number_text.h"
+
 namespace kit {
 
 // nlohmann::ordered_json keeps the order the keys were added in.
@@ -16,9 +18,6 @@ using Json = nlohmann::ordered_json;
 
 // The document on one line, without a line end.
 std::string json_text(const Json& value);
-
-// The shortest form of v that reads back to v (std::to_chars).
-std::string shortest(double v);
 
 }  // namespace kit
 

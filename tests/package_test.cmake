@@ -33,6 +33,9 @@ set(expected
 if(WITH_PLOT)
   list(APPEND expected ${BINDIR}/soltran_plot ${MANDIR}/man1/soltran_plot.1)
 endif()
+if(WITH_KIT)
+  list(APPEND expected ${BINDIR}/soltran-kit ${MANDIR}/man1/soltran-kit.1)
+endif()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
@@ -57,6 +60,14 @@ execute_process(COMMAND ${prefix}/${BINDIR}/soltran
   RESULT_VARIABLE status OUTPUT_VARIABLE console)
 if(NOT status EQUAL 0 OR NOT console MATCHES "Stop - Program terminated\\.")
   message(FATAL_ERROR "installed soltran: status ${status}, console:\n${console}")
+endif()
+# The installed toolkit reads the same deck.
+if(WITH_KIT)
+  execute_process(COMMAND ${prefix}/${BINDIR}/soltran-kit table first_type.dat --x 10 --t 30
+    WORKING_DIRECTORY ${run_dir} RESULT_VARIABLE status OUTPUT_VARIABLE table)
+  if(NOT status EQUAL 0 OR NOT table MATCHES "^x,t,c_rel,c\n10,30,0\\.81076")
+    message(FATAL_ERROR "installed soltran-kit: status ${status}, output:\n${table}")
+  endif()
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
   ${run_dir}/first_type.out ${SOURCE_DIR}/examples/first_type.out RESULT_VARIABLE differ)

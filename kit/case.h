@@ -1,0 +1,62 @@
+// The case every subcommand works on: the boundary, the physical parameters
+// as a hydrogeologist states them (velocity, dispersion or dispersivity,
+// retardation, decay and the phase it acts in, a pulse), the x and t lists
+// and the unit labels. Decks, TOML files and options all fill this one
+// struct; `derive` is the one place that turns it into what the solution
+// routines take.
+#ifndef KIT_CASE_H_
+#define KIT_CASE_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "solutions/evaluate.h"
+
+namespace kit {
+
+enum class DecayPhase {
+  kDissolved,  // mu = L
+  kBoth,       // mu = L * R: the sorbed phase decays as well
+};
+
+struct Case {
+  std::optional<solutions::Boundary> boundary;
+  // Why there is no boundary when a source had one the kit cannot take (a
+  // deck's IBC other than 1 or 3); empty otherwise.
+  std::string boundary_problem;
+  double c0 = 1.0;
+  std::optional<double> velocity;      // V, pore-water velocity
+  std::optional<double> dispersion;    // D
+  std::optional<double> dispersivity;  // A: D = A |V| + DM
+  std::optional<double> diffusion;     // DM
+  double retardation = 1.0;            // R
+  double decay = 0.0;                  // L
+  DecayPhase decay_phase = DecayPhase::kDissolved;
+  std::optional<double> pulse;         // T0: injection from t = 0 to T0
+  std::vector<double> x;
+  std::vector<double> t;
+  std::string length_unit;
+  std::string time_unit;
+  std::string conc_unit;
+  std::vector<std::string> title;  // a deck's title lines, trailing blanks removed
+};
+
+// What the solution routines get, and the quantities it came from.
+struct Derived {
+  solutions::Boundary boundary;
+  double D;   // dispersion
+  double mu;  // decay rate of the equation: L, or L R
+  solutions::Parameters parameters;  // VX = V/R, DX = D/R, DK = mu/R
+};
+
+// Checks the case and derives its parameters; false with `error` naming the
+// option at fault.
+bool derive(const Case& c, Derived& derived, std::string& error);
+
+const char* boundary_name(solutions::Boundary boundary);  // "first" or "third"
+const char* decay_phase_name(DecayPhase phase);           // "dissolved" or "both"
+
+}  // namespace kit
+
+#endif  // KIT_CASE_H_

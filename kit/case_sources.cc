@@ -1,0 +1,388 @@
+#include "kit/case_sources.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <toml++/toml.h>
+
+#include "driver/deck_sequence.h"
+#include "driver/run_record.h"
+#include "kit/number_text.h"
+#include "kit/spec.h"
+#include "records/file_names.h"
+#include "records/units.h"
+
+namespace kit {
+
+const char* const kCaseOptionNames[] = {
+    "boundary",    "c0",    "velocity", "dispersion", "dispersivity", "diffusion",
+    "retardation", "decay", "decay-phase", "pulse",   "x",            "t",
+    "length-unit", "time-unit", "conc-unit"};
+const int kCaseOptionCount = static_cast<int>(std::size(kCaseOptionNames));
+
+namespace {
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+std::string trimmed(std::string_view text) {
+  const size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  const size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
+bool is_case_option(std::string_view name) {
+  for (const char* known : kCaseOptionNames) {
+    if (name == known) return true;
+  }
+  return false;
+}
+
+bool set_number(Case& c, std::string_view name, double value, std::string& error) {
+  if (!std::isfinite(value)) {
+    error = "--" + std::string(name) + " must be a finite number";
+    return false;
+  }
+  if (name == "c0") {
+    c.c0 = value;
+  } else if (name == "velocity") {
+    c.velocity = value;
+  } else if (name == "dispersion") {
+    c.dispersion = value;
+  } else if (name == "dispersivity") {
+    c.dispersivity = value;
+  } else if (name == "diffusion") {
+    c.diffusion = value;
+  } else if (name == "retardation") {
+    c.retardation = value;
+  } else if (name == "decay") {
+    c.decay = value;
+  } else if (name == "pulse") {
+    c.pulse = value;
+  } else if (name == "x") {
+    c.x.assign(1, value);
+  } else if (name == "t") {
+    c.t.assign(1, value);
+  } else {
+    error = "--" + std::string(name) + " takes a word, not a number";
+    return false;
+  }
+  return true;
+}
+
+// ---- decks -------------------------------------------------------------
+
+constexpr int kDeckUnit = 15;
+
+struct DeckImage {
+  driver::RunRecord record;
+  int title_count;
+  char title[driver::kMaxTitleLines][records::kTitleLength];
+};
+
+class TitleKeeper : public driver::DeckObserver {
+ public:
+  explicit TitleKeeper(DeckImage& image) : image_(image) {}
+  void title_begin() override { image_.title_count = 0; }
+  void title_line(const char line[records::kTitleLength]) override {
+    std::memcpy(image_.title[image_.title_count++], line, records::kTitleLength);
+  }
+
+ private:
+  DeckImage& image_;
+};
+
+bool write_all(int fd, const void* data, size_t size) {
+  const char* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+std::string read_all(int fd) {
+  std::string bytes;
+  char buffer[4096];
+  while (true) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return bytes;
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+}
+
+// The child's side: the calculator's reader on the deck, the record sent
+// back whole; a deck it refuses ends the child with the calculator's report
+// on the error pipe.
+[[noreturn]] void read_deck_in_child(const std::string& path, int data_fd, int error_fd) {
+  const int null_fd = open("/dev/null", O_RDWR);
+  if (null_fd >= 0) {
+    dup2(null_fd, 0);
+    dup2(null_fd, 1);
+  }
+  dup2(error_fd, 2);
+  // The reader keeps names of at most kMaxNameLength characters: a longer
+  // path is opened from its own directory.
+  std::string name = path;
+  if (name.size() > static_cast<size_t>(records::kMaxNameLength)) {
+    const size_t slash = name.rfind('/');
+    if (slash != std::string::npos) {
+      const std::string dir = slash == 0 ? "/" : name.substr(0, slash);
+      if (chdir(dir.c_str()) != 0) _exit(3);
+      name = name.substr(slash + 1);
+    }
+  }
+  static DeckImage image;
+  records::open_unit(kDeckUnit, name.c_str(), static_cast<int>(name.size()),
+                     records::OpenStatus::kOld);
+  TitleKeeper keeper(image);
+  driver::read_deck(kDeckUnit, image.record, keeper);
+  records::close_unit(kDeckUnit);
+  _exit(write_all(data_fd, &image, sizeof image) ? 0 : 4);
+}
+
+// The calculator's report on one line: its CR LF breaks become blanks.
+std::string report_line(const std::string& report) {
+  std::string line;
+  for (char ch : report) {
+    if (ch == '\r') continue;
+    if (ch == '\n') {
+      if (!line.empty() && line.back() != ' ') line += ' ';
+      continue;
+    }
+    line += ch;
+  }
+  while (!line.empty() && line.back() == ' ') line.pop_back();
+  return line;
+}
+
+void take_deck(const DeckImage& image, const std::string& path, Case& c) {
+  const driver::RunRecord& r = image.record;
+  c.boundary.reset();
+  c.boundary_problem.clear();
+  if (r.IBC == 1) {
+    c.boundary = solutions::Boundary::kFirstType;
+  } else if (r.IBC == 3) {
+    c.boundary = solutions::Boundary::kThirdType;
+  } else {
+    c.boundary_problem = "deck " + quoted(path) + " has IBC = " + std::to_string(r.IBC) +
+                         ", which selects no boundary solution (the calculator would print "
+                         "zeros); give --boundary first or third";
+  }
+  c.c0 = r.C0;
+  c.velocity = r.VX;
+  c.dispersion = r.DX;
+  c.dispersivity.reset();
+  c.diffusion.reset();
+  c.retardation = 1.0;
+  c.decay = r.DK;
+  c.decay_phase = DecayPhase::kDissolved;
+  c.pulse.reset();
+  c.x.assign(r.X, r.X + std::max(0, r.NX));
+  c.t.assign(r.T, r.T + std::max(0, r.NT));
+  c.conc_unit = trimmed(std::string_view(r.CUNIT, driver::kLabel));
+  c.length_unit = trimmed(std::string_view(r.XUNIT, driver::kLabel));
+  c.time_unit = trimmed(std::string_view(r.TUNIT, driver::kLabel));
+  c.title.clear();
+  for (int i = 0; i < image.title_count; ++i) {
+    std::string line(image.title[i], records::kTitleLength);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    c.title.push_back(line);
+  }
+}
+
+// ---- TOML --------------------------------------------------------------
+
+bool set_toml_value(Case& c, const std::string& key, const toml::node& node,
+                    std::string& error) {
+  if (const auto* text = node.as_string()) return set_case_option(c, key, text->get(), error);
+  if (const auto* integer = node.as_integer()) {
+    return set_number(c, key, static_cast<double>(integer->get()), error);
+  }
+  if (const auto* real = node.as_floating_point()) return set_number(c, key, real->get(), error);
+  if (const auto* array = node.as_array()) {
+    if (key != "x" && key != "t") {
+      error = "--" + key + " takes one value, not an array";
+      return false;
+    }
+    std::vector<double> values;
+    for (const toml::node& item : *array) {
+      if (const auto* i = item.as_integer()) {
+        values.push_back(static_cast<double>(i->get()));
+      } else if (const auto* f = item.as_floating_point()) {
+        if (!std::isfinite(f->get())) {
+          error = "--" + key + " must hold finite numbers";
+          return false;
+        }
+        values.push_back(f->get());
+      } else {
+        error = "--" + key + " must be an array of numbers or a SPEC string";
+        return false;
+      }
+    }
+    (key == "x" ? c.x : c.t) = std::move(values);
+    return true;
+  }
+  error = "--" + key + " must be a number or a string";
+  return false;
+}
+
+bool ends_with_toml(const std::string& path) {
+  if (path.size() < 5) return false;
+  std::string tail = path.substr(path.size() - 5);
+  for (char& ch : tail) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return tail == ".toml";
+}
+
+bool check_readable(const std::string& path, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = "cannot open case " + quoted(path) + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  close(fd);
+  if (!regular) {
+    error = "cannot open case " + quoted(path) + ": not a regular file";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool set_case_option(Case& c, std::string_view name, std::string_view text, std::string& error) {
+  const std::string option = "--" + std::string(name);
+  if (name == "boundary") {
+    if (text == "first") {
+      c.boundary = solutions::Boundary::kFirstType;
+    } else if (text == "third") {
+      c.boundary = solutions::Boundary::kThirdType;
+    } else {
+      error = option + " must be first or third, not " + quoted(text);
+      return false;
+    }
+    return true;
+  }
+  if (name == "decay-phase") {
+    if (text == "dissolved") {
+      c.decay_phase = DecayPhase::kDissolved;
+    } else if (text == "both") {
+      c.decay_phase = DecayPhase::kBoth;
+    } else {
+      error = option + " must be dissolved or both, not " + quoted(text);
+      return false;
+    }
+    return true;
+  }
+  if (name == "length-unit" || name == "time-unit" || name == "conc-unit") {
+    (name == "length-unit" ? c.length_unit : name == "time-unit" ? c.time_unit : c.conc_unit) =
+        std::string(text);
+    return true;
+  }
+  if (name == "x" || name == "t") {
+    std::vector<double> values;
+    if (!parse_spec(text, values, error)) {
+      error = option + ": " + error;
+      return false;
+    }
+    (name == "x" ? c.x : c.t) = std::move(values);
+    return true;
+  }
+  if (!is_case_option(name)) {
+    error = "unknown case option " + option;
+    return false;
+  }
+  double value = 0.0;
+  if (!parse_real(text, value)) {
+    error = option + " must be a finite number, not " + quoted(text);
+    return false;
+  }
+  return set_number(c, name, value, error);
+}
+
+bool read_case_file(const std::string& path, Case& c, std::string& error) {
+  return ends_with_toml(path) ? read_toml_case(path, c, error) : read_deck_case(path, c, error);
+}
+
+bool read_deck_case(const std::string& path, Case& c, std::string& error) {
+  if (!check_readable(path, error)) return false;
+  int data_pipe[2], error_pipe[2];
+  if (pipe(data_pipe) != 0 || pipe(error_pipe) != 0) {
+    error = std::string("cannot read deck: ") + std::strerror(errno);
+    return false;
+  }
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid < 0) {
+    error = std::string("cannot read deck: ") + std::strerror(errno);
+    return false;
+  }
+  if (pid == 0) {
+    close(data_pipe[0]);
+    close(error_pipe[0]);
+    read_deck_in_child(path, data_pipe[1], error_pipe[1]);
+  }
+  close(data_pipe[1]);
+  close(error_pipe[1]);
+  // The record fits in neither pipe's buffer for certain, the report does:
+  // the data pipe is drained first.
+  const std::string data = read_all(data_pipe[0]);
+  const std::string report = read_all(error_pipe[0]);
+  close(data_pipe[0]);
+  close(error_pipe[0]);
+  int wstatus = 0;
+  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(wstatus) && WEXITSTATUS(wstatus) == 0 && data.size() == sizeof(DeckImage)) {
+    static DeckImage image;
+    std::memcpy(&image, data.data(), sizeof image);
+    take_deck(image, path, c);
+    return true;
+  }
+  const std::string line = report_line(report);
+  error = "the calculator cannot read deck " + quoted(path) + ": " +
+          (line.empty() ? std::string("its reader failed") : line);
+  return false;
+}
+
+bool read_toml_case(const std::string& path, Case& c, std::string& error) {
+  if (!check_readable(path, error)) return false;
+  toml::table table;
+  try {
+    table = toml::parse_file(path);
+  } catch (const toml::parse_error& e) {
+    error = path + ":" + std::to_string(e.source().begin.line) + ": " +
+            std::string(e.description());
+    return false;
+  }
+  for (const auto& [key, node] : table) {
+    const std::string name(key.str());
+    const std::string place = path + ":" + std::to_string(node.source().begin.line);
+    if (!is_case_option(name)) {
+      error = place + ": unknown key " + quoted(name) + " (the keys are the long option names)";
+      return false;
+    }
+    if (!set_toml_value(c, name, node, error)) {
+      error = place + ": " + error;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace kit

@@ -1,0 +1,151 @@
+#include "kit/case.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+
+namespace kit {
+namespace {
+
+Case tracer() {
+  Case c;
+  c.boundary = solutions::Boundary::kFirstType;
+  c.velocity = 0.5;
+  c.dispersivity = 2.5;
+  c.x = {25.0};
+  c.t = {0.0, 50.0};
+  return c;
+}
+
+TEST(Case, DerivesWhatTheRoutinesTake) {
+  const struct {
+    const char* name;
+    std::function<void(Case&)> change;
+    double D, mu, VX, DX, DK;
+  } cases[] = {
+      {"dispersivity", [](Case&) {}, 1.25, 0.0, 0.5, 1.25, 0.0},
+      {"dispersivity with diffusion", [](Case& c) { c.diffusion = 0.25; }, 1.5, 0.0, 0.5, 1.5,
+       0.0},
+      {"negative velocity uses |V|", [](Case& c) { c.velocity = -0.5; }, 1.25, 0.0, -0.5, 1.25,
+       0.0},
+      {"retardation divides V, D and mu",
+       [](Case& c) {
+         c.retardation = 2.0;
+         c.decay = 0.01;
+       },
+       1.25, 0.01, 0.25, 0.625, 0.005},
+      {"both phases decay: mu = L R",
+       [](Case& c) {
+         c.retardation = 2.0;
+         c.decay = 0.01;
+         c.decay_phase = DecayPhase::kBoth;
+       },
+       1.25, 0.02, 0.25, 0.625, 0.01},
+      {"dispersion given",
+       [](Case& c) {
+         c.dispersivity.reset();
+         c.dispersion = 3.0;
+       },
+       3.0, 0.0, 0.5, 3.0, 0.0},
+      {"growth where the closed form holds",
+       [](Case& c) {
+         c.dispersivity.reset();
+         c.dispersion = 1.0;
+         c.decay = -0.0625;  // VX^2 + 4 DX DK = 0
+       },
+       1.0, -0.0625, 0.5, 1.0, -0.0625},
+  };
+  for (const auto& k : cases) {
+    Case c = tracer();
+    k.change(c);
+    Derived d;
+    std::string error;
+    ASSERT_TRUE(derive(c, d, error)) << k.name << ": " << error;
+    EXPECT_EQ(d.D, k.D) << k.name;
+    EXPECT_EQ(d.mu, k.mu) << k.name;
+    EXPECT_EQ(d.parameters.VX, k.VX) << k.name;
+    EXPECT_EQ(d.parameters.DX, k.DX) << k.name;
+    EXPECT_EQ(d.parameters.DK, k.DK) << k.name;
+  }
+}
+
+TEST(Case, InputErrorsNameTheOption) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const struct {
+    std::function<void(Case&)> change;
+    const char* message;
+  } cases[] = {
+      {[](Case& c) { c.boundary.reset(); }, "--boundary is required (first or third)"},
+      {[](Case& c) {
+         c.boundary.reset();
+         c.boundary_problem = "deck 'd' has IBC = 2";
+       },
+       "deck 'd' has IBC = 2"},
+      {[](Case& c) { c.velocity.reset(); }, "--velocity is required"},
+      {[](Case& c) { c.dispersion = 1.0; },
+       "--dispersion and --dispersivity exclude each other (D = A |V| + DM)"},
+      {[](Case& c) { c.dispersivity.reset(); }, "--dispersion or --dispersivity is required"},
+      {[](Case& c) {
+         c.dispersivity.reset();
+         c.dispersion = 1.0;
+         c.diffusion = 0.1;
+       },
+       "--diffusion goes with --dispersivity (D = A |V| + DM); with --dispersion give D "
+       "itself"},
+      {[](Case& c) {
+         c.dispersivity.reset();
+         c.dispersion = 0.0;
+       },
+       "--dispersion must be > 0, not 0"},
+      {[](Case& c) {
+         c.dispersivity.reset();
+         c.dispersion = -2.0;
+       },
+       "--dispersion must be > 0, not -2"},
+      {[](Case& c) { c.dispersivity = 0.0; },
+       "--dispersivity and --diffusion give D = A |V| + DM = 0, which must be > 0"},
+      {[](Case& c) { c.velocity = 0.0; },
+       "--dispersivity and --diffusion give D = A |V| + DM = 0, which must be > 0"},
+      {[](Case& c) { c.retardation = 0.0; }, "--retardation must be > 0, not 0"},
+      {[](Case& c) { c.retardation = -1.0; }, "--retardation must be > 0, not -1"},
+      {[](Case& c) { c.pulse = 0.0; }, "--pulse must be > 0, not 0"},
+      {[](Case& c) { c.x = {1.0, -0.5}; }, "--x value -0.5 is below 0 (the domain is x >= 0)"},
+      {[](Case& c) { c.x.clear(); }, "--x is required (a list, a:b:n or a:b:nlog)"},
+      {[](Case& c) { c.t.clear(); }, "--t is required (a list, a:b:n or a:b:nlog)"},
+      {[inf](Case& c) { c.velocity = inf; }, "--velocity must be a finite number"},
+      {[nan](Case& c) { c.c0 = nan; }, "--c0 must be a finite number"},
+      {[nan](Case& c) { c.retardation = nan; }, "--retardation must be a finite number"},
+      {[inf](Case& c) { c.t = {1.0, -inf}; }, "--t must be a finite number"},
+      {[nan](Case& c) { c.decay = nan; }, "--decay must be a finite number"},
+      {[](Case& c) { c.decay = -0.07; },
+       "--decay -0.07 is growth too strong for the closed form: VX^2 + 4 DX DK < 0"},
+      {[](Case& c) {
+         c.retardation = 1e-300;
+         c.decay = 1e300;
+         c.decay_phase = DecayPhase::kDissolved;
+       },
+       "--decay divided by --retardation is not a finite number"},
+      {[](Case& c) { c.retardation = 1e-320; },
+       "--velocity divided by --retardation is not a finite number"},
+      {[](Case& c) {
+         c.retardation = 1e300;
+         c.decay = 1e300;
+         c.decay_phase = DecayPhase::kBoth;
+       },
+       "--decay times --retardation is not a finite number"},
+  };
+  for (const auto& k : cases) {
+    Case c = tracer();
+    k.change(c);
+    Derived d;
+    std::string error;
+    EXPECT_FALSE(derive(c, d, error)) << k.message;
+    EXPECT_EQ(error.substr(0, std::string(k.message).size()), k.message);
+  }
+}
+
+}  // namespace
+}  // namespace kit

@@ -1,0 +1,124 @@
+#include "kit/cli.h"
+
+#include <cstdio>
+#include <new>
+
+#include "kit/case_sources.h"
+#include "kit/commands.h"
+#include "kit/error.h"
+#include "soltran/version.h"
+
+namespace kit {
+namespace {
+
+struct OptionHelp {
+  const char* name;
+  const char* value;
+  const char* text;
+};
+
+// In kCaseOptionNames order.
+constexpr OptionHelp kHelp[] = {
+    {"boundary", "first|third", "boundary type at x = 0 (required unless a deck gives it)"},
+    {"c0", "C0", "concentration at the boundary (default 1)"},
+    {"velocity", "V", "pore-water velocity"},
+    {"dispersion", "D", "dispersion coefficient"},
+    {"dispersivity", "A", "dispersivity: D = A |V| + DM (instead of --dispersion)"},
+    {"diffusion", "DM", "molecular diffusion added to A |V| (default 0)"},
+    {"retardation", "R", "retardation factor (default 1, R > 0)"},
+    {"decay", "L", "first-order decay rate (default 0; below 0 is growth)"},
+    {"decay-phase", "dissolved|both",
+     "the phase that decays: mu = L or mu = L R (default dissolved)"},
+    {"pulse", "T0", "the boundary carries the solute from t = 0 to T0 only"},
+    {"x", "SPEC", "x-coordinates: v1,v2,... or a:b:n or a:b:nlog"},
+    {"t", "SPEC", "times: v1,v2,... or a:b:n or a:b:nlog"},
+    {"length-unit", "LABEL", "length unit label"},
+    {"time-unit", "LABEL", "time unit label"},
+    {"conc-unit", "LABEL", "concentration unit label"},
+};
+static_assert(std::size(kHelp) == 15);
+
+void print_error(const std::string& message) {
+  std::fprintf(stderr, "%s: error: %s\n", kProgramName, message.c_str());
+}
+
+}  // namespace
+
+CaseOptions::CaseOptions(CLI::App& command) {
+  values_.reserve(std::size(kHelp));
+  for (const OptionHelp& h : kHelp) values_.emplace_back(h.name, "");
+  command.add_option("CASE", case_file_,
+                     "a soltran input deck, or a .toml case file whose keys are the long "
+                     "option names; the options override it");
+  for (size_t k = 0; k < std::size(kHelp); ++k) {
+    CLI::Option* option =
+        command.add_option(std::string("--") + kHelp[k].name, values_[k].second, kHelp[k].text);
+    // The last of a repeated option counts, as it would over a case file.
+    option->type_name(kHelp[k].value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    options_.push_back(option);
+  }
+  command.add_option("-o,--output", output_,
+                     "write to FILE (under a temporary name, renamed when complete) instead "
+                     "of standard output")
+      ->type_name("FILE");
+}
+
+Case CaseOptions::build() const {
+  Case c;
+  std::string error;
+  if (!case_file_.empty() && !read_case_file(case_file_, c, error)) usage_error(error);
+  // An option replaces what the file said about the same quantity: a given
+  // D sets aside the file's A and DM, a given A the file's D.
+  const auto given = [&](const char* name) {
+    for (size_t k = 0; k < options_.size(); ++k) {
+      if (values_[k].first == name) return options_[k]->count() > 0;
+    }
+    return false;
+  };
+  if (given("dispersion")) {
+    c.dispersivity.reset();
+    c.diffusion.reset();
+  }
+  if (given("dispersivity")) c.dispersion.reset();
+  for (size_t k = 0; k < options_.size(); ++k) {
+    if (options_[k]->count() == 0) continue;
+    if (!set_case_option(c, values_[k].first, values_[k].second, error)) usage_error(error);
+  }
+  return c;
+}
+
+CheckedCase CaseOptions::checked() const {
+  CheckedCase checked{build(), {}};
+  std::string error;
+  if (!derive(checked.c, checked.derived, error)) usage_error(error);
+  return checked;
+}
+
+int run(int argc, char** argv) {
+  CLI::App app("soltran-kit: breakthrough curves, tables and figures of the one-dimensional "
+               "solute transport solutions, with retardation, decay and pulses",
+               kProgramName);
+  app.set_version_flag("--version", std::string(kProgramName) + " " + SOLTRAN_VERSION,
+                       "show the version and exit");
+  app.require_subcommand(1);
+  add_table_command(app);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    if (e.get_exit_code() == 0) return app.exit(e);
+    print_error(e.what());
+    return kUsageStatus;
+  } catch (const Error& e) {
+    print_error(e.what());
+    return e.status();
+  } catch (const std::bad_alloc&) {
+    print_error("out of memory");
+    return kValueStatus;
+  } catch (const std::length_error&) {
+    print_error("out of memory (a list too long)");
+    return kValueStatus;
+  }
+  return 0;
+}
+
+}  // namespace kit

@@ -1,0 +1,16 @@
+// The subcommands of soltran-kit: each adds itself, with its options and
+// its callback, to the application; main calls every one of them.
+#ifndef KIT_COMMANDS_H_
+#define KIT_COMMANDS_H_
+
+namespace CLI {
+class App;
+}
+
+namespace kit {
+
+void add_table_command(CLI::App& app);
+
+}  // namespace kit
+
+#endif  // KIT_COMMANDS_H_

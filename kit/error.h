@@ -1,0 +1,31 @@
+// The one way a subcommand fails: a message for the error line on standard
+// error and the exit status that goes with it.
+#ifndef KIT_ERROR_H_
+#define KIT_ERROR_H_
+
+#include <stdexcept>
+#include <string>
+
+namespace kit {
+
+// A usage or input error: the command line, the case or its files.
+constexpr int kUsageStatus = 2;
+// A value that is not representable, or output that could not be written.
+constexpr int kValueStatus = 1;
+
+class Error : public std::runtime_error {
+ public:
+  Error(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
+  int status() const { return status_; }
+
+ private:
+  int status_;
+};
+
+[[noreturn]] inline void usage_error(const std::string& message) {
+  throw Error(kUsageStatus, message);
+}
+
+}  // namespace kit
+
+#endif  // KIT_ERROR_H_
