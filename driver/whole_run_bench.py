@@ -1,18 +1,20 @@
 #!/usr/bin/env python3
 """Whole-process benchmark of one run against the floor: soltran_floor
 (driver/floor.c), a C program holding the same dialogue, reading the same
-deck and writing a report of the same size. The two alternate in pairs
-(ABBA order, so neither always runs on a cache the other warmed), both see
-the same machine load; the medians of wall time and of CPU time (user +
-system, from the child's own accounting) and the median of the per-pair
-ratios are printed, then the peak resident memory of each.
+deck and writing a report of the same size. The two alternate, one of
+each a round, in turning order (so neither always runs on a cache the other
+warmed), and both see the same machine load; the medians of wall time and of
+CPU time (user + system, from the child's own accounting), the median of the
+rounds' ratios and the peak resident memory of each are printed.
 
     python3 driver/whole_run_bench.py build/soltran examples/full_capacity.dat \
-        [--floor build/soltran_floor] [--pairs 101] [--cpu N]
+        [--floor build/soltran_floor] [--rounds 101] [--cpu N] [--also OTHER]...
 
 Each process is started by posix_spawn, so the cost of starting it is the
 same small one for both and is not the script's fork. --cpu pins the script
-and its children to one processor.
+and its children to one processor. --also times another build of the
+calculator (an earlier one, say) in the same rounds, each against the floor
+of its own round, so a change is measured before and after in one run.
 """
 import argparse
 import os
@@ -66,13 +68,15 @@ def main():
     parser.add_argument("deck")
     parser.add_argument("--floor", help="the floor program (default: soltran_floor beside "
                         "the program)")
-    parser.add_argument("--pairs", type=int, default=101)
+    parser.add_argument("--rounds", "--pairs", type=int, default=101)
     parser.add_argument("--cpu", type=int, help="pin to this processor")
+    parser.add_argument("--also", action="append", default=[],
+                        help="another build of the calculator, timed in the same rounds")
     args = parser.parse_args()
-    if args.pairs < 1:
-        sys.exit("--pairs must be at least 1")
-    program = os.path.abspath(args.program)
-    floor = os.path.abspath(args.floor or os.path.join(os.path.dirname(program),
+    if args.rounds < 1:
+        sys.exit("--rounds must be at least 1")
+    programs = [os.path.abspath(p) for p in [args.program] + args.also]
+    floor = os.path.abspath(args.floor or os.path.join(os.path.dirname(programs[0]),
                                                        "soltran_floor"))
     if args.cpu is not None:
         os.sched_setaffinity(0, {args.cpu})
@@ -84,47 +88,60 @@ def main():
                             ("floor.in", b"deck.dat\nfloor.out\n")):
             with open(os.path.join(work, name), "wb") as f:
                 f.write(reply)
-        run_argv, run_in = [program], os.path.join(work, "run.in")
+        run_in, floor_in = os.path.join(work, "run.in"), os.path.join(work, "floor.in")
         console = os.path.join(work, "console")
-        spawn_timed(run_argv, work, run_in, console)
-        size = os.path.getsize(os.path.join(work, "report.out"))
-        floor_argv, floor_in = [floor, str(size)], os.path.join(work, "floor.in")
+        report = os.path.join(work, "report.out")
+        spawn_timed([programs[0]], work, run_in, console)
+        size = os.path.getsize(report)
+        with open(report, "rb") as f:
+            expected = f.read()
+        for program in programs[1:]:
+            spawn_timed([program], work, run_in, console)
+            with open(report, "rb") as f:
+                if f.read() != expected:
+                    sys.exit("%s writes another report than %s" % (program, programs[0]))
+        floor_argv = [floor, str(size)]
         spawn_timed(floor_argv, work, floor_in, console)
         if os.path.getsize(os.path.join(work, "floor.out")) != size:
             sys.exit("the floor's report differs in size from the run's")
 
-        # A few of each unmeasured first, so that both start from warm caches.
-        for _ in range(5):
-            spawn_timed(run_argv, work, run_in, console)
-            spawn_timed(floor_argv, work, floor_in, console)
-        run_wall, run_cpu, floor_wall, floor_cpu, ratios = [], [], [], [], []
-        for i in range(args.pairs):
-            order = ((run_argv, run_in), (floor_argv, floor_in))
-            if i % 2:
+        # One round runs every program once; the order turns from round to
+        # round, so none always follows the same one.
+        entries = [([p], run_in) for p in programs] + [(floor_argv, floor_in)]
+        for _ in range(5):  # unmeasured: every program starts from warm caches
+            for argv, stdin_path in entries:
+                spawn_timed(argv, work, stdin_path, console)
+        wall = {e[0][0]: [] for e in entries}
+        cpu = {e[0][0]: [] for e in entries}
+        ratios = {p: [] for p in programs}
+        for i in range(args.rounds):
+            shift = i % len(entries)
+            order = entries[shift:] + entries[:shift]
+            if (i // len(entries)) % 2:
                 order = order[::-1]
-            measured = {}
             for argv, stdin_path in order:
-                measured[argv[0]] = spawn_timed(argv, work, stdin_path, console)
-            rw, rc = measured[program]
-            fw, fc = measured[floor]
-            run_wall.append(rw)
-            run_cpu.append(rc)
-            floor_wall.append(fw)
-            floor_cpu.append(fc)
-            ratios.append(rw / fw)
-        run_mem = statistics.median(peak_rss(run_argv, work, run_in) for _ in range(5))
-        floor_mem = statistics.median(peak_rss(floor_argv, work, floor_in) for _ in range(5))
+                w, c = spawn_timed(argv, work, stdin_path, console)
+                wall[argv[0]].append(w)
+                cpu[argv[0]].append(c)
+            for p in programs:
+                ratios[p].append(wall[p][-1] / wall[floor][-1])
+        memory = {e[0][0]: statistics.median(peak_rss(e[0], work, e[1]) for _ in range(5))
+                  for e in entries}
     finally:
         shutil.rmtree(work)
 
-    rw, fw = statistics.median(run_wall), statistics.median(floor_wall)
-    rc, fc = statistics.median(run_cpu), statistics.median(floor_cpu)
-    print("pairs: %d, report %d bytes" % (args.pairs, size))
-    print("wall time  run %.3f ms  floor %.3f ms  ratio %.2f  (median of pair ratios %.2f)"
-          % (rw * 1e3, fw * 1e3, rw / fw, statistics.median(ratios)))
-    print("CPU time   run %.3f ms  floor %.3f ms  ratio %.2f" % (rc * 1e3, fc * 1e3, rc / fc))
-    print("peak RSS   run %d KiB  floor %d KiB  ratio %.2f"
-          % (run_mem, floor_mem, run_mem / floor_mem))
+    fw, fc, fm = (statistics.median(wall[floor]), statistics.median(cpu[floor]),
+                  memory[floor])
+    print("rounds: %d, report %d bytes" % (args.rounds, size))
+    print("floor      wall %.3f ms  CPU %.3f ms  peak RSS %d KiB"
+          % (fw * 1e3, fc * 1e3, fm))
+    for p in programs:
+        w, c, m = statistics.median(wall[p]), statistics.median(cpu[p]), memory[p]
+        print(p)
+        print("  wall time  %.3f ms  ratio %.2f  (median of the rounds' ratios %.2f)"
+              % (w * 1e3, w / fw, statistics.median(ratios[p])))
+        print("  CPU time   %.3f ms  ratio %.2f" % (c * 1e3, c / fc))
+        print("  peak RSS   %d KiB  ratio %.2f" % (m, m / fm))
 
 
 if __name__ == "__main__":
