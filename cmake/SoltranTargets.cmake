@@ -25,6 +25,24 @@ function(soltran_target_defaults target)
   endif()
 endfunction()
 
+# soltran_calculator_code(<target>...)
+# The calculator throws nothing and asks no object its type: its own code is
+# compiled without exception handling and run-time type information, and so
+# uses nothing of the C++ runtime library, which the program then does not
+# load (the link drops a library it needs nothing from). PRIVATE: the
+# installed headers compile either way, and code of others built on the
+# libraries keeps its own choice; the x86-64 unwind tables stay, so an
+# exception thrown by a caller's failure handler still passes through. The
+# sanitizers' vptr check reads type information, so those builds keep it.
+function(soltran_calculator_code)
+  foreach(target IN LISTS ARGN)
+    target_compile_options(${target} PRIVATE -fno-exceptions)
+    if(NOT SOLTRAN_SANITIZE)
+      target_compile_options(${target} PRIVATE -fno-rtti)
+    endif()
+  endforeach()
+endfunction()
+
 # soltran_add_tests(<name> SOURCES <file>... LIBRARIES <target>...)
 # One test program for a room's *_test.cc files; every test case becomes a
 # ctest test of its own.

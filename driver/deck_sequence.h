@@ -21,8 +21,6 @@ enum class TitleEnd {
 
 class DeckObserver {
  public:
-  virtual ~DeckObserver() = default;
-
   // Before the first title line is read.
   virtual void title_begin() {}
   // Each title line before the end line, as read.
@@ -39,6 +37,12 @@ class DeckObserver {
   virtual void x_list_read(const RunRecord& /*r*/) {}
   // T(1..NT) is read: the deck is complete.
   virtual void t_list_read(const RunRecord& /*r*/) {}
+
+ protected:
+  // An observer is lent to read_deck, never owned or deleted through this
+  // base: without a virtual destructor the calculator needs no deleting
+  // destructor, and with it no operator delete from the C++ runtime.
+  ~DeckObserver() = default;
 };
 
 // Reads the deck from `unit` (open, at its first line) into `r`, telling

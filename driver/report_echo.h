@@ -8,7 +8,7 @@
 
 namespace driver {
 
-class ReportEcho : public DeckObserver {
+class ReportEcho final : public DeckObserver {
  public:
   explicit ReportEcho(int report_unit) : out_(report_unit) {}
 

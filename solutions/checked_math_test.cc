@@ -4,6 +4,7 @@
 
 #include <cfenv>
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 namespace solutions {
@@ -80,6 +81,18 @@ TEST_F(CheckedMathTest, ValuesInTheDomainDoNotReachTheHandler) {
 TEST(CheckedMath, WithoutAHandlerTheValueCarriesTheFailure) {
   EXPECT_TRUE(std::isnan(checked_sqrt(-1.0L)));
   EXPECT_TRUE(std::isinf(checked_exp(20000.0L)));
+}
+
+// The library is built without exception handling of its own, but a program
+// using it may end a failed evaluation by throwing from its handler: the
+// exception passes through the library's frames to the caller.
+TEST(CheckedMath, AnExceptionFromTheHandlerReachesTheCaller) {
+  set_math_failure_handler([](MathFunction, MathFailure) { throw std::domain_error("math"); });
+  EXPECT_THROW(checked_exp(20000.0L), std::domain_error);
+  EXPECT_THROW(checked_pow(10.0L, 5000.0L), std::domain_error);
+  EXPECT_THROW(checked_sqrt(-1.0L), std::domain_error);
+  set_math_failure_handler(nullptr);
+  feclearexcept(FE_ALL_EXCEPT);
 }
 
 }  // namespace
