@@ -3,69 +3,16 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <memory>
-#include <nlohmann/json.hpp>
 
 #include "kit/cli.h"
 #include "kit/commands.h"
 #include "kit/error.h"
+#include "kit/json_text.h"
 #include "kit/number_text.h"
 #include "kit/output.h"
 
 namespace kit {
 namespace {
-
-using Json = nlohmann::ordered_json;
-
-// nlohmann-json writes 1e5 as 100000.0; the kit's numbers are the shortest
-// std::to_chars form everywhere, so the document is written here and only
-// the strings go through the library's escaping.
-void write_json(const Json& value, std::string& out) {
-  switch (value.type()) {
-    case Json::value_t::null:
-      out += "null";
-      return;
-    case Json::value_t::boolean:
-      out += value.get<bool>() ? "true" : "false";
-      return;
-    case Json::value_t::number_float:
-      append_shortest(out, value.get<double>());
-      return;
-    case Json::value_t::number_integer:
-    case Json::value_t::number_unsigned:
-      out += value.dump();
-      return;
-    case Json::value_t::string:
-      out += value.dump();
-      return;
-    case Json::value_t::array: {
-      out += '[';
-      bool first = true;
-      for (const Json& item : value) {
-        if (!first) out += ',';
-        first = false;
-        write_json(item, out);
-      }
-      out += ']';
-      return;
-    }
-    case Json::value_t::object: {
-      out += '{';
-      bool first = true;
-      for (const auto& [key, item] : value.items()) {
-        if (!first) out += ',';
-        first = false;
-        out += Json(key).dump();
-        out += ':';
-        write_json(item, out);
-      }
-      out += '}';
-      return;
-    }
-    default:
-      out += "null";
-      return;
-  }
-}
 
 Json optional_number(const std::optional<double>& value) {
   return value ? Json(*value) : Json(nullptr);
@@ -180,7 +127,7 @@ std::string json_table(const Case& c, const Derived& derived, const Grid& grid) 
   document["c_rel"] = rows_of(grid.c_rel, grid);
   document["c"] = rows_of(grid.c, grid);
   std::string out;
-  write_json(document, out);
+  out += json_text(document);
   out += '\n';
   return out;
 }
