@@ -232,11 +232,7 @@ point in the result's order is named).
 )";
 
 constexpr const char* kConcentrationDoc =
-    R"(concentration(x, t, *, boundary, velocity, dispersion=None, dispersivity=None,
-              diffusion=0.0, retardation=1.0, decay=0.0, decay_phase="dissolved",
-              pulse=None, c0=1.0)
-
-C at every (x, t): x and t are numbers or arrays that broadcast against each
+    R"(C at every (x, t): x and t are numbers or arrays that broadcast against each
 other as the arguments of a numpy ufunc (x >= 0, both finite). Returns a
 float64 array of the broadcast shape (C/C0 when c0 = 1), or a numpy.float64
 when x and t are both scalars. Large arrays are evaluated on every core,
@@ -248,9 +244,7 @@ Raises ValueError for a bad argument, OverflowError naming the first point
 )";
 
 constexpr const char* kTimesDoc =
-    R"(times(x, levels, *, boundary, velocity, ...) -> dict
-
-The characteristic times of the breakthrough curve C/C0(t) at each x, as
+    R"(The characteristic times of the breakthrough curve C/C0(t) at each x, as
 soltran-kit times: for each x (outer) and level (inner, 0 < level < 1) the
 first time C/C0 reaches the level and, for a pulse, the last time it stands
 at or above it, to a relative 1e-10. No time window is needed: the search
@@ -262,9 +256,7 @@ off below 1) or where there is no fall (continuous injection).
 )";
 
 constexpr const char* kPeakDoc =
-    R"(peak(x, *, boundary, velocity, ..., pulse, ...) -> dict
-
-The peak of a pulse's breakthrough curve at each x, as soltran-kit times
+    R"(The peak of a pulse's breakthrough curve at each x, as soltran-kit times
 --peak: the time to 1e-8 relative (a root of dC/dt) and C/C0 there.
 
 Returns {"x", "t_peak", "c_rel_peak"}: float64 arrays, NaN for both where
@@ -272,9 +264,7 @@ C/C0 is 0 at every time searched. ValueError without a pulse.
 )";
 
 constexpr const char* kReadDeckDoc =
-    R"(read_deck(path) -> (case, x, t)
-
-Reads a soltran input deck with the calculator's own reader (in a child
+    R"(Reads a soltran input deck with the calculator's own reader (in a child
 process, so a deck it refuses raises ValueError with the calculator's
 report). Returns the deck's case as a dict of keyword arguments that
 concentration, times and peak accept (boundary, velocity, dispersion, decay
