@@ -1,8 +1,5 @@
 // The Python module `soltran`: the closed forms of the toolkit, with its
 // conventions and its numbers, on numpy arrays.
-#include <pybind11/numpy.h>
-#include <pybind11/pybind11.h>
-#include <pybind11/stl.h>
 #include <pybind11/stl/filesystem.h>
 
 #include <cmath>
@@ -17,33 +14,17 @@
 #include "kit/case_times.h"
 #include "kit/error.h"
 #include "kit/pairs.h"
+#include "python/binding.h"
 #include "python/broadcast.h"
 #include "python/case_arguments.h"
 #include "soltran/version.h"
 
-namespace py = pybind11;
-
 namespace soltran_python {
 namespace {
-
-using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
 // Below this many points the evaluation stays on the calling thread, with
 // the interpreter's lock held: threads would cost more than they save.
 constexpr std::size_t kReleaseLimit = 4096;
-
-DoubleArray as_doubles(const py::handle& value, const char* name) {
-  DoubleArray array = DoubleArray::ensure(value);
-  if (!array) {
-    PyErr_Clear();
-    throw std::invalid_argument(std::string(name) + " must be a number or an array of numbers");
-  }
-  return array;
-}
-
-std::span<const double> elements(const DoubleArray& a) {
-  return {a.data(), static_cast<std::size_t>(a.size())};
-}
 
 std::vector<std::ptrdiff_t> shape_of(const DoubleArray& a) {
   return {a.shape(), a.shape() + a.ndim()};
@@ -51,13 +32,6 @@ std::vector<std::ptrdiff_t> shape_of(const DoubleArray& a) {
 
 py::object numpy_float64(double value) {
   return py::module_::import("numpy").attr("float64")(value);
-}
-
-// A kit error as the Python exception of its kind.
-[[noreturn]] void raise(const kit::Error& e) {
-  const std::string message = python_message(e.what());
-  if (e.status() == kit::kValueStatus) throw std::overflow_error(message);
-  throw std::invalid_argument(message);
 }
 
 py::object concentration(const py::object& x_in, const py::object& t_in,
@@ -85,12 +59,6 @@ py::object concentration(const py::object& x_in, const py::object& t_in,
   return result;
 }
 
-py::array_t<double> column(const std::vector<double>& values) {
-  py::array_t<double> array(static_cast<py::ssize_t>(values.size()));
-  std::copy(values.begin(), values.end(), array.mutable_data());
-  return array;
-}
-
 double or_nan(const std::optional<double>& value) {
   return value ? *value : std::numeric_limits<double>::quiet_NaN();
 }
@@ -105,7 +73,7 @@ py::dict times(const py::object& x_in, const py::object& levels_in,
     py::gil_scoped_release unlocked;
     rows = kit::case_level_times(checked.c, checked.derived, elements(x), elements(levels));
   } catch (const kit::Error& e) {
-    raise(e);
+    raise_kit_error(e);
   }
   std::vector<double> xs, level, rise, fall;
   for (const kit::TimesRow& row : rows) {
@@ -130,7 +98,7 @@ py::dict peak(const py::object& x_in, const CaseArguments& arguments) {
     py::gil_scoped_release unlocked;
     rows = kit::case_peaks(checked.c, checked.derived, elements(x));
   } catch (const kit::Error& e) {
-    raise(e);
+    raise_kit_error(e);
   }
   std::vector<double> xs, t_peak, c_peak;
   for (const kit::PeakRow& row : rows) {
@@ -166,29 +134,6 @@ py::tuple read_deck(const std::filesystem::path& path) {
   arguments["decay"] = c.decay;
   arguments["c0"] = c.c0;
   return py::make_tuple(arguments, column(c.x), column(c.t));
-}
-
-// Binds f(leading..., CaseArguments) as name(leading..., *, boundary,
-// velocity, dispersion=None, ...): the case's keyword arguments, the same
-// for every function.
-template <typename... Leading, typename F, typename... LeadingArgs>
-void def_with_case(py::module_& m, const char* name, F f, const char* doc,
-                   LeadingArgs... leading_args) {
-  m.def(
-      name,
-      [f](Leading... leading, std::optional<std::string> boundary,
-          std::optional<double> velocity, std::optional<double> dispersion,
-          std::optional<double> dispersivity, double diffusion, double retardation,
-          double decay, std::string decay_phase, std::optional<double> pulse, double c0) {
-        CaseArguments a{std::move(boundary), velocity, dispersion, dispersivity, diffusion,
-                        retardation, decay, std::move(decay_phase), pulse, c0};
-        return f(leading..., a);
-      },
-      doc, leading_args..., py::kw_only(), py::arg("boundary"), py::arg("velocity"),
-      py::arg("dispersion") = py::none(), py::arg("dispersivity") = py::none(),
-      py::arg("diffusion") = 0.0, py::arg("retardation") = 1.0, py::arg("decay") = 0.0,
-      py::arg("decay_phase") = "dissolved", py::arg("pulse") = py::none(),
-      py::arg("c0") = 1.0);
 }
 
 constexpr const char* kModuleDoc = R"(One-dimensional solute transport: closed-form solutions of
