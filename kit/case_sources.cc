@@ -124,29 +124,42 @@ std::string read_all(int fd) {
   }
 }
 
+// Where the child opens the deck: the reader keeps names of at most
+// kMaxNameLength characters, so a longer path is opened from its own
+// directory.
+struct DeckPlace {
+  std::string dir;  // empty: the current directory
+  std::string name;
+};
+
+DeckPlace deck_place(const std::string& path) {
+  DeckPlace place{"", path};
+  if (path.size() > static_cast<size_t>(records::kMaxNameLength)) {
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos) {
+      place.dir = slash == 0 ? "/" : path.substr(0, slash);
+      place.name = path.substr(slash + 1);
+    }
+  }
+  return place;
+}
+
 // The child's side: the calculator's reader on the deck, the record sent
 // back whole; a deck it refuses ends the child with the calculator's report
-// on the error pipe.
-[[noreturn]] void read_deck_in_child(const std::string& path, int data_fd, int error_fd) {
+// on the error pipe. The parent may have other threads (an interpreter that
+// loaded the kit, say), whose locks the child inherits held: from here on
+// only system calls and the reader, which allocates nothing and writes with
+// system calls, run.
+[[noreturn]] void read_deck_in_child(const DeckPlace& place, int data_fd, int error_fd) {
   const int null_fd = open("/dev/null", O_RDWR);
   if (null_fd >= 0) {
     dup2(null_fd, 0);
     dup2(null_fd, 1);
   }
   dup2(error_fd, 2);
-  // The reader keeps names of at most kMaxNameLength characters: a longer
-  // path is opened from its own directory.
-  std::string name = path;
-  if (name.size() > static_cast<size_t>(records::kMaxNameLength)) {
-    const size_t slash = name.rfind('/');
-    if (slash != std::string::npos) {
-      const std::string dir = slash == 0 ? "/" : name.substr(0, slash);
-      if (chdir(dir.c_str()) != 0) _exit(3);
-      name = name.substr(slash + 1);
-    }
-  }
+  if (!place.dir.empty() && chdir(place.dir.c_str()) != 0) _exit(3);
   static DeckImage image;
-  records::open_unit(kDeckUnit, name.c_str(), static_cast<int>(name.size()),
+  records::open_unit(kDeckUnit, place.name.c_str(), static_cast<int>(place.name.size()),
                      records::OpenStatus::kOld);
   TitleKeeper keeper(image);
   driver::read_deck(kDeckUnit, image.record, keeper);
@@ -322,20 +335,30 @@ bool read_case_file(const std::string& path, Case& c, std::string& error) {
 bool read_deck_case(const std::string& path, Case& c, std::string& error) {
   if (!check_readable(path, error)) return false;
   int data_pipe[2], error_pipe[2];
-  if (pipe(data_pipe) != 0 || pipe(error_pipe) != 0) {
+  // Close-on-exec: a process another thread starts meanwhile must not hold
+  // a write end open, or the reads below would wait for it to end.
+  if (pipe2(data_pipe, O_CLOEXEC) != 0) {
     error = std::string("cannot read deck: ") + std::strerror(errno);
     return false;
   }
+  if (pipe2(error_pipe, O_CLOEXEC) != 0) {
+    error = std::string("cannot read deck: ") + std::strerror(errno);
+    close(data_pipe[0]);
+    close(data_pipe[1]);
+    return false;
+  }
+  const DeckPlace place = deck_place(path);
   std::fflush(nullptr);
   const pid_t pid = fork();
   if (pid < 0) {
     error = std::string("cannot read deck: ") + std::strerror(errno);
+    for (int fd : {data_pipe[0], data_pipe[1], error_pipe[0], error_pipe[1]}) close(fd);
     return false;
   }
   if (pid == 0) {
     close(data_pipe[0]);
     close(error_pipe[0]);
-    read_deck_in_child(path, data_pipe[1], error_pipe[1]);
+    read_deck_in_child(place, data_pipe[1], error_pipe[1]);
   }
   close(data_pipe[1]);
   close(error_pipe[1]);

@@ -60,11 +60,6 @@ void relative_segment(const Case& c, const Derived& d, double t, const double* x
   }
 }
 
-std::string point_error(double x, double t, Status status) {
-  return "the value at x = " + shortest(x) + ", t = " + shortest(t) +
-         " is not representable as a double (" + solutions::status_text(status) + ")";
-}
-
 // The first point that faulted, in output order.
 struct Fault {
   std::size_t index;
@@ -124,6 +119,11 @@ class GridJob {
 };
 
 }  // namespace
+
+std::string point_error(double x, double t, Status status) {
+  return "the value at x = " + shortest(x) + ", t = " + shortest(t) +
+         " is not representable as a double (" + solutions::status_text(status) + ")";
+}
 
 bool evaluate_case(const Case& c, const Derived& derived, Grid& grid, std::string& error,
                    unsigned threads) {

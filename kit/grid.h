@@ -33,6 +33,9 @@ bool evaluate_case(const Case& c, const Derived& derived, Grid& grid, std::strin
 bool relative_concentration(const Case& c, const Derived& derived, double x, double t,
                             double& c_rel, std::string& error);
 
+// The message for a point whose value is not representable.
+std::string point_error(double x, double t, solutions::Status status);
+
 }  // namespace kit
 
 #endif  // KIT_GRID_H_

@@ -8,9 +8,11 @@
 #   test        GoogleTest and Google Benchmark: the test suite, the benchmarks
 #   figures     PLplot with its cairo drivers: the plot companion soltran_plot
 #   kit         CLI11, toml++ and nlohmann-json: the toolkit soltran-kit (with figures)
+#   python      pybind11, numpy, pytest and matplotlib for Debian's python3: the
+#               Python module soltran, its tests and its example (with kit)
 #   fuzz        clang with its sanitizer and libFuzzer runtimes: the fuzz targets
 #   references  python3 with mpmath: regenerating the reference tables
-#   all         build, test, figures and kit
+#   all         build, test, figures, kit and python
 #
 # Packages already installed are left alone, so on a machine that has them
 # all nothing runs as root. Otherwise the package lists are updated first and
@@ -31,11 +33,15 @@ for group in "$@"; do
     test) packages="$packages libgtest-dev libgmock-dev libbenchmark-dev" ;;
     figures) packages="$packages libplplot-dev plplot-driver-cairo" ;;
     kit) packages="$packages libcli11-dev libtomlplusplus-dev nlohmann-json3-dev" ;;
+    python) packages="$packages python3-dev pybind11-dev python3-pybind11 python3-numpy
+                      python3-pytest python3-matplotlib" ;;
     fuzz) packages="$packages clang libclang-rt-dev" ;;
     references) packages="$packages python3 python3-mpmath" ;;
     all) packages="$packages g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                    libplplot-dev plplot-driver-cairo
-                   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev" ;;
+                   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev
+                   python3-dev pybind11-dev python3-pybind11 python3-numpy
+                   python3-pytest python3-matplotlib" ;;
     -h | --help) usage ;;
     *) echo "install-deps.sh: unknown group '$group'" >&2; usage ;;
   esac

@@ -69,6 +69,26 @@ if(WITH_KIT)
     message(FATAL_ERROR "installed soltran-kit: status ${status}, output:\n${table}")
   endif()
 endif()
+# The installed Python module, found through the prefix's site-packages,
+# reads the same deck.
+if(WITH_PYTHON)
+  foreach(file soltran.pyi)
+    if(NOT EXISTS ${prefix}/${PYTHON_DIR}/${file})
+      message(FATAL_ERROR "not installed: ${PYTHON_DIR}/${file}")
+    endif()
+  endforeach()
+  file(GLOB module ${prefix}/${PYTHON_DIR}/soltran.*.so)
+  if(NOT module)
+    message(FATAL_ERROR "not installed: ${PYTHON_DIR}/soltran.*.so")
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env PYTHONPATH=${prefix}/${PYTHON_DIR}
+      ${PYTHON} -c "import soltran; case, x, t = soltran.read_deck('first_type.dat'); \
+print(soltran.__file__); print(float(soltran.concentration(10, 30, **dict(case, c0=1))))"
+    WORKING_DIRECTORY ${run_dir} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT out MATCHES "^${prefix}/${PYTHON_DIR}/soltran\\.[^\n]*\n0\\.81076")
+    message(FATAL_ERROR "installed Python module: status ${status}, output:\n${out}${err}")
+  endif()
+endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files
   ${run_dir}/first_type.out ${SOURCE_DIR}/examples/first_type.out RESULT_VARIABLE differ)
 if(NOT differ EQUAL 0)

@@ -1,0 +1,64 @@
+// What every bound function of the module shares: its arrays of doubles, the
+// kit's errors as Python exceptions, and the case's keyword arguments.
+#ifndef PYTHON_BINDING_H_
+#define PYTHON_BINDING_H_
+
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+#include <pybind11/stl.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "kit/error.h"
+#include "python/case_arguments.h"
+
+namespace soltran_python {
+
+namespace py = pybind11;
+
+using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
+
+// Any number or array-like as a C-ordered float64 array; ValueError naming
+// the argument when numpy cannot make one.
+DoubleArray as_doubles(const py::handle& value, const char* name);
+
+std::span<const double> elements(const DoubleArray& a);
+
+// A one-dimensional float64 array of the values.
+py::array_t<double> column(const std::vector<double>& values);
+
+// A kit error as the Python exception of its kind: OverflowError for a value
+// that is not representable, ValueError otherwise; the message in the
+// Python names.
+[[noreturn]] void raise_kit_error(const kit::Error& e);
+
+// Binds f(leading..., CaseArguments) as name(leading..., *, boundary,
+// velocity, dispersion=None, ...): the case's keyword arguments, the same
+// for every function. Leading are the types of the leading parameters,
+// leading_args their py::arg.
+template <typename... Leading, typename F, typename... LeadingArgs>
+void def_with_case(py::module_& m, const char* name, F f, const char* doc,
+                   LeadingArgs... leading_args) {
+  m.def(
+      name,
+      [f](Leading... leading, std::optional<std::string> boundary,
+          std::optional<double> velocity, std::optional<double> dispersion,
+          std::optional<double> dispersivity, double diffusion, double retardation,
+          double decay, std::string decay_phase, std::optional<double> pulse, double c0) {
+        CaseArguments a{std::move(boundary), velocity, dispersion, dispersivity, diffusion,
+                        retardation, decay, std::move(decay_phase), pulse, c0};
+        return f(leading..., a);
+      },
+      doc, leading_args..., py::kw_only(), py::arg("boundary"), py::arg("velocity"),
+      py::arg("dispersion") = py::none(), py::arg("dispersivity") = py::none(),
+      py::arg("diffusion") = 0.0, py::arg("retardation") = 1.0, py::arg("decay") = 0.0,
+      py::arg("decay_phase") = "dissolved", py::arg("pulse") = py::none(),
+      py::arg("c0") = 1.0);
+}
+
+}  // namespace soltran_python
+
+#endif  // PYTHON_BINDING_H_

@@ -1,0 +1,96 @@
+#include "python/broadcast.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace soltran_python {
+namespace {
+
+// The element strides of a C-contiguous array of `shape`, over the last
+// shape.size() axes of a result with `ndim` axes.
+std::vector<std::ptrdiff_t> contiguous_strides(std::span<const std::ptrdiff_t> shape,
+                                               std::size_t ndim) {
+  std::vector<std::ptrdiff_t> strides(ndim, 0);
+  std::ptrdiff_t step = 1;
+  for (std::size_t k = shape.size(); k-- > 0;) {
+    strides[ndim - shape.size() + k] = shape[k] == 1 ? 0 : step;
+    step *= shape[k];
+  }
+  return strides;
+}
+
+}  // namespace
+
+std::string shape_text(std::span<const std::ptrdiff_t> shape) {
+  std::string text = "(";
+  for (std::size_t k = 0; k < shape.size(); ++k) {
+    if (k > 0) text += ", ";
+    text += std::to_string(shape[k]);
+  }
+  if (shape.size() == 1) text += ",";
+  return text + ")";
+}
+
+BroadcastPair::BroadcastPair(const double* a, std::span<const std::ptrdiff_t> a_shape,
+                             const double* b, std::span<const std::ptrdiff_t> b_shape,
+                             const std::string& what)
+    : a_(a), b_(b) {
+  const std::size_t ndim = std::max(a_shape.size(), b_shape.size());
+  shape_.assign(ndim, 1);
+  for (std::size_t k = 0; k < ndim; ++k) {
+    const std::ptrdiff_t na =
+        k + a_shape.size() >= ndim ? a_shape[k + a_shape.size() - ndim] : 1;
+    const std::ptrdiff_t nb =
+        k + b_shape.size() >= ndim ? b_shape[k + b_shape.size() - ndim] : 1;
+    if (na != nb && na != 1 && nb != 1) {
+      throw std::invalid_argument(what + " cannot be broadcast together with shapes " +
+                                  shape_text(a_shape) + " " + shape_text(b_shape));
+    }
+    shape_[k] = na == 1 ? nb : na;
+  }
+  for (std::ptrdiff_t n : shape_) size_ *= static_cast<std::size_t>(n);
+  a_stride_ = contiguous_strides(a_shape, ndim);
+  b_stride_ = contiguous_strides(b_shape, ndim);
+}
+
+void BroadcastPair::fetch(std::size_t first, std::size_t n, double* a, double* b) const {
+  const std::size_t ndim = shape_.size();
+  if (ndim == 0) {
+    for (std::size_t k = 0; k < n; ++k) {
+      a[k] = *a_;
+      b[k] = *b_;
+    }
+    return;
+  }
+  // The multi-index of `first` and the operands' offsets there; then an
+  // odometer over the result's axes, the last one fastest.
+  std::vector<std::ptrdiff_t> index(ndim);
+  std::ptrdiff_t ia = 0, ib = 0;
+  std::size_t rest = first;
+  for (std::size_t d = ndim; d-- > 0;) {
+    index[d] = static_cast<std::ptrdiff_t>(rest % static_cast<std::size_t>(shape_[d]));
+    rest /= static_cast<std::size_t>(shape_[d]);
+    ia += index[d] * a_stride_[d];
+    ib += index[d] * b_stride_[d];
+  }
+  const std::size_t last = ndim - 1;
+  for (std::size_t k = 0; k < n; ++k) {
+    a[k] = a_[ia];
+    b[k] = b_[ib];
+    std::size_t d = last;
+    ++index[d];
+    ia += a_stride_[d];
+    ib += b_stride_[d];
+    while (index[d] == shape_[d] && d > 0) {
+      ia -= a_stride_[d] * shape_[d];
+      ib -= b_stride_[d] * shape_[d];
+      index[d] = 0;
+      --d;
+      ++index[d];
+      ia += a_stride_[d];
+      ib += b_stride_[d];
+    }
+  }
+}
+
+}  // namespace soltran_python

@@ -1,0 +1,235 @@
+// The Python module `soltran`: the closed forms of the toolkit, with its
+// conventions and its numbers, on numpy arrays.
+#include <pybind11/stl/filesystem.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "kit/case_sources.h"
+#include "kit/case_times.h"
+#include "kit/error.h"
+#include "kit/pairs.h"
+#include "python/binding.h"
+#include "python/broadcast.h"
+#include "python/case_arguments.h"
+#include "soltran/version.h"
+
+namespace soltran_python {
+namespace {
+
+// Below this many points the evaluation stays on the calling thread, with
+// the interpreter's lock held: threads would cost more than they save.
+constexpr std::size_t kReleaseLimit = 4096;
+
+std::vector<std::ptrdiff_t> shape_of(const DoubleArray& a) {
+  return {a.shape(), a.shape() + a.ndim()};
+}
+
+py::object numpy_float64(double value) {
+  return py::module_::import("numpy").attr("float64")(value);
+}
+
+py::object concentration(const py::object& x_in, const py::object& t_in,
+                         const CaseArguments& arguments) {
+  const DoubleArray x = as_doubles(x_in, "x");
+  const DoubleArray t = as_doubles(t_in, "t");
+  const std::vector<std::ptrdiff_t> x_shape = shape_of(x), t_shape = shape_of(t);
+  const BroadcastPair pair(x.data(), x_shape, t.data(), t_shape, "x and t");
+  const CheckedCase checked = checked_case(arguments, elements(x), elements(t));
+
+  py::array_t<double> result(pair.shape());
+  double* out = result.mutable_data();
+  const kit::PointSource points = [&pair](std::size_t first, std::size_t n, double* px,
+                                          double* pt) { pair.fetch(first, n, px, pt); };
+  std::string error;
+  bool ok = true;
+  if (pair.size() < kReleaseLimit) {
+    ok = kit::evaluate_pairs(checked.c, checked.derived, pair.size(), points, nullptr, out, error);
+  } else {
+    py::gil_scoped_release unlocked;
+    ok = kit::evaluate_pairs(checked.c, checked.derived, pair.size(), points, nullptr, out, error);
+  }
+  if (!ok) throw std::overflow_error(python_message(error));
+  if (x.ndim() == 0 && t.ndim() == 0) return numpy_float64(out[0]);
+  return result;
+}
+
+double or_nan(const std::optional<double>& value) {
+  return value ? *value : std::numeric_limits<double>::quiet_NaN();
+}
+
+py::dict times(const py::object& x_in, const py::object& levels_in,
+               const CaseArguments& arguments) {
+  const DoubleArray x = as_doubles(x_in, "x");
+  const DoubleArray levels = as_doubles(levels_in, "levels");
+  const CheckedCase checked = checked_case(arguments, elements(x), {});
+  std::vector<kit::TimesRow> rows;
+  try {
+    py::gil_scoped_release unlocked;
+    rows = kit::case_level_times(checked.c, checked.derived, elements(x), elements(levels));
+  } catch (const kit::Error& e) {
+    raise_kit_error(e);
+  }
+  std::vector<double> xs, level, rise, fall;
+  for (const kit::TimesRow& row : rows) {
+    xs.push_back(row.x);
+    level.push_back(row.level);
+    rise.push_back(or_nan(row.rise));
+    fall.push_back(or_nan(row.fall));
+  }
+  py::dict out;
+  out["x"] = column(xs);
+  out["level"] = column(level);
+  out["t_rise"] = column(rise);
+  out["t_fall"] = column(fall);
+  return out;
+}
+
+py::dict peak(const py::object& x_in, const CaseArguments& arguments) {
+  const DoubleArray x = as_doubles(x_in, "x");
+  const CheckedCase checked = checked_case(arguments, elements(x), {});
+  std::vector<kit::PeakRow> rows;
+  try {
+    py::gil_scoped_release unlocked;
+    rows = kit::case_peaks(checked.c, checked.derived, elements(x));
+  } catch (const kit::Error& e) {
+    raise_kit_error(e);
+  }
+  std::vector<double> xs, t_peak, c_peak;
+  for (const kit::PeakRow& row : rows) {
+    xs.push_back(row.x);
+    t_peak.push_back(row.t_peak);
+    c_peak.push_back(row.c_rel_peak);
+  }
+  py::dict out;
+  out["x"] = column(xs);
+  out["t_peak"] = column(t_peak);
+  out["c_rel_peak"] = column(c_peak);
+  return out;
+}
+
+py::tuple read_deck(const std::filesystem::path& path) {
+  kit::Case c;
+  std::string error;
+  bool ok = false;
+  {
+    py::gil_scoped_release unlocked;
+    ok = kit::read_deck_case(path.string(), c, error);
+  }
+  if (!ok) throw std::invalid_argument(python_message(error));
+  py::dict arguments;
+  if (c.boundary) {
+    arguments["boundary"] = kit::boundary_name(*c.boundary);
+  } else {
+    arguments["boundary"] = py::none();
+    PyErr_WarnEx(PyExc_UserWarning, python_message(c.boundary_problem).c_str(), 1);
+  }
+  arguments["velocity"] = *c.velocity;
+  arguments["dispersion"] = *c.dispersion;
+  arguments["decay"] = c.decay;
+  arguments["c0"] = c.c0;
+  return py::make_tuple(arguments, column(c.x), column(c.t));
+}
+
+constexpr const char* kModuleDoc = R"(One-dimensional solute transport: closed-form solutions of
+
+    R dC/dt = D d2C/dx2 - V dC/dx - mu C,   x >= 0,
+
+on numpy arrays, with the numbers of soltran-kit (the same routines, the
+same extended arithmetic, bit for bit).
+
+The case, the same keyword arguments for every function:
+  boundary      "first" (C = C0 at x = 0) or "third" (a flux boundary:
+                V C - D dC/dx = V C0 at x = 0)
+  velocity      V, the pore-water velocity
+  dispersion    D; or dispersivity A with diffusion DM: D = A |V| + DM
+  retardation   R > 0 (default 1)
+  decay         L, first order (default 0; below 0 is growth)
+  decay_phase   "dissolved": mu = L; "both": mu = L R (the sorbed phase
+                decays too)
+  pulse         T0: the boundary carries the solute from t = 0 to T0 only,
+                C(x, t) = F(x, t) - F(x, t - T0) for t > T0; None (default):
+                continuous injection, C = F
+  c0            C0 (default 1)
+
+The routines take VX = V/R, DX = D/R, DK = mu/R. With U = sqrt(VX^2 +
+4 DX DK) and S = 2 sqrt(DX t), the continuous solutions F/C0 are
+
+  first type:  1/2 exp((VX - U) x / (2 DX)) erfc((x - U t) / S)
+             + 1/2 exp((VX + U) x / (2 DX)) erfc((x + U t) / S)
+  third type:  VX^2 / (4 DX DK) [2 exp(VX x / DX - DK t) erfc((x + VX t) / S)
+             + (U/VX - 1) exp((VX - U) x / (2 DX)) erfc((x - U t) / S)
+             - (U/VX + 1) exp((VX + U) x / (2 DX)) erfc((x + U t) / S)]
+               (without decay its limit DK -> 0), each exp * erfc product
+               evaluated without overflow at any Peclet number.
+
+At t <= 0, C = 0 for x > 0, and at x = 0 the limit t -> 0+ (C0 for the first
+type, 0 for the third). Growth is allowed where VX^2 + 4 DX DK >= 0.
+
+Errors: ValueError for a bad argument (the message names it); OverflowError
+for a point whose value is not representable as a double (the first such
+point in the result's order is named).
+)";
+
+constexpr const char* kConcentrationDoc =
+    R"(C at every (x, t): x and t are numbers or arrays that broadcast against each
+other as the arguments of a numpy ufunc (x >= 0, both finite). Returns a
+float64 array of the broadcast shape (C/C0 when c0 = 1), or a numpy.float64
+when x and t are both scalars. Large arrays are evaluated on every core,
+with the interpreter's lock released. See the module's help for the case's
+arguments and the closed forms.
+
+Raises ValueError for a bad argument, OverflowError naming the first point
+(in C order) whose value is not representable.
+)";
+
+constexpr const char* kTimesDoc =
+    R"(The characteristic times of the breakthrough curve C/C0(t) at each x, as
+soltran-kit times: for each x (outer) and level (inner, 0 < level < 1) the
+first time C/C0 reaches the level and, for a pulse, the last time it stands
+at or above it, to a relative 1e-10. No time window is needed: the search
+brackets outward from the advective arrival time R x / |V|.
+
+Returns {"x", "level", "t_rise", "t_fall"}: float64 arrays of one row each,
+NaN where a level is never reached (with decay the continuous curve levels
+off below 1) or where there is no fall (continuous injection).
+)";
+
+constexpr const char* kPeakDoc =
+    R"(The peak of a pulse's breakthrough curve at each x, as soltran-kit times
+--peak: the time to 1e-8 relative (a root of dC/dt) and C/C0 there.
+
+Returns {"x", "t_peak", "c_rel_peak"}: float64 arrays, NaN for both where
+C/C0 is 0 at every time searched. ValueError without a pulse.
+)";
+
+constexpr const char* kReadDeckDoc =
+    R"(Reads a soltran input deck with the calculator's own reader (in a child
+process, so a deck it refuses raises ValueError with the calculator's
+report). Returns the deck's case as a dict of keyword arguments that
+concentration, times and peak accept (boundary, velocity, dispersion, decay
+and c0: the deck's VX, DX, DK and C0, with R = 1), and its x and t as
+float64 arrays. A deck whose IBC selects no boundary solution gives
+boundary None, with a UserWarning saying why.
+)";
+
+}  // namespace
+}  // namespace soltran_python
+
+PYBIND11_MODULE(soltran, m) {
+  using namespace soltran_python;
+  m.doc() = kModuleDoc;
+  m.attr("__version__") = SOLTRAN_VERSION;
+  def_with_case<const py::object&, const py::object&>(m, "concentration", &concentration,
+                                                      kConcentrationDoc, py::arg("x"),
+                                                      py::arg("t"));
+  def_with_case<const py::object&, const py::object&>(m, "times", &times, kTimesDoc,
+                                                      py::arg("x"), py::arg("levels"));
+  def_with_case<const py::object&>(m, "peak", &peak, kPeakDoc, py::arg("x"));
+  m.def("read_deck", &read_deck, kReadDeckDoc, py::arg("path"));
+}
