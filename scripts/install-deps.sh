@@ -7,7 +7,7 @@
 #   build       the compiler and build tools: soltran itself
 #   test        GoogleTest and Google Benchmark: the test suite, the benchmarks
 #   figures     PLplot with its cairo drivers: the plot companion soltran_plot
-#   kit         CLI11, toml++ and nlohmann-json: the toolkit soltran-kit (with figures)
+#   kit         CLI11, toml++, nlohmann-json and GSL: the toolkit soltran-kit (with figures)
 #   fuzz        clang with its sanitizer and libFuzzer runtimes: the fuzz targets
 #   references  python3 with mpmath: regenerating the reference tables
 #   all         build, test, figures and kit
@@ -30,12 +30,12 @@ for group in "$@"; do
     build) packages="$packages g++ cmake make pkg-config" ;;
     test) packages="$packages libgtest-dev libgmock-dev libbenchmark-dev" ;;
     figures) packages="$packages libplplot-dev plplot-driver-cairo" ;;
-    kit) packages="$packages libcli11-dev libtomlplusplus-dev nlohmann-json3-dev" ;;
+    kit) packages="$packages libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libgsl-dev" ;;
     fuzz) packages="$packages clang libclang-rt-dev" ;;
     references) packages="$packages python3 python3-mpmath" ;;
     all) packages="$packages g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                    libplplot-dev plplot-driver-cairo
-                   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev" ;;
+                   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libgsl-dev" ;;
     -h | --help) usage ;;
     *) echo "install-deps.sh: unknown group '$group'" >&2; usage ;;
   esac
