@@ -637,7 +637,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
         if (!(std::fabs(r) > kCorrelationLimit)) continue;
         pair_warnings.push_back(
             name(fitted[a]) + " and " + name(fitted[b]) + " are correlated (r = " +
-            rounded(r, 4) + "): they cannot be told apart from these data, only a "
+            rounded(r, 5) + "): they cannot be told apart from these data, only a "
             "combination of them is identifiable (velocity, dispersion and retardation "
             "together from one curve is the classic case: only their ratios are)");
       }
