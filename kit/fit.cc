@@ -102,6 +102,15 @@ std::string listed(const std::vector<std::string>& names) {
   return out;
 }
 
+// r to four digits, or as many more as keep it apart from +-1 (which would
+// say that J^T W J is singular).
+std::string correlation_text(double r) {
+  int digits = 4;
+  std::string text = rounded(r, digits);
+  while ((text == "1" || text == "-1") && digits < 17) text = rounded(r, ++digits);
+  return text;
+}
+
 // How the solver's coordinate u of a fitted parameter gives the logarithm
 // v of its magnitude: v = u, or within a bound [a, b] (logarithms)
 // v = a + (b - a) (1 + sin u) / 2, which no step can leave.
@@ -637,7 +646,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
         if (!(std::fabs(r) > kCorrelationLimit)) continue;
         pair_warnings.push_back(
             name(fitted[a]) + " and " + name(fitted[b]) + " are correlated (r = " +
-            rounded(r, 5) + "): they cannot be told apart from these data, only a "
+            correlation_text(r) + "): they cannot be told apart from these data, only a "
             "combination of them is identifiable (velocity, dispersion and retardation "
             "together from one curve is the classic case: only their ratios are)");
       }
