@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "kit/json_text.h"
@@ -113,14 +114,19 @@ std::string fit_text_report(const FitResult& r) {
   }
 
   out += '\n';
-  put_table({{"R^2", std::isfinite(r.r2) ? rounded(r.r2, kDigits) : "-"},
-             {"RSS", rounded(r.rss, kDigits)},
-             {"RMSE", rounded(r.rmse, kDigits)},
-             {"n", std::to_string(r.n)},
-             {"p", std::to_string(r.p)},
-             {"iterations", std::to_string(r.iterations)},
-             {"converged", (r.converged ? "yes (" : "no (") + r.reason + ")"}},
-            out);
+  const std::pair<const char*, std::string> summary[] = {
+      {"R^2", std::isfinite(r.r2) ? rounded(r.r2, kDigits) : "-"},
+      {"RSS", rounded(r.rss, kDigits)},
+      {"RMSE", rounded(r.rmse, kDigits)},
+      {"n", std::to_string(r.n)},
+      {"p", std::to_string(r.p)},
+      {"iterations", std::to_string(r.iterations)},
+      {"converged", (r.converged ? "yes (" : "no (") + r.reason + ")"}};
+  for (const auto& [name, value] : summary) {
+    out += name;
+    out.append(12 - std::string(name).size(), ' ');
+    out += value + "\n";
+  }
 
   if (!r.warnings.empty()) {
     out += '\n';
