@@ -56,7 +56,7 @@ plot::FitPage fit_page(const FitResult& result) {
   const std::vector<double> x_values = distinct(xs);
   const std::vector<double> t_values = distinct(ts);
   const bool breakthrough =
-      x_values.size() <= plot::kMaxFitSeries || x_values.size() > t_values.size();
+      x_values.size() <= plot::kMaxFitSeries || t_values.size() >= x_values.size();
   const std::vector<double>& groups = breakthrough ? x_values : t_values;
   const std::vector<bool> curve = chosen(groups.size(), plot::kMaxFitSeries);
   const double extent = breakthrough ? t_values.back() : x_values.back();

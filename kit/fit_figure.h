@@ -17,7 +17,7 @@ namespace kit {
 constexpr std::size_t kFitCurvePoints = 400;
 
 // The page: breakthrough curves, one a well, when the observations have at
-// most plot::kMaxFitSeries x-coordinates or more of them than times;
+// most plot::kMaxFitSeries x-coordinates or at least as many times;
 // otherwise profiles, one a time. Beyond plot::kMaxFitSeries groups, that
 // many spread over the range get a curve and the rest are points only.
 // Throws kit::Error (status 1) when a point of a curve is not representable.

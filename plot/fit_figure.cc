@@ -27,7 +27,7 @@ constexpr double kTitleTop = 0.965;
 constexpr double kTitleStep = 0.021;
 constexpr double kCaptionTop = 0.11;
 constexpr double kCaptionStep = 0.02;
-constexpr double kObservationScale = 1.5;
+constexpr double kObservationScale = 1.1;
 constexpr const char* kObservationGlyph = "\u25CB";
 
 double axis(double v, bool log_axis) { return log_axis ? std::log10(v) : v; }
