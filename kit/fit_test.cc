@@ -179,7 +179,9 @@ TEST(Fit, NoisyDataAgreeWithAnIndependentFit) {
     for (std::size_t i = 0; i < r.n; ++i) {
       const FittedPoint& o = r.observations[i];
       EXPECT_EQ(o.residual, o.observed - o.fitted);
-      const long double w = options.weighting == Weighting::kRelative ? 1.0L / (o.observed * o.observed) : 1.0L;
+      const long double w = options.weighting == Weighting::kRelative
+                                ? 1.0L / (static_cast<long double>(o.observed) * o.observed)
+                                : 1.0L;
       rss += w * o.residual * o.residual;
     }
     EXPECT_LE(relative_error(static_cast<double>(rss), r.rss), 1e-12);
@@ -423,7 +425,8 @@ TEST(Fit, StartThatCannotBeEvaluatedIsStatus1) {
     ADD_FAILURE() << "no error";
   } catch (const Error& e) {
     EXPECT_EQ(e.status(), kValueStatus);
-    EXPECT_NE(std::string(e.what()).find("at the start of the fit, the value at x = 10000, t = 1e+05 is not "),
+    EXPECT_NE(std::string(e.what()).find(
+                  "at the start of the fit, the value at x = 10000, t = 1e+05 is not "),
               std::string::npos)
         << e.what();
   }
