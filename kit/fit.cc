@@ -568,7 +568,10 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
       if (std::fabs(gsl_matrix_get(right.get(), k, j)) >= kNullShare) degenerate[k] = true;
     }
   }
-  std::vector<std::vector<long double>> covariance(p, std::vector<long double>(p, 0.0L));
+  // (J^T W J)^-1; the covariance is s^2 times it, the correlation is
+  // formed from it directly (so that it exists for a perfect fit too).
+  std::vector<std::vector<long double>> inverse(p, std::vector<long double>(p, 0.0L));
+  std::vector<std::vector<long double>> covariance = inverse;
   if (!is_singular) {
     for (std::size_t a = 0; a < p; ++a) {
       for (std::size_t b = 0; b < p; ++b) {
@@ -578,6 +581,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
           sum += static_cast<long double>(gsl_matrix_get(right.get(), a, j)) *
                  gsl_matrix_get(right.get(), b, j) / (s * s);
         }
+        inverse[a][b] = sum;
         covariance[a][b] = s2 * sum;
       }
     }
@@ -635,7 +639,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   if (!is_singular) {
     for (std::size_t a = 0; a < p; ++a) {
       for (std::size_t b = 0; b < p; ++b) {
-        const long double r = covariance[a][b] / std::sqrt(covariance[a][a] * covariance[b][b]);
+        const long double r = inverse[a][b] / std::sqrt(inverse[a][a] * inverse[b][b]);
         result.correlation[a][b] =
             a == b ? 1.0 : static_cast<double>(coordinates[a].sign * coordinates[b].sign * r);
       }

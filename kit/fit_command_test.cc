@@ -70,6 +70,17 @@ class KitFit : public testing_support::ScratchDirTest {
   }
 };
 
+TEST_F(KitFit, Help) {
+  const ChildResult r = kit({"fit", "--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(r.out.find("Usage: soltran-kit fit [OPTIONS] OBSERVATIONS [CASE]"), std::string::npos);
+  for (const char* option : {"--fit", "--weights", "--bound", "--format", "--plot", "--output",
+                             "--velocity", "--pulse"}) {
+    EXPECT_NE(r.out.find(option), std::string::npos) << option;
+  }
+  EXPECT_NE(kit({"--help"}).out.find("fit"), std::string::npos);
+}
+
 TEST_F(KitFit, JsonReport) {
   write_file(at("obs.csv"), pulse_csv());
   const ChildResult r =

@@ -136,6 +136,15 @@ TEST(Fit, RecoversKnownParametersFromNoiseFreeData) {
       EXPECT_FALSE(q.standard_error);
     }
     EXPECT_GT(r.r2, 1.0 - 1e-12);
+    // A perfect fit still has its correlations: s^2 cancels from them.
+    for (std::size_t a = 0; a < r.p; ++a) {
+      ASSERT_TRUE(r.correlation[a][a]);
+      EXPECT_EQ(*r.correlation[a][a], 1.0);
+      for (std::size_t b = 0; b < r.p; ++b) {
+        ASSERT_TRUE(r.correlation[a][b] && std::isfinite(*r.correlation[a][b]));
+        EXPECT_EQ(*r.correlation[a][b], *r.correlation[b][a]);
+      }
+    }
   }
 }
 
