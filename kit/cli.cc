@@ -102,6 +102,7 @@ int run(int argc, char** argv) {
                        "show the version and exit");
   app.require_subcommand(1);
   add_table_command(app);
+  add_fit_command(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -10,6 +10,7 @@ class App;
 namespace kit {
 
 void add_table_command(CLI::App& app);
+void add_fit_command(CLI::App& app);
 
 }  // namespace kit
 

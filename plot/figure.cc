@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "plot/style.h"
@@ -320,7 +321,7 @@ void draw_panel(const Box& box, const PlanPanel& panel, int first_colour,
   draw_legend(box, legend, width);
 }
 
-void draw_page(const FigurePlan& plan, double width) {
+void draw_plan_page(const FigurePlan& plan, double width) {
   pladv(0);
   page_coordinates();
   plcol0(kInkColour);
@@ -382,7 +383,8 @@ bool device_available(Format format, std::string& error) {
   return false;
 }
 
-DrawOutcome draw_figure(const FigurePlan& plan, Format format, int fd) {
+DrawOutcome draw_page(Format format, int fd, const std::vector<Rgb>& colours,
+                      const std::function<void(const PageStyle&)>& draw) {
   DrawOutcome outcome;
   g_sink = PageSink{};
   g_sink.fd = fd;
@@ -402,24 +404,21 @@ DrawOutcome draw_figure(const FigurePlan& plan, Format format, int fd) {
   silence_streams();
   plsexit(on_library_exit);
   plsabort(on_library_abort);
-  double width = 1.0;
+  PageStyle style{1.0, kCharHeight};
   plsdev(device_of(format).name);
   switch (format) {
     case Format::kPng:
       plspage(kPngDpi, kPngDpi, kPngWidth, kPngHeight, 0, 0);
-      g_char_height = kCharHeight * kPngDpi / 72.0;
-      width = 2.4;
+      style = {2.4, kCharHeight * kPngDpi / 72.0};
       break;
     case Format::kPdf:
       plspage(72, 72, kPageWidth, kPageHeight, 0, 0);
-      g_char_height = kCharHeight;
-      width = 1.1;
+      style = {1.1, kCharHeight};
       break;
     case Format::kSvg:
     case Format::kCsv:
       plspage(72, 72, kPageWidth, kPageHeight, 0, 0);
-      g_char_height = kCharHeight;
-      width = 1.1;
+      style = {1.1, kCharHeight};
       break;
   }
   // The library closes the stream in plend; with a stream given, it never
@@ -427,28 +426,15 @@ DrawOutcome draw_figure(const FigurePlan& plan, Format format, int fd) {
   plsfile(page);
   // The colour map is set before plinit, so the first page's background is
   // already the paper colour.
-  PLINT red[kColours] = {};
-  PLINT green[kColours] = {};
-  PLINT blue[kColours] = {};
-  auto put = [&](int index, const Rgb& c) {
-    red[index] = c.r;
-    green[index] = c.g;
-    blue[index] = c.b;
-  };
-  put(kPaperColour, kPaper);
-  put(kInkColour, kInk);
-  put(kGridColour, kGrid);
-  const int profiles = static_cast<int>(plan.profiles.curves.size());
-  for (int k = 0; k < profiles; ++k) {
-    put(kFirstProfileColour + k, curve_colour(Panel::kProfiles, k, profiles));
+  std::vector<PLINT> red, green, blue;
+  for (const Rgb& c : colours) {
+    red.push_back(c.r);
+    green.push_back(c.g);
+    blue.push_back(c.b);
   }
-  const int curves = static_cast<int>(plan.breakthrough.curves.size());
-  for (int k = 0; k < curves; ++k) {
-    put(kFirstBreakthroughColour + k, curve_colour(Panel::kBreakthrough, k, curves));
-  }
-  plscmap0(red, green, blue, kColours);
+  plscmap0(red.data(), green.data(), blue.data(), static_cast<PLINT>(colours.size()));
   plinit();
-  draw_page(plan, width);
+  draw(style);
   plend();
   if (!g_sink.closed) std::fclose(page);
   restore_streams();
@@ -460,6 +446,25 @@ DrawOutcome draw_figure(const FigurePlan& plan, Format format, int fd) {
     outcome.write_error = g_sink.error;
   }
   return outcome;
+}
+
+DrawOutcome draw_figure(const FigurePlan& plan, Format format, int fd) {
+  std::vector<Rgb> colours(kColours, kPaper);
+  colours[kPaperColour] = kPaper;
+  colours[kInkColour] = kInk;
+  colours[kGridColour] = kGrid;
+  const int profiles = static_cast<int>(plan.profiles.curves.size());
+  for (int k = 0; k < profiles; ++k) {
+    colours[kFirstProfileColour + k] = curve_colour(Panel::kProfiles, k, profiles);
+  }
+  const int curves = static_cast<int>(plan.breakthrough.curves.size());
+  for (int k = 0; k < curves; ++k) {
+    colours[kFirstBreakthroughColour + k] = curve_colour(Panel::kBreakthrough, k, curves);
+  }
+  return draw_page(format, fd, colours, [&plan](const PageStyle& style) {
+    g_char_height = style.char_height;
+    draw_plan_page(plan, style.line_width);
+  });
 }
 
 }  // namespace plot

@@ -5,10 +5,13 @@
 #ifndef PLOT_FIGURE_H_
 #define PLOT_FIGURE_H_
 
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "plot/figure_plan.h"
 #include "plot/output_file.h"
+#include "plot/style.h"
 
 namespace plot {
 
@@ -42,6 +45,19 @@ struct DrawOutcome {
 // works; when the library ends the process, the pending output is discarded
 // and a one-line error is shown first.
 DrawOutcome draw_figure(const FigurePlan& plan, Format format, int fd);
+
+// What a page drawn in a format looks like: line width and character height
+// (millimetres, for plschr) scaled to the device.
+struct PageStyle {
+  double line_width;
+  double char_height;
+};
+
+// Any page, on the same terms as draw_figure: the colour map `colours`
+// (index 0 the paper), then `draw` with the library initialised, its page
+// set up for `format` and writing into `fd`.
+DrawOutcome draw_page(Format format, int fd, const std::vector<Rgb>& colours,
+                      const std::function<void(const PageStyle&)>& draw);
 
 }  // namespace plot
 

@@ -1,0 +1,686 @@
+#include "kit/fit.h"
+
+#include <gsl/gsl_cdf.h>
+#include <gsl/gsl_errno.h>
+#include <gsl/gsl_linalg.h>
+#include <gsl/gsl_matrix.h>
+#include <gsl/gsl_multifit_nlinear.h>
+#include <gsl/gsl_vector.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <memory>
+
+#include "kit/error.h"
+#include "kit/fit_model.h"
+#include "kit/number_text.h"
+
+namespace kit {
+namespace {
+
+constexpr const char* kNames[] = {"velocity",    "dispersion", "dispersivity", "diffusion",
+                                  "retardation", "decay",      "c0",           "pulse"};
+static_assert(std::size(kNames) == static_cast<std::size_t>(FitParameter::kPulse) + 1);
+
+constexpr const char* kFittable =
+    "velocity, dispersion or dispersivity, retardation, decay, c0, pulse";
+
+// Step of the central differences, in the logarithm of a parameter: about
+// the cube root of the double epsilon, where the truncation error (h^2)
+// and the rounding of the model (its relative error over h) balance.
+constexpr double kLogStep = 6e-6;
+// J^T W J counts as singular below this ratio of its extreme singular
+// values of J: far under any genuine correlation (|r| = 0.99999 is about
+// 1e-3), far above what the differences leave of an exact degeneracy.
+constexpr double kSingularRatio = 1e-8;
+// A null direction involves the parameters with at least this share.
+constexpr double kNullShare = 0.1;
+constexpr double kCorrelationLimit = 0.99;
+// An estimate this close to a bound (relative) sits at it.
+constexpr double kAtBound = 1e-6;
+// What a failed trial point gives each residual: far above any data, finite
+// so that the solver's norms stay finite and it merely rejects the step.
+constexpr double kPenalty = 1e10;
+constexpr double kXtol = 1e-10;
+constexpr double kGtol = 1e-10;
+
+// The case's value of a parameter, for reading (const Case) or setting.
+template <typename CaseType>
+auto& slot(CaseType& c, FitParameter p) {
+  switch (p) {
+    case FitParameter::kVelocity:
+      return *c.velocity;
+    case FitParameter::kDispersion:
+      return *c.dispersion;
+    case FitParameter::kDispersivity:
+      return *c.dispersivity;
+    case FitParameter::kDiffusion:
+      return *c.diffusion;
+    case FitParameter::kRetardation:
+      return c.retardation;
+    case FitParameter::kDecay:
+      return c.decay;
+    case FitParameter::kC0:
+      return c.c0;
+    case FitParameter::kPulse:
+      break;
+  }
+  return *c.pulse;
+}
+
+bool present(const Case& c, FitParameter p) {
+  switch (p) {
+    case FitParameter::kVelocity:
+      return c.velocity.has_value();
+    case FitParameter::kDispersion:
+      return c.dispersion.has_value();
+    case FitParameter::kDispersivity:
+      return c.dispersivity.has_value();
+    case FitParameter::kDiffusion:
+      return c.diffusion.has_value();
+    case FitParameter::kPulse:
+      return c.pulse.has_value();
+    case FitParameter::kRetardation:
+    case FitParameter::kDecay:
+    case FitParameter::kC0:
+      break;
+  }
+  return true;
+}
+
+std::string name(FitParameter p) { return fit_parameter_name(p); }
+
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k > 0) out += k + 1 == names.size() ? " and " : ", ";
+    out += names[k];
+  }
+  return out;
+}
+
+// r to four digits, or as many more as keep it apart from +-1 (which would
+// say that J^T W J is singular).
+std::string correlation_text(double r) {
+  int digits = 4;
+  std::string text = rounded(r, digits);
+  while ((text == "1" || text == "-1") && digits < 17) text = rounded(r, ++digits);
+  return text;
+}
+
+// How the solver's coordinate u of a fitted parameter gives the logarithm
+// v of its magnitude: v = u, or within a bound [a, b] (logarithms)
+// v = a + (b - a) (1 + sin u) / 2, which no step can leave.
+struct Coordinate {
+  FitParameter parameter;
+  double sign = 1.0;
+  bool bounded = false;
+  double a = 0.0;
+  double b = 0.0;
+
+  double log_of(double u) const {
+    if (!bounded) return u;
+    return static_cast<double>(a + (static_cast<long double>(b) - a) *
+                                       (1.0L + std::sin(static_cast<long double>(u))) / 2.0L);
+  }
+  double u_of(double v) const {
+    if (!bounded) return v;
+    const long double s = 2.0L * (v - static_cast<long double>(a)) / (b - a) - 1.0L;
+    return static_cast<double>(std::asin(std::clamp(s, -1.0L, 1.0L)));
+  }
+  // dv/du.
+  double slope(double u) const {
+    if (!bounded) return 1.0;
+    return static_cast<double>((static_cast<long double>(b) - a) / 2.0L *
+                               std::cos(static_cast<long double>(u)));
+  }
+};
+
+// The weighted residuals of the model as a function of the logarithms of
+// the fitted parameters.
+class Problem {
+ public:
+  Problem(const Case& start, const Observations& obs, std::vector<Coordinate> coordinates,
+          std::vector<double> root_weight)
+      : case_(start), coordinates_(std::move(coordinates)),
+        root_weight_(std::move(root_weight)), x_(column(obs, &ObservedPoint::x)),
+        t_(column(obs, &ObservedPoint::t)), observed_(column(obs, &ObservedPoint::c)),
+        model_(x_, t_) {}
+
+  std::size_t n() const { return observed_.size(); }
+  std::size_t p() const { return coordinates_.size(); }
+  const std::vector<Coordinate>& coordinates() const { return coordinates_; }
+
+  // C at every point for the logarithms v; false when the case does not
+  // derive or a value is not representable (`why` says which).
+  bool concentrations(const double* v, std::vector<double>& C, std::string* why) {
+    for (std::size_t k = 0; k < p(); ++k) {
+      slot(case_, coordinates_[k].parameter) = static_cast<double>(
+          coordinates_[k].sign * std::exp(static_cast<long double>(v[k])));
+    }
+    std::string error;
+    if (!derive(case_, derived_, error)) {
+      if (why) *why = error;
+      return false;
+    }
+    std::size_t failed = 0;
+    solutions::Status status = solutions::Status::kOk;
+    if (!model_.relative(case_, derived_, c_rel_, failed, status)) {
+      if (why) *why = point_text(failed, solutions::status_text(status));
+      return false;
+    }
+    C.resize(n());
+    for (std::size_t i = 0; i < n(); ++i) {
+      C[i] = static_cast<double>(static_cast<long double>(c_rel_[i]) * case_.c0);
+      if (!std::isfinite(C[i])) {
+        if (why) *why = point_text(i, "C0 times C/C0 overflows");
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // f_i = sqrt(w_i) (C_i - c_i).
+  bool residuals(const double* v, double* f, std::string* why) {
+    if (!concentrations(v, C_, why)) return false;
+    for (std::size_t i = 0; i < n(); ++i) {
+      f[i] = static_cast<double>(static_cast<long double>(root_weight_[i]) *
+                                 (static_cast<long double>(C_[i]) - observed_[i]));
+    }
+    return true;
+  }
+
+  // d f / d v by central differences, column k into J(:, k) scaled by
+  // scale[k]; where one side cannot be evaluated, a one-sided difference
+  // from v itself, and a column with neither is 0.
+  void jacobian(const double* v, const double* scale, gsl_matrix* J) {
+    std::vector<double> at(v, v + p());
+    plus_.resize(n());
+    minus_.resize(n());
+    enum class Base { kUnknown, kOk, kFailed } base = Base::kUnknown;
+    for (std::size_t k = 0; k < p(); ++k) {
+      at[k] = v[k] + kLogStep;
+      const bool up = residuals(at.data(), plus_.data(), nullptr);
+      at[k] = v[k] - kLogStep;
+      const bool down = residuals(at.data(), minus_.data(), nullptr);
+      at[k] = v[k];
+      double step = 2.0 * kLogStep;
+      bool usable = up && down;
+      if (up != down) {
+        if (base == Base::kUnknown) {
+          base_.resize(n());
+          base = residuals(v, base_.data(), nullptr) ? Base::kOk : Base::kFailed;
+        }
+        usable = base == Base::kOk;
+        (up ? minus_ : plus_) = base_;
+        step = kLogStep;
+      }
+      for (std::size_t i = 0; i < n(); ++i) {
+        const double d = usable ? static_cast<double>(
+                                      (static_cast<long double>(plus_[i]) - minus_[i]) / step)
+                                : 0.0;
+        gsl_matrix_set(J, i, k, d * scale[k]);
+      }
+    }
+  }
+
+  const Case& fitted_case() const { return case_; }
+  const Derived& fitted_derived() const { return derived_; }
+
+  std::string point_text(std::size_t i, const std::string& what) const {
+    return "the value at x = " + shortest(x_[i]) + ", t = " + shortest(t_[i]) +
+           " is not representable as a double (" + what + ")";
+  }
+
+ private:
+  static std::vector<double> column(const Observations& obs, double ObservedPoint::*field) {
+    std::vector<double> out;
+    out.reserve(obs.points.size());
+    for (const ObservedPoint& o : obs.points) out.push_back(o.*field);
+    return out;
+  }
+
+  Case case_;
+  Derived derived_{};
+  std::vector<Coordinate> coordinates_;
+  std::vector<double> root_weight_;
+  std::vector<double> x_, t_, observed_;
+  PointModel model_;
+  std::vector<double> c_rel_, C_, plus_, minus_, base_;
+};
+
+// The solver's callbacks, in its coordinates u.
+struct Solver {
+  Problem* problem;
+  std::vector<double> v, scale;
+
+  void logs_of(const gsl_vector* u) {
+    const std::size_t p = problem->p();
+    v.resize(p);
+    scale.resize(p);
+    for (std::size_t k = 0; k < p; ++k) {
+      const double uk = gsl_vector_get(u, k);
+      v[k] = problem->coordinates()[k].log_of(uk);
+      scale[k] = problem->coordinates()[k].slope(uk);
+    }
+  }
+};
+
+int solver_f(const gsl_vector* u, void* data, gsl_vector* f) {
+  Solver& s = *static_cast<Solver*>(data);
+  s.logs_of(u);
+  if (!s.problem->residuals(s.v.data(), f->data, nullptr)) {
+    // f->stride is 1: the workspace allocates it.
+    gsl_vector_set_all(f, kPenalty);
+  }
+  return GSL_SUCCESS;
+}
+
+int solver_df(const gsl_vector* u, void* data, gsl_matrix* J) {
+  Solver& s = *static_cast<Solver*>(data);
+  s.logs_of(u);
+  s.problem->jacobian(s.v.data(), s.scale.data(), J);
+  return GSL_SUCCESS;
+}
+
+// GSL's default handler aborts the process; its statuses are read here.
+class GslErrorsReturned {
+ public:
+  GslErrorsReturned() : previous_(gsl_set_error_handler_off()) {}
+  ~GslErrorsReturned() { gsl_set_error_handler(previous_); }
+  GslErrorsReturned(const GslErrorsReturned&) = delete;
+  GslErrorsReturned& operator=(const GslErrorsReturned&) = delete;
+
+ private:
+  gsl_error_handler_t* previous_;
+};
+
+struct WorkspaceFree {
+  void operator()(gsl_multifit_nlinear_workspace* w) const { gsl_multifit_nlinear_free(w); }
+};
+struct MatrixFree {
+  void operator()(gsl_matrix* m) const { gsl_matrix_free(m); }
+};
+struct VectorFree {
+  void operator()(gsl_vector* v) const { gsl_vector_free(v); }
+};
+using MatrixPtr = std::unique_ptr<gsl_matrix, MatrixFree>;
+using VectorPtr = std::unique_ptr<gsl_vector, VectorFree>;
+
+MatrixPtr matrix(std::size_t rows, std::size_t columns) {
+  MatrixPtr m(gsl_matrix_calloc(rows, columns));
+  if (!m) throw std::bad_alloc();
+  return m;
+}
+VectorPtr vector(std::size_t size) {
+  VectorPtr v(gsl_vector_calloc(size));
+  if (!v) throw std::bad_alloc();
+  return v;
+}
+
+void check_request(const Case& start, const Observations& obs, const FitOptions& options) {
+  if (options.fit.empty()) usage_error("--fit names no parameter (" + std::string(kFittable) + ")");
+  for (std::size_t k = 0; k < options.fit.size(); ++k) {
+    const FitParameter p = options.fit[k];
+    const std::string n = name(p);
+    if (std::find(options.fit.begin(), options.fit.begin() + static_cast<long>(k), p) !=
+        options.fit.begin() + static_cast<long>(k)) {
+      usage_error("--fit names " + n + " twice");
+    }
+    if (p == FitParameter::kDiffusion) {
+      usage_error("--fit diffusion: the molecular diffusion is not fitted (fit the "
+                  "dispersivity, or the dispersion; the parameters are " +
+                  std::string(kFittable) + ")");
+    }
+    if (p == FitParameter::kDispersion && start.dispersivity) {
+      usage_error("--fit dispersion: the model has a dispersivity (D = A |V| + DM), not a "
+                  "dispersion; fit dispersivity, or give --dispersion");
+    }
+    if (p == FitParameter::kDispersivity && !start.dispersivity) {
+      usage_error("--fit dispersivity: the model has a dispersion, not a dispersivity; fit "
+                  "dispersion, or give --dispersivity");
+    }
+    if (p == FitParameter::kPulse && !start.pulse) {
+      usage_error("--fit pulse: the model has no pulse (give its start with --pulse T0)");
+    }
+    if (present(start, p) && slot(start, p) == 0.0) {
+      usage_error("--fit " + n + ": a fitted parameter must start non-zero (it is fitted in "
+                  "log space); give its start with --" + n);
+    }
+  }
+  for (const FitBound& b : options.bounds) {
+    const std::string n = name(b.parameter);
+    if (std::find(options.fit.begin(), options.fit.end(), b.parameter) == options.fit.end()) {
+      usage_error("--bound " + n + ": " + n + " is not fitted (--fit)");
+    }
+    if (!(std::isfinite(b.low) && std::isfinite(b.high) && b.low > 0.0 && b.low < b.high)) {
+      usage_error("--bound " + n + "=" + shortest(b.low) + ":" + shortest(b.high) +
+                  ": a bound must have 0 < LO < HI");
+    }
+    for (const FitBound& other : options.bounds) {
+      if (&other != &b && other.parameter == b.parameter) {
+        usage_error("--bound names " + n + " twice");
+      }
+    }
+  }
+  const std::size_t n = obs.points.size();
+  const std::size_t p = options.fit.size();
+  if (n <= p) {
+    usage_error(std::to_string(n) + " observations for " + std::to_string(p) +
+                " fitted parameters: there must be more observations than fitted parameters "
+                "(n - p at least 1)");
+  }
+  if (options.weighting == Weighting::kColumn && !obs.has_weight) {
+    usage_error("--weights column: the observations have no weight column");
+  }
+  if (options.weighting == Weighting::kRelative) {
+    for (const ObservedPoint& o : obs.points) {
+      if (o.c == 0.0) {
+        usage_error("--weights 1/c: the observation at x = " + shortest(o.x) +
+                    ", t = " + shortest(o.t) + " is 0, so its residual cannot be divided by it");
+      }
+    }
+  }
+}
+
+std::string stop_reason(int status, int info, std::size_t max_iterations) {
+  if (status == GSL_SUCCESS) {
+    return info == 2 ? "small gradient" : "small step";
+  }
+  if (status == GSL_EMAXITER) {
+    return "iteration limit (" + std::to_string(max_iterations) + ") reached";
+  }
+  if (status == GSL_ENOPROG) return "no step could reduce the residuals";
+  return std::string("solver failure: ") + gsl_strerror(status);
+}
+
+}  // namespace
+
+const char* fit_parameter_name(FitParameter parameter) {
+  return kNames[static_cast<std::size_t>(parameter)];
+}
+
+bool fit_parameter_of(std::string_view text, FitParameter& parameter) {
+  for (std::size_t k = 0; k < std::size(kNames); ++k) {
+    if (text == kNames[k]) {
+      parameter = static_cast<FitParameter>(k);
+      return true;
+    }
+  }
+  return false;
+}
+
+FitResult fit(const Case& start_case, const Observations& obs, const FitOptions& options) {
+  check_request(start_case, obs, options);
+  const std::size_t n = obs.points.size();
+
+  // The case's lists are replaced by the observed coordinates, which are
+  // all the fit evaluates (and which derive checks).
+  Case start = start_case;
+  start.x.clear();
+  start.t.clear();
+  for (const ObservedPoint& o : obs.points) {
+    start.x.push_back(o.x);
+    start.t.push_back(o.t);
+  }
+  {
+    Derived unused;
+    std::string error;
+    if (!derive(start, unused, error)) usage_error(error);
+  }
+
+  // The fitted parameters in the report's order.
+  std::vector<FitParameter> fitted = options.fit;
+  std::sort(fitted.begin(), fitted.end());
+  std::vector<Coordinate> coordinates;
+  std::vector<double> v0;
+  for (FitParameter p : fitted) {
+    const double value = slot(start, p);
+    Coordinate c{p, value < 0.0 ? -1.0 : 1.0};
+    const double v = static_cast<double>(std::log(std::fabs(static_cast<long double>(value))));
+    for (const FitBound& b : options.bounds) {
+      if (b.parameter != p) continue;
+      if (std::fabs(value) < b.low || std::fabs(value) > b.high) {
+        usage_error("--bound " + name(p) + "=" + shortest(b.low) + ":" + shortest(b.high) +
+                    ": the start " + shortest(value) + " is outside it" +
+                    (p == FitParameter::kVelocity ? " (the bound is on |V|)" : ""));
+      }
+      c.bounded = true;
+      c.a = static_cast<double>(std::log(static_cast<long double>(b.low)));
+      c.b = static_cast<double>(std::log(static_cast<long double>(b.high)));
+    }
+    coordinates.push_back(c);
+    v0.push_back(v);
+  }
+  const std::size_t p = coordinates.size();
+
+  std::vector<double> weight(n, 1.0);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (options.weighting == Weighting::kRelative) {
+      weight[i] = static_cast<double>(1.0L / (static_cast<long double>(obs.points[i].c) *
+                                              obs.points[i].c));
+    } else if (options.weighting == Weighting::kColumn) {
+      weight[i] = obs.points[i].weight;
+    }
+    if (!std::isfinite(weight[i])) {
+      usage_error("the weight of the observation at x = " + shortest(obs.points[i].x) +
+                  ", t = " + shortest(obs.points[i].t) + " is not a finite number");
+    }
+  }
+  std::vector<double> root_weight(n);
+  for (std::size_t i = 0; i < n; ++i) root_weight[i] = std::sqrt(weight[i]);
+
+  Problem problem(start, obs, coordinates, root_weight);
+  {
+    std::vector<double> f(n);
+    std::string why;
+    if (!problem.residuals(v0.data(), f.data(), &why)) {
+      throw Error(kValueStatus, "at the start of the fit, " + why);
+    }
+  }
+
+  GslErrorsReturned errors_returned;
+  Solver solver{&problem, {}, {}};
+  gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
+  parameters.trs = gsl_multifit_nlinear_trs_lmaccel;
+  std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> workspace(
+      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, p));
+  if (!workspace) throw std::bad_alloc();
+  gsl_multifit_nlinear_fdf fdf{};
+  fdf.f = solver_f;
+  fdf.df = solver_df;
+  fdf.fvv = nullptr;  // the solver's own differences for the acceleration
+  fdf.n = n;
+  fdf.p = p;
+  fdf.params = &solver;
+  VectorPtr u0 = vector(p);
+  for (std::size_t k = 0; k < p; ++k) gsl_vector_set(u0.get(), k, coordinates[k].u_of(v0[k]));
+  int status = gsl_multifit_nlinear_init(u0.get(), &fdf, workspace.get());
+  int info = 0;
+  if (status == GSL_SUCCESS) {
+    status = gsl_multifit_nlinear_driver(options.max_iterations, kXtol, kGtol, 0.0, nullptr,
+                                         nullptr, &info, workspace.get());
+  }
+
+  FitResult result;
+  result.n = n;
+  result.p = p;
+  result.fitted = fitted;
+  result.iterations = gsl_multifit_nlinear_niter(workspace.get());
+  result.converged = status == GSL_SUCCESS;
+  result.reason = stop_reason(status, info, options.max_iterations);
+
+  const gsl_vector* u = gsl_multifit_nlinear_position(workspace.get());
+  std::vector<double> v(p), ones(p, 1.0);
+  for (std::size_t k = 0; k < p; ++k) v[k] = coordinates[k].log_of(gsl_vector_get(u, k));
+
+  // The optimum: residuals, and the Jacobian in the logarithms.
+  std::vector<double> C;
+  std::string why;
+  if (!problem.concentrations(v.data(), C, &why)) {
+    throw Error(kValueStatus, "at the end of the fit, " + why);
+  }
+  result.fitted_case = problem.fitted_case();
+  result.fitted_derived = problem.fitted_derived();
+  long double rss = 0.0L, sum_w = 0.0L, sum_wc = 0.0L;
+  for (std::size_t i = 0; i < n; ++i) {
+    const ObservedPoint& o = obs.points[i];
+    const double residual = static_cast<double>(static_cast<long double>(o.c) - C[i]);
+    result.observations.push_back({o.x, o.t, o.c, C[i], residual});
+    rss += static_cast<long double>(weight[i]) * residual * residual;
+    sum_w += weight[i];
+    sum_wc += static_cast<long double>(weight[i]) * o.c;
+  }
+  long double tss = 0.0L;
+  if (sum_w > 0.0L) {
+    const long double mean = sum_wc / sum_w;
+    for (std::size_t i = 0; i < n; ++i) {
+      const long double d = obs.points[i].c - mean;
+      tss += weight[i] * d * d;
+    }
+  }
+  result.rss = static_cast<double>(rss);
+  result.r2 = tss > 0.0L ? static_cast<double>(1.0L - rss / tss)
+                         : std::numeric_limits<double>::quiet_NaN();
+  result.rmse = static_cast<double>(std::sqrt(rss / n));
+  const long double s2 = rss / static_cast<long double>(n - p);
+
+  MatrixPtr J = matrix(n, p);
+  problem.jacobian(v.data(), ones.data(), J.get());
+  // The problem evaluated around the optimum; the estimates back in place.
+  problem.concentrations(v.data(), C, nullptr);
+
+  // J = U S V^T: (J^T W J)^-1 = V S^-2 V^T (W is inside J).
+  MatrixPtr right = matrix(p, p);
+  VectorPtr singular = vector(p);
+  VectorPtr work = vector(p);
+  gsl_linalg_SV_decomp(J.get(), right.get(), singular.get(), work.get());
+  const double largest = gsl_vector_get(singular.get(), 0);
+  std::vector<bool> degenerate(p, false);
+  bool is_singular = false;
+  for (std::size_t j = 0; j < p; ++j) {
+    if (largest > 0.0 && gsl_vector_get(singular.get(), j) > kSingularRatio * largest) continue;
+    is_singular = true;
+    for (std::size_t k = 0; k < p; ++k) {
+      if (std::fabs(gsl_matrix_get(right.get(), k, j)) >= kNullShare) degenerate[k] = true;
+    }
+  }
+  // (J^T W J)^-1; the covariance is s^2 times it, the correlation is
+  // formed from it directly (so that it exists for a perfect fit too).
+  std::vector<std::vector<long double>> inverse(p, std::vector<long double>(p, 0.0L));
+  std::vector<std::vector<long double>> covariance = inverse;
+  if (!is_singular) {
+    for (std::size_t a = 0; a < p; ++a) {
+      for (std::size_t b = 0; b < p; ++b) {
+        long double sum = 0.0L;
+        for (std::size_t j = 0; j < p; ++j) {
+          const long double s = gsl_vector_get(singular.get(), j);
+          sum += static_cast<long double>(gsl_matrix_get(right.get(), a, j)) *
+                 gsl_matrix_get(right.get(), b, j) / (s * s);
+        }
+        inverse[a][b] = sum;
+        covariance[a][b] = s2 * sum;
+      }
+    }
+  }
+
+  const double t_quantile = gsl_cdf_tdist_Pinv(0.975, static_cast<double>(n - p));
+  std::vector<std::string> interval_warnings;
+  std::vector<std::string> bound_warnings;
+  for (int k = 0; k <= static_cast<int>(FitParameter::kPulse); ++k) {
+    const FitParameter parameter = static_cast<FitParameter>(k);
+    if (!present(start, parameter)) continue;
+    ParameterResult r{parameter, slot(result.fitted_case, parameter), true, {}, {}, {}, {}};
+    const auto at = std::find(fitted.begin(), fitted.end(), parameter);
+    if (at != fitted.end()) {
+      const std::size_t j = static_cast<std::size_t>(at - fitted.begin());
+      r.fixed = false;
+      if (!is_singular) {
+        const long double se_log = std::sqrt(covariance[j][j]);
+        const double se = static_cast<double>(std::fabs(static_cast<long double>(r.estimate)) *
+                                              se_log);
+        r.standard_error = se;
+        r.t_value = static_cast<double>(static_cast<long double>(r.estimate) / se);
+        const long double half = static_cast<long double>(t_quantile) * se;
+        r.ci_low = static_cast<double>(r.estimate - half);
+        r.ci_high = static_cast<double>(r.estimate + half);
+        if (2.0L * half > std::fabs(static_cast<long double>(r.estimate))) {
+          interval_warnings.push_back(
+              "the 95% interval of " + name(parameter) + ", [" + rounded(*r.ci_low, 4) + ", " +
+              rounded(*r.ci_high, 4) + "], is wider than its estimate " +
+              rounded(r.estimate, 6) + ": these data hardly determine it");
+        }
+      }
+      const Coordinate& c = coordinates[j];
+      if (c.bounded) {
+        for (const FitBound& b : options.bounds) {
+          if (b.parameter != parameter) continue;
+          const bool low = std::fabs(v[j] - c.a) <= kAtBound;
+          const bool high = std::fabs(v[j] - c.b) <= kAtBound;
+          if (low || high) {
+            bound_warnings.push_back(
+                name(parameter) + " is at its " + (low ? "lower" : "upper") + " bound " +
+                shortest(low ? b.low : b.high) + " (--bound " + name(parameter) + "=" +
+                shortest(b.low) + ":" + shortest(b.high) +
+                "): the data ask for a value beyond it, and its standard error and interval "
+                "do not account for the bound");
+          }
+        }
+      }
+    }
+    result.parameters.push_back(r);
+  }
+
+  result.correlation.assign(p, std::vector<std::optional<double>>(p));
+  std::vector<std::string> pair_warnings;
+  if (!is_singular) {
+    for (std::size_t a = 0; a < p; ++a) {
+      for (std::size_t b = 0; b < p; ++b) {
+        const long double r = inverse[a][b] / std::sqrt(inverse[a][a] * inverse[b][b]);
+        result.correlation[a][b] =
+            a == b ? 1.0 : static_cast<double>(coordinates[a].sign * coordinates[b].sign * r);
+      }
+    }
+    for (std::size_t a = 0; a < p; ++a) {
+      for (std::size_t b = a + 1; b < p; ++b) {
+        const double r = *result.correlation[a][b];
+        if (!(std::fabs(r) > kCorrelationLimit)) continue;
+        pair_warnings.push_back(
+            name(fitted[a]) + " and " + name(fitted[b]) + " are correlated (r = " +
+            correlation_text(r) + "): they cannot be told apart from these data, only a "
+            "combination of them is identifiable (velocity, dispersion and retardation "
+            "together from one curve is the classic case: only their ratios are)");
+      }
+    }
+  }
+
+  if (!result.converged) {
+    result.warnings.push_back("the fit did not converge (" + result.reason +
+                              "): the estimates are where the solver stopped");
+  }
+  if (is_singular) {
+    std::vector<std::string> names;
+    for (std::size_t k = 0; k < p; ++k) {
+      if (degenerate[k]) names.push_back(name(fitted[k]));
+    }
+    const bool one = names.size() == 1;
+    result.warnings.push_back(
+        listed(names) + (one ? " cannot be determined from these data"
+                             : " cannot be told apart from these data") +
+        " (J^T W J is singular): " +
+        (one ? "the observations do not depend on it"
+             : "only a combination of them is identifiable (velocity, dispersion and "
+               "retardation together from one curve is the classic case: only their ratios "
+               "are)") +
+        "; no standard errors, intervals or correlations are given");
+  }
+  for (auto* group : {&pair_warnings, &bound_warnings, &interval_warnings}) {
+    result.warnings.insert(result.warnings.end(), group->begin(), group->end());
+  }
+  return result;
+}
+
+}  // namespace kit

@@ -1,0 +1,115 @@
+// The inverse problem: the transport parameters that explain observed
+// concentrations, with their uncertainty. Nonlinear weighted least squares
+// (GSL's trust-region solver, Levenberg-Marquardt with geodesic
+// acceleration) over the logarithms of the fitted parameters, so that none
+// can change sign (a dispersion never steps below zero; a velocity keeps
+// the sign of its start). The statistics are those the classic
+// parameter-fitting programs report, so that their users can compare:
+// covariance s^2 (J^T W J)^-1 at the optimum, standard errors by the delta
+// method, intervals estimate +- t SE with Student's t on n - p degrees of
+// freedom.
+//
+// No input or output and no process end: errors are thrown as kit::Error.
+#ifndef KIT_FIT_H_
+#define KIT_FIT_H_
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/case.h"
+#include "kit/fit_observations.h"
+
+namespace kit {
+
+// The model's parameters, in the order the report lists them. The
+// diffusion is never fitted; it is listed when the case has one.
+enum class FitParameter {
+  kVelocity,
+  kDispersion,
+  kDispersivity,
+  kDiffusion,
+  kRetardation,
+  kDecay,
+  kC0,
+  kPulse,
+};
+
+// "velocity", "dispersion", ...: the case option's name.
+const char* fit_parameter_name(FitParameter parameter);
+// The parameter a name of --fit or --bound means (diffusion included, so
+// that refusing it can say why). False for an unknown name.
+bool fit_parameter_of(std::string_view name, FitParameter& parameter);
+
+enum class Weighting {
+  kNone,      // every residual counts alike
+  kRelative,  // each residual divided by its observed concentration (1/c)
+  kColumn,    // the weight column multiplies each squared residual
+};
+
+struct FitBound {
+  FitParameter parameter;
+  double low;   // 0 < low < high; on |V| for the velocity
+  double high;
+};
+
+struct FitOptions {
+  std::vector<FitParameter> fit;
+  Weighting weighting = Weighting::kNone;
+  std::vector<FitBound> bounds;
+  std::size_t max_iterations = 200;
+};
+
+struct ParameterResult {
+  FitParameter parameter;
+  double estimate;
+  bool fixed;
+  // Empty for a fixed parameter, and for every parameter when J^T W J is
+  // singular.
+  std::optional<double> standard_error;
+  std::optional<double> t_value;
+  std::optional<double> ci_low;
+  std::optional<double> ci_high;
+};
+
+struct FittedPoint {
+  double x;
+  double t;
+  double observed;
+  double fitted;
+  double residual;  // observed - fitted
+};
+
+struct FitResult {
+  std::vector<ParameterResult> parameters;  // the model's, fitted and fixed
+  std::vector<FitParameter> fitted;         // in the report's order
+  // Between the fitted parameters, in the user's units; empty entries when
+  // J^T W J is singular.
+  std::vector<std::vector<std::optional<double>>> correlation;
+  double r2 = 0.0;    // NaN when the observations do not vary
+  double rss = 0.0;   // the weighted residual sum of squares
+  double rmse = 0.0;  // sqrt(rss / n)
+  std::size_t n = 0;
+  std::size_t p = 0;
+  std::size_t iterations = 0;
+  bool converged = false;
+  std::string reason;                 // why the solver stopped
+  std::vector<std::string> warnings;  // each without its "warning: "
+  std::vector<FittedPoint> observations;  // in the file's order
+  Case fitted_case;                       // the start with the estimates in it
+  Derived fitted_derived;
+};
+
+// Fits `options.fit` of `start` to `observations`. The case's own x and t
+// lists play no part. Throws kit::Error with status 2 for an input error
+// (an unknown or absent parameter, a start of 0, a bad bound, no more
+// observations than parameters, weights that cannot be formed, a case that
+// does not derive) and status 1 when a value at the start or at the
+// optimum is not representable.
+FitResult fit(const Case& start, const Observations& observations, const FitOptions& options);
+
+}  // namespace kit
+
+#endif  // KIT_FIT_H_

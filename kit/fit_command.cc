@@ -1,0 +1,133 @@
+// The fit subcommand: the observations and the case from the command line,
+// the fit, its report to standard output or -o FILE, the warnings repeated
+// on standard error, and with --plot the figure of the fit.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/cli.h"
+#include "kit/commands.h"
+#include "kit/error.h"
+#include "kit/fit.h"
+#include "kit/fit_figure.h"
+#include "kit/fit_observations.h"
+#include "kit/fit_report.h"
+#include "kit/number_text.h"
+#include "kit/output.h"
+
+namespace kit {
+namespace {
+
+struct FitSettings {
+  // OBSERVATIONS is added before the case options, so that it is the first
+  // positional and CASE the second.
+  explicit FitSettings(CLI::App& command)
+      : observations_option(
+            command
+                .add_option("OBSERVATIONS", observations,
+                            "CSV with a header naming the columns x, t and c (any order; an "
+                            "optional weight column)")
+                ->required()),
+        case_options(command) {}
+
+  std::string observations;
+  CLI::Option* observations_option;
+  CaseOptions case_options;
+  std::vector<std::string> fit;
+  std::string weights = "none";
+  std::vector<std::string> bounds;
+  std::string format = "text";
+  std::string plot;
+};
+
+constexpr const char* kFitNames =
+    "velocity, dispersion or dispersivity, retardation, decay, c0, pulse";
+
+FitParameter parameter_named(const std::string& option, const std::string& text) {
+  FitParameter p;
+  if (!fit_parameter_of(text, p)) {
+    usage_error(option + " " + text + ": the model has no parameter '" + text + "' (" +
+                kFitNames + ")");
+  }
+  return p;
+}
+
+FitBound bound_of(const std::string& text) {
+  const std::size_t equals = text.find('=');
+  const std::size_t colon = text.find(':', equals == std::string::npos ? 0 : equals);
+  FitBound b{};
+  if (equals == std::string::npos || colon == std::string::npos ||
+      !parse_real(std::string_view(text).substr(equals + 1, colon - equals - 1), b.low) ||
+      !parse_real(std::string_view(text).substr(colon + 1), b.high)) {
+    usage_error("--bound " + text + ": expected NAME=LO:HI with numbers LO and HI");
+  }
+  b.parameter = parameter_named("--bound", text.substr(0, equals));
+  return b;
+}
+
+void run_fit(const FitSettings& settings) {
+  FitOptions options;
+  for (const std::string& name : settings.fit) {
+    options.fit.push_back(parameter_named("--fit", name));
+  }
+  options.weighting = settings.weights == "1/c"      ? Weighting::kRelative
+                      : settings.weights == "column" ? Weighting::kColumn
+                                                     : Weighting::kNone;
+  for (const std::string& text : settings.bounds) options.bounds.push_back(bound_of(text));
+  std::optional<FigureFile> figure;
+  if (!settings.plot.empty()) figure.emplace(settings.plot);  // checks the name first
+
+  const Case start = settings.case_options.build();
+  Observations observations;
+  std::string error;
+  if (!read_fit_observations(settings.observations, observations, error)) usage_error(error);
+  const FitResult result = fit(start, observations, options);
+
+  // Every value is known before anything is written; the figure comes
+  // after the report, so one output is pending at a time.
+  if (figure) figure->prepare(result);
+  emit(settings.case_options.output(),
+       settings.format == "json" ? fit_json_report(result) : fit_text_report(result));
+  if (figure) figure->write();
+  for (const std::string& w : result.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
+}
+
+}  // namespace
+
+void add_fit_command(CLI::App& app) {
+  CLI::App* command = app.add_subcommand(
+      "fit",
+      "fit transport parameters to observed concentrations, with standard errors, 95% "
+      "intervals and correlations");
+  auto settings = std::make_shared<FitSettings>(*command);
+  command
+      ->add_option("--fit", settings->fit,
+                   std::string("the parameters to fit, among ") + kFitNames +
+                       " (each fitted in log space from its start in the case)")
+      ->required()
+      ->delimiter(',')
+      ->type_name("NAME[,NAME...]");
+  command->add_option("--weights", settings->weights,
+                      "none (default); 1/c: residuals relative to the observed "
+                      "concentration; column: the weight column multiplies each squared "
+                      "residual")
+      ->check(CLI::IsMember({"none", "1/c", "column"}))
+      ->type_name("none|1/c|column");
+  command->add_option("--bound", settings->bounds,
+                      "keep a fitted parameter within 0 < LO < HI (the velocity: |V|); "
+                      "repeatable")
+      ->type_name("NAME=LO:HI");
+  command->add_option("--format", settings->format, "text (default) or json")
+      ->check(CLI::IsMember({"text", "json"}))
+      ->type_name("text|json");
+  command->add_option("--plot", settings->plot,
+                      "also draw the observations, the fitted curves and the residuals "
+                      "(.svg, .png or .pdf)")
+      ->type_name("FIGURE");
+  command->callback([settings] { run_fit(*settings); });
+}
+
+}  // namespace kit

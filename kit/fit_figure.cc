@@ -1,0 +1,151 @@
+#include "kit/fit_figure.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "kit/error.h"
+#include "kit/fit_report.h"
+#include "kit/grid.h"
+#include "kit/number_text.h"
+#include "plot/figure.h"
+#include "plot/figure_data.h"
+#include "plot/figure_plan.h"
+#include "plot/texts.h"
+
+namespace kit {
+namespace {
+
+constexpr std::size_t kCaptionWidth = 96;
+
+std::vector<double> distinct(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  return v;
+}
+
+// `count` of the `n` groups, spread evenly over them (first and last kept).
+std::vector<bool> chosen(std::size_t n, std::size_t count) {
+  std::vector<bool> out(n, n <= count);
+  if (n <= count) return out;
+  for (std::size_t k = 0; k < count; ++k) out[k * (n - 1) / (count - 1)] = true;
+  return out;
+}
+
+std::string estimate_item(const ParameterResult& p, const Case& c) {
+  std::string item = std::string(fit_parameter_name(p.parameter)) + " = " +
+                     plot::plain_number(std::stod(rounded(p.estimate, 6)));
+  if (!p.fixed && p.standard_error) item += " +- " + rounded(*p.standard_error, 3);
+  const std::string unit = fit_parameter_unit(p.parameter, c);
+  if (!unit.empty()) item += " " + unit;
+  if (p.fixed) item += " (fixed)";
+  return item;
+}
+
+}  // namespace
+
+plot::FitPage fit_page(const FitResult& result) {
+  const Case& fitted = result.fitted_case;
+  std::vector<double> xs, ts;
+  for (const FittedPoint& o : result.observations) {
+    xs.push_back(o.x);
+    ts.push_back(o.t);
+  }
+  const std::vector<double> x_values = distinct(xs);
+  const std::vector<double> t_values = distinct(ts);
+  const bool breakthrough =
+      x_values.size() <= plot::kMaxFitSeries || t_values.size() >= x_values.size();
+  const std::vector<double>& groups = breakthrough ? x_values : t_values;
+  const std::vector<bool> curve = chosen(groups.size(), plot::kMaxFitSeries);
+  const double extent = breakthrough ? t_values.back() : x_values.back();
+
+  plot::FitPage page;
+  page.title = fitted.title;
+  page.title.push_back("Fit of " + std::to_string(result.n) + " observations: " +
+                       boundary_name(result.fitted_derived.boundary) + "-type boundary" +
+                       (fitted.pulse ? ", pulse" : ""));
+  page.axis_label = breakthrough ? plot::breakthrough_axis_label(fitted.time_unit)
+                                 : plot::profile_axis_label(fitted.length_unit);
+  page.value_label =
+      fitted.conc_unit.empty() ? "Concentration C" : "Concentration C (" + fitted.conc_unit + ")";
+  page.residual_label = "Observed - fitted";
+
+  std::map<double, std::size_t> series_of;
+  plot::FitSeries others;
+  others.legend = "other " + std::string(breakthrough ? "x" : "t");
+  others.has_curve = false;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (!curve[g]) continue;
+    plot::FitSeries s;
+    s.legend = breakthrough ? plot::x_legend_entry(groups[g], fitted.length_unit)
+                            : plot::time_legend_entry(groups[g], fitted.time_unit);
+    // The dense curve, through the observed coordinates of its group too.
+    std::vector<double> along;
+    for (std::size_t k = 0; k < kFitCurvePoints; ++k) {
+      along.push_back(extent * static_cast<double>(k) / (kFitCurvePoints - 1));
+    }
+    for (const FittedPoint& o : result.observations) {
+      if ((breakthrough ? o.x : o.t) == groups[g]) along.push_back(breakthrough ? o.t : o.x);
+    }
+    along = distinct(along);
+    Case c = fitted;
+    c.x = breakthrough ? std::vector<double>{groups[g]} : along;
+    c.t = breakthrough ? along : std::vector<double>{groups[g]};
+    Grid grid;
+    std::string error;
+    if (!evaluate_case(c, result.fitted_derived, grid, error, 1)) {
+      throw Error(kValueStatus, "the fitted curve: " + error);
+    }
+    s.curve_x = along;
+    s.curve_y = grid.c;
+    series_of[groups[g]] = page.series.size();
+    page.series.push_back(std::move(s));
+  }
+  for (const FittedPoint& o : result.observations) {
+    const auto it = series_of.find(breakthrough ? o.x : o.t);
+    plot::FitSeries& s = it == series_of.end() ? others : page.series[it->second];
+    s.observed_x.push_back(breakthrough ? o.t : o.x);
+    s.observed_y.push_back(o.observed);
+    s.residual.push_back(o.residual);
+  }
+  if (!others.observed_x.empty()) page.series.push_back(std::move(others));
+
+  std::vector<std::string> items;
+  for (const ParameterResult& p : result.parameters) items.push_back(estimate_item(p, fitted));
+  if (std::isfinite(result.r2)) items.push_back("R^2 = " + rounded(result.r2, 6));
+  items.push_back("RMSE = " + rounded(result.rmse, 4));
+  page.caption = plot::caption_rows(items, kCaptionWidth);
+  return page;
+}
+
+FigureFile::FigureFile(const std::string& path) : path_(path) {
+  if (!plot::format_of(path, format_) || format_ == plot::Format::kCsv) {
+    usage_error("--plot " + path + ": the figure's name must end in .svg, .png or .pdf");
+  }
+  std::string error;
+  if (!plot::device_available(format_, error)) usage_error("--plot " + path + ": " + error);
+}
+
+void FigureFile::prepare(const FitResult& result) { page_ = fit_page(result); }
+
+void FigureFile::write() {
+  plot::PendingOutput output;
+  if (!output.create(path_)) {
+    throw Error(kValueStatus, "cannot write '" + path_ + "': " + std::strerror(errno));
+  }
+  const plot::DrawOutcome outcome = plot::draw_fit_page(page_, format_, output.fd());
+  if (outcome.kind == plot::DrawOutcome::Kind::kWriteFailed) {
+    throw Error(kValueStatus,
+                "cannot write '" + path_ + "': " + std::strerror(outcome.write_error));
+  }
+  if (outcome.kind == plot::DrawOutcome::Kind::kLibraryFailed) {
+    throw Error(kValueStatus, "--plot " + path_ + ": " + outcome.library_error);
+  }
+  if (!output.commit()) {
+    throw Error(kValueStatus, "cannot write '" + path_ + "': " + std::strerror(errno));
+  }
+}
+
+}  // namespace kit

@@ -1,0 +1,89 @@
+#include "kit/fit_figure.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "kit/error.h"
+
+namespace kit {
+namespace {
+
+FitResult result_at(const std::vector<double>& x, const std::vector<double>& t) {
+  FitResult r;
+  r.fitted_case.boundary = solutions::Boundary::kFirstType;
+  r.fitted_case.velocity = 0.5;
+  r.fitted_case.dispersion = 1.25;
+  r.fitted_case.length_unit = "m";
+  r.fitted_derived.boundary = solutions::Boundary::kFirstType;
+  r.fitted_derived.D = 1.25;
+  r.fitted_derived.mu = 0;
+  r.fitted_derived.parameters = {0.0, 1.25, 0.5};
+  r.n = x.size();
+  for (std::size_t i = 0; i < x.size(); ++i) r.observations.push_back({x[i], t[i], 0.5, 0.4, 0.1});
+  r.parameters = {{FitParameter::kVelocity, 0.5, false, 0.01, 50.0, 0.48, 0.52}};
+  r.r2 = 0.9;
+  return r;
+}
+
+TEST(FitPage, BreakthroughCurvesOneAWell) {
+  const plot::FitPage page = fit_page(result_at({25, 25, 40, 40, 40}, {10, 50, 10, 50, 90}));
+  EXPECT_EQ(page.axis_label, "Time");
+  ASSERT_EQ(page.series.size(), 2u);
+  EXPECT_EQ(page.series[0].legend, "x = 25 m");
+  EXPECT_EQ(page.series[1].observed_x, (std::vector<double>{10, 50, 90}));
+  EXPECT_EQ(page.series[1].residual, (std::vector<double>{0.1, 0.1, 0.1}));
+  // Dense from 0 to the last observed time, through the observed times.
+  const auto& curve = page.series[0].curve_x;
+  EXPECT_GE(curve.size(), kFitCurvePoints);
+  EXPECT_EQ(curve.front(), 0);
+  EXPECT_EQ(curve.back(), 90);
+  EXPECT_TRUE(std::is_sorted(curve.begin(), curve.end()));
+  EXPECT_NE(std::find(curve.begin(), curve.end(), 10.0), curve.end());
+  EXPECT_EQ(page.series[0].curve_y.size(), curve.size());
+  EXPECT_EQ(page.series[0].curve_y.front(), 0);  // t = 0, x > 0
+  EXPECT_NE(page.caption.front().find("velocity = 0.5 +- 0.01     "), std::string::npos);
+}
+
+TEST(FitPage, ProfilesWhenManyWellsShareFewTimes) {
+  std::vector<double> x, t;
+  for (int k = 0; k < 12; ++k) {
+    x.push_back(5.0 * k);
+    t.push_back(40);
+  }
+  const plot::FitPage page = fit_page(result_at(x, t));
+  EXPECT_EQ(page.axis_label, "x-coordinate (m)");
+  ASSERT_EQ(page.series.size(), 1u);
+  EXPECT_EQ(page.series[0].observed_x.size(), 12u);
+}
+
+TEST(FitPage, BeyondEightGroupsTheRestArePointsOnly) {
+  std::vector<double> x, t;
+  for (int k = 0; k < 20; ++k) {
+    x.push_back(1.0 + k);
+    t.push_back(10.0 + k);
+  }
+  const plot::FitPage page = fit_page(result_at(x, t));
+  ASSERT_EQ(page.series.size(), plot::kMaxFitSeries + 1);
+  const plot::FitSeries& rest = page.series.back();
+  EXPECT_FALSE(rest.has_curve);
+  EXPECT_EQ(rest.observed_x.size(), 20 - plot::kMaxFitSeries);
+  EXPECT_EQ(page.series.front().legend, "x = 1 m");  // the first and last kept
+  EXPECT_EQ(page.series[plot::kMaxFitSeries - 1].legend, "x = 20 m");
+}
+
+TEST(FigureFile, RefusesNamesItCannotDraw) {
+  for (const char* name : {"fit.jpg", "fit", "fit.csv"}) {
+    try {
+      FigureFile file(name);
+      ADD_FAILURE() << name;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.status(), kUsageStatus);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kit

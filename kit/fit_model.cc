@@ -1,0 +1,81 @@
+#include "kit/fit_model.h"
+
+#include <algorithm>
+#include <map>
+
+namespace kit {
+
+using solutions::Status;
+
+PointModel::PointModel(const std::vector<double>& x, const std::vector<double>& t)
+    : size_(x.size()) {
+  std::map<double, std::size_t> group_of;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    const auto [it, added] = group_of.emplace(x[i], groups_.size());
+    if (added) groups_.push_back(Group{x[i], {}, {}});
+    groups_[it->second].index.push_back(i);
+    groups_[it->second].t.push_back(t[i]);
+  }
+}
+
+void PointModel::continuous(const Derived& d, const Group& g, double shift, bool shifted,
+                            std::vector<double>& value, std::vector<Status>& fault) {
+  const std::size_t n = g.t.size();
+  value.assign(n, 0.0);
+  fault.assign(n, Status::kOk);
+  times_.clear();
+  where_.clear();
+  const double at_boundary = d.boundary == solutions::Boundary::kFirstType ? 1.0 : 0.0;
+  for (std::size_t k = 0; k < n; ++k) {
+    // As the grid forms t - T0: in extended precision, rounded once.
+    const double t =
+        shifted ? static_cast<double>(static_cast<long double>(g.t[k]) - shift) : g.t[k];
+    if (t > 0.0) {
+      times_.push_back(t);
+      where_.push_back(k);
+    } else {
+      value[k] = g.x == 0.0 ? at_boundary : 0.0;
+    }
+  }
+  if (times_.empty()) return;
+  out_.resize(times_.size());
+  out_status_.resize(times_.size());
+  solutions::evaluate_grid(d.boundary, d.parameters, &g.x, 1, times_.data(), times_.size(),
+                           out_.data(), out_status_.data());
+  for (std::size_t m = 0; m < where_.size(); ++m) {
+    value[where_[m]] = out_[m];
+    fault[where_[m]] = out_status_[m];
+  }
+}
+
+bool PointModel::relative(const Case& c, const Derived& d, std::vector<double>& c_rel,
+                          std::size_t& failed, Status& status) {
+  c_rel.assign(size_, 0.0);
+  failed = size_;
+  status = Status::kOk;
+  for (const Group& g : groups_) {
+    continuous(d, g, 0.0, false, first_, first_status_);
+    const bool pulse = c.pulse.has_value();
+    if (pulse) continuous(d, g, *c.pulse, true, second_, second_status_);
+    for (std::size_t k = 0; k < g.t.size(); ++k) {
+      const std::size_t i = g.index[k];
+      Status s = first_status_[k];
+      double v = first_[k];
+      if (s == Status::kOk && pulse && g.t[k] > *c.pulse) {
+        s = second_status_[k];
+        v = static_cast<double>(static_cast<long double>(v) - second_[k]);
+      }
+      if (s != Status::kOk) {
+        if (i < failed) {
+          failed = i;
+          status = s;
+        }
+        continue;
+      }
+      c_rel[i] = v;
+    }
+  }
+  return failed == size_;
+}
+
+}  // namespace kit

@@ -1,0 +1,51 @@
+// C/C0 of a case at scattered observation points, as evaluate_case gives it
+// at each (x, t): the pulse superposition and the t <= 0 limits included.
+// A fit evaluates the same points hundreds of times, so the points are
+// grouped once by x-coordinate and each group is one call of the library's
+// grid (one environment switch for a whole breakthrough curve).
+#ifndef KIT_FIT_MODEL_H_
+#define KIT_FIT_MODEL_H_
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "kit/case.h"
+#include "solutions/evaluate.h"
+
+namespace kit {
+
+class PointModel {
+ public:
+  PointModel(const std::vector<double>& x, const std::vector<double>& t);
+
+  std::size_t size() const { return size_; }
+
+  // C/C0 at every point into c_rel (resized). False when a value is not
+  // representable; `failed` is then the first such point in the points'
+  // order and `status` its fault.
+  bool relative(const Case& c, const Derived& d, std::vector<double>& c_rel,
+                std::size_t& failed, solutions::Status& status);
+
+ private:
+  struct Group {
+    double x;
+    std::vector<std::size_t> index;  // into the points, increasing
+    std::vector<double> t;           // their times
+  };
+  // F, the continuous solution, at the group's times shifted by `shift`
+  // (t - shift <= 0 gives the limits), into value/fault.
+  void continuous(const Derived& d, const Group& g, double shift, bool shifted,
+                  std::vector<double>& value, std::vector<solutions::Status>& fault);
+
+  std::size_t size_;
+  std::vector<Group> groups_;
+  // Scratch, kept between calls.
+  std::vector<double> times_, out_, first_, second_;
+  std::vector<std::size_t> where_;
+  std::vector<solutions::Status> out_status_, first_status_, second_status_;
+};
+
+}  // namespace kit
+
+#endif  // KIT_FIT_MODEL_H_

@@ -1,0 +1,191 @@
+#include "kit/fit_report.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "kit/json_text.h"
+#include "kit/number_text.h"
+
+namespace kit {
+namespace {
+
+constexpr int kDigits = 6;
+
+std::string cell(const std::optional<double>& value) {
+  return value ? rounded(*value, kDigits) : "-";
+}
+
+Json optional_number(const std::optional<double>& value) {
+  return value ? Json(*value) : Json(nullptr);
+}
+
+// Rows of cells, each column right-aligned except the first.
+void put_table(const std::vector<std::vector<std::string>>& rows, std::string& out) {
+  std::vector<std::size_t> width;
+  for (const auto& row : rows) {
+    if (width.size() < row.size()) width.resize(row.size(), 0);
+    for (std::size_t k = 0; k < row.size(); ++k) width[k] = std::max(width[k], row[k].size());
+  }
+  for (const auto& row : rows) {
+    std::string line;
+    for (std::size_t k = 0; k < row.size(); ++k) {
+      if (k > 0) line += "  ";
+      const std::size_t pad = width[k] - row[k].size();
+      if (k == 0) {
+        line += row[k];
+        line.append(pad, ' ');
+      } else {
+        line.append(pad, ' ');
+        line += row[k];
+      }
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line;
+    out += '\n';
+  }
+}
+
+}  // namespace
+
+std::string fit_parameter_unit(FitParameter parameter, const Case& c) {
+  const std::string& L = c.length_unit;
+  const std::string& T = c.time_unit;
+  switch (parameter) {
+    case FitParameter::kVelocity:
+      return L.empty() || T.empty() ? "" : L + "/" + T;
+    case FitParameter::kDispersion:
+    case FitParameter::kDiffusion:
+      return L.empty() || T.empty() ? "" : L + "^2/" + T;
+    case FitParameter::kDispersivity:
+      return L;
+    case FitParameter::kDecay:
+      return T.empty() ? "" : "1/" + T;
+    case FitParameter::kC0:
+      return c.conc_unit;
+    case FitParameter::kPulse:
+      return T;
+    case FitParameter::kRetardation:
+      break;
+  }
+  return "";
+}
+
+std::string fit_text_report(const FitResult& r) {
+  std::string out;
+  const Case& c = r.fitted_case;
+  out += "fit of " + std::to_string(r.n) + " observations, " + std::to_string(r.p) +
+         (r.p == 1 ? " parameter" : " parameters") + " (" +
+         boundary_name(r.fitted_derived.boundary) + "-type boundary" +
+         (c.pulse ? ", pulse" : ", continuous injection") + ")\n\n";
+
+  std::vector<std::vector<std::string>> rows = {
+      {"parameter", "estimate", "std. error", "t-value", "95% low", "95% high", "unit"}};
+  for (const ParameterResult& p : r.parameters) {
+    const std::string unit = fit_parameter_unit(p.parameter, c);
+    if (p.fixed) {
+      rows.push_back({fit_parameter_name(p.parameter), rounded(p.estimate, kDigits), "fixed", "",
+                      "", "", unit});
+      continue;
+    }
+    rows.push_back({fit_parameter_name(p.parameter), rounded(p.estimate, kDigits),
+                    cell(p.standard_error), cell(p.t_value), cell(p.ci_low), cell(p.ci_high),
+                    unit});
+  }
+  put_table(rows, out);
+
+  if (r.p > 1) {
+    out += "\ncorrelation\n";
+    std::vector<std::vector<std::string>> matrix;
+    std::vector<std::string> header = {""};
+    for (FitParameter p : r.fitted) header.push_back(fit_parameter_name(p));
+    matrix.push_back(header);
+    for (std::size_t a = 0; a < r.p; ++a) {
+      std::vector<std::string> row = {fit_parameter_name(r.fitted[a])};
+      for (std::size_t b = 0; b < r.p; ++b) {
+        const auto& v = r.correlation[a][b];
+        row.push_back(v ? rounded(*v, 4) : "-");
+      }
+      matrix.push_back(row);
+    }
+    put_table(matrix, out);
+  }
+
+  out += '\n';
+  const std::pair<const char*, std::string> summary[] = {
+      {"R^2", std::isfinite(r.r2) ? rounded(r.r2, kDigits) : "-"},
+      {"RSS", rounded(r.rss, kDigits)},
+      {"RMSE", rounded(r.rmse, kDigits)},
+      {"n", std::to_string(r.n)},
+      {"p", std::to_string(r.p)},
+      {"iterations", std::to_string(r.iterations)},
+      {"converged", (r.converged ? "yes (" : "no (") + r.reason + ")"}};
+  for (const auto& [name, value] : summary) {
+    out += name;
+    out.append(12 - std::string(name).size(), ' ');
+    out += value + "\n";
+  }
+
+  if (!r.warnings.empty()) {
+    out += '\n';
+    for (const std::string& w : r.warnings) out += "warning: " + w + "\n";
+  }
+
+  out += "\nobservations\n";
+  std::vector<std::vector<std::string>> table = {
+      {"", "x", "t", "observed", "fitted", "residual"}};
+  for (const FittedPoint& o : r.observations) {
+    table.push_back({"", rounded(o.x, kDigits), rounded(o.t, kDigits),
+                     rounded(o.observed, kDigits), rounded(o.fitted, kDigits),
+                     rounded(o.residual, kDigits)});
+  }
+  put_table(table, out);
+  return out;
+}
+
+std::string fit_json_report(const FitResult& r) {
+  Json parameters = Json::object();
+  for (const ParameterResult& p : r.parameters) {
+    Json entry = Json::object();
+    entry["estimate"] = p.estimate;
+    entry["stderr"] = optional_number(p.standard_error);
+    entry["t_value"] = optional_number(p.t_value);
+    entry["ci95"] = p.ci_low && p.ci_high ? Json::array({*p.ci_low, *p.ci_high}) : Json(nullptr);
+    entry["fixed"] = p.fixed;
+    parameters[fit_parameter_name(p.parameter)] = std::move(entry);
+  }
+  Json correlation = Json::object();
+  for (std::size_t a = 0; a < r.p; ++a) {
+    Json row = Json::object();
+    for (std::size_t b = 0; b < r.p; ++b) {
+      row[fit_parameter_name(r.fitted[b])] = optional_number(r.correlation[a][b]);
+    }
+    correlation[fit_parameter_name(r.fitted[a])] = std::move(row);
+  }
+  Json observations = Json::array();
+  for (const FittedPoint& o : r.observations) {
+    observations.push_back(Json{{"x", o.x},
+                                {"t", o.t},
+                                {"observed", o.observed},
+                                {"fitted", o.fitted},
+                                {"residual", o.residual}});
+  }
+  Json document = Json::object();
+  document["parameters"] = std::move(parameters);
+  document["correlation"] = std::move(correlation);
+  document["r2"] = r.r2;
+  document["rss"] = r.rss;
+  document["rmse"] = r.rmse;
+  document["n"] = r.n;
+  document["p"] = r.p;
+  document["iterations"] = r.iterations;
+  document["converged"] = r.converged;
+  document["reason"] = r.reason;
+  document["warnings"] = r.warnings;
+  document["observations"] = std::move(observations);
+  return json_text(document) + "\n";
+}
+
+}  // namespace kit

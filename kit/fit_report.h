@@ -1,0 +1,34 @@
+// A fit's report: the estimates with their standard errors, t-values and
+// 95% intervals (the fixed parameters listed as fixed), the correlation
+// matrix, the goodness of fit, the solver's end, the warnings and the table
+// of every observation; as aligned text for a terminal, or as JSON.
+#ifndef KIT_FIT_REPORT_H_
+#define KIT_FIT_REPORT_H_
+
+#include <string>
+
+#include "kit/case.h"
+#include "kit/fit.h"
+
+namespace kit {
+
+// The unit label of a parameter from the case's length, time and
+// concentration labels ("m/d", "m^2/d", "1/d"); "" for retardation, or
+// where a label it needs is blank.
+std::string fit_parameter_unit(FitParameter parameter, const Case& c);
+
+// Six significant digits, each warning on a line of its own starting
+// "warning: ".
+std::string fit_text_report(const FitResult& result);
+
+// {"parameters": {NAME: {"estimate", "stderr", "t_value", "ci95": [lo, hi],
+// "fixed"}}, "correlation": {NAME: {NAME: r}}, "r2", "rss", "rmse", "n",
+// "p", "iterations", "converged", "reason", "warnings": [...],
+// "observations": [{"x", "t", "observed", "fitted", "residual"}...]}; one
+// line. Numbers in the shortest form that reads back; an absent value (a
+// fixed parameter's standard error, R^2 of constant data) is null.
+std::string fit_json_report(const FitResult& result);
+
+}  // namespace kit
+
+#endif  // KIT_FIT_REPORT_H_

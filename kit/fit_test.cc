@@ -1,0 +1,456 @@
+#include "kit/fit.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kit/error.h"
+#include "kit/grid.h"
+
+namespace kit {
+namespace {
+
+// Parameters in the reference tables' order; 0 where the case has none.
+enum Slot { kV, kD, kA, kR, kL, kC0, kT0 };
+
+struct RecoveryCase {
+  const char* name;
+  int boundary;
+  int both;
+  const char* fit;
+  const char* weights;
+  std::vector<double> truth, start, x, t, c;
+};
+
+struct NoisyCase {
+  const char* name;
+  int boundary;
+  int both;
+  const char* fit;
+  const char* weights;
+  std::vector<double> truth, start, x, t, c;
+  std::vector<double> estimate, standard_error, low, high;
+  double rss, r2;
+  std::vector<double> correlation;
+};
+
+#include "kit/fit_reference.inc"
+
+Case case_of(int boundary, int both, const std::vector<double>& truth,
+             const std::vector<double>& values) {
+  Case c;
+  c.boundary = boundary == 1 ? solutions::Boundary::kFirstType : solutions::Boundary::kThirdType;
+  c.velocity = values[kV];
+  if (truth[kD] != 0) c.dispersion = values[kD];
+  if (truth[kA] != 0) c.dispersivity = values[kA];
+  c.retardation = values[kR];
+  c.decay = values[kL];
+  c.decay_phase = both ? DecayPhase::kBoth : DecayPhase::kDissolved;
+  c.c0 = values[kC0];
+  if (truth[kT0] != 0) c.pulse = values[kT0];
+  return c;
+}
+
+Observations observations_of(const std::vector<double>& x, const std::vector<double>& t,
+                             const std::vector<double>& c) {
+  Observations o;
+  for (std::size_t i = 0; i < x.size(); ++i) o.points.push_back({x[i], t[i], c[i], 1.0});
+  return o;
+}
+
+FitOptions options_of(const std::string& names, const std::string& weights) {
+  FitOptions options;
+  std::stringstream in(names);
+  std::string name;
+  while (std::getline(in, name, ',')) {
+    FitParameter p;
+    EXPECT_TRUE(fit_parameter_of(name, p)) << name;
+    options.fit.push_back(p);
+  }
+  options.weighting = weights == "1/c" ? Weighting::kRelative : Weighting::kNone;
+  return options;
+}
+
+Slot slot_of(FitParameter p) {
+  switch (p) {
+    case FitParameter::kVelocity:
+      return kV;
+    case FitParameter::kDispersion:
+      return kD;
+    case FitParameter::kDispersivity:
+      return kA;
+    case FitParameter::kRetardation:
+      return kR;
+    case FitParameter::kDecay:
+      return kL;
+    case FitParameter::kC0:
+      return kC0;
+    default:
+      return kT0;
+  }
+}
+
+const ParameterResult& result_of(const FitResult& r, FitParameter p) {
+  for (const ParameterResult& q : r.parameters) {
+    if (q.parameter == p) return q;
+  }
+  throw std::logic_error("no such parameter in the result");
+}
+
+bool mentions(const FitResult& r, const std::string& text) {
+  for (const std::string& w : r.warnings) {
+    if (w.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+double relative_error(double value, double reference) {
+  return std::fabs(value - reference) / std::fabs(reference);
+}
+
+// Noise-free observations (mpmath) from known parameters: every fitted one
+// found again from a start 30% off, whichever boundary, with or without a
+// pulse, retardation, decay of either phase, a dispersivity, a negative
+// velocity, profiles or breakthrough curves.
+TEST(Fit, RecoversKnownParametersFromNoiseFreeData) {
+  for (const RecoveryCase& rc : kRecoveryCases) {
+    SCOPED_TRACE(rc.name);
+    const FitOptions options = options_of(rc.fit, rc.weights);
+    const FitResult r = fit(case_of(rc.boundary, rc.both, rc.truth, rc.start),
+                            observations_of(rc.x, rc.t, rc.c), options);
+    EXPECT_TRUE(r.converged) << r.reason;
+    EXPECT_EQ(r.p, options.fit.size());
+    EXPECT_EQ(r.n, rc.x.size());
+    for (FitParameter p : options.fit) {
+      const ParameterResult& q = result_of(r, p);
+      EXPECT_FALSE(q.fixed);
+      EXPECT_LE(relative_error(q.estimate, rc.truth[slot_of(p)]), 1e-8)
+          << fit_parameter_name(p) << " " << q.estimate;
+    }
+    for (const ParameterResult& q : r.parameters) {
+      if (!q.fixed) continue;
+      EXPECT_EQ(q.estimate, rc.truth[slot_of(q.parameter)]) << fit_parameter_name(q.parameter);
+      EXPECT_FALSE(q.standard_error);
+    }
+    EXPECT_GT(r.r2, 1.0 - 1e-12);
+    // A perfect fit still has its correlations: s^2 cancels from them.
+    for (std::size_t a = 0; a < r.p; ++a) {
+      ASSERT_TRUE(r.correlation[a][a]);
+      EXPECT_EQ(*r.correlation[a][a], 1.0);
+      for (std::size_t b = 0; b < r.p; ++b) {
+        ASSERT_TRUE(r.correlation[a][b] && std::isfinite(*r.correlation[a][b]));
+        EXPECT_EQ(*r.correlation[a][b], *r.correlation[b][a]);
+      }
+    }
+  }
+}
+
+// Noisy observations with a fixed seed, fitted by scipy's least_squares on
+// the mpmath model: the same optimum and statistics to 1e-4 relative.
+TEST(Fit, NoisyDataAgreeWithAnIndependentFit) {
+  for (const NoisyCase& nc : kNoisyCases) {
+    SCOPED_TRACE(nc.name);
+    const FitOptions options = options_of(nc.fit, nc.weights);
+    const FitResult r = fit(case_of(nc.boundary, nc.both, nc.truth, nc.start),
+                            observations_of(nc.x, nc.t, nc.c), options);
+    EXPECT_TRUE(r.converged) << r.reason;
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    for (std::size_t k = 0; k < options.fit.size(); ++k) {
+      const ParameterResult& q = result_of(r, options.fit[k]);
+      SCOPED_TRACE(fit_parameter_name(q.parameter));
+      ASSERT_TRUE(q.standard_error && q.ci_low && q.ci_high && q.t_value);
+      EXPECT_LE(relative_error(q.estimate, nc.estimate[k]), 1e-4);
+      EXPECT_LE(relative_error(*q.standard_error, nc.standard_error[k]), 1e-4);
+      EXPECT_LE(relative_error(*q.ci_low, nc.low[k]), 1e-4);
+      EXPECT_LE(relative_error(*q.ci_high, nc.high[k]), 1e-4);
+      EXPECT_LE(relative_error(*q.t_value, nc.estimate[k] / nc.standard_error[k]), 1e-4);
+    }
+    EXPECT_LE(relative_error(r.rss, nc.rss), 1e-4);
+    EXPECT_LE(relative_error(r.r2, nc.r2), 1e-4);
+    EXPECT_LE(relative_error(r.rmse, std::sqrt(nc.rss / static_cast<double>(r.n))), 1e-4);
+    const std::size_t p = options.fit.size();
+    for (std::size_t a = 0; a < p; ++a) {
+      for (std::size_t b = 0; b < p; ++b) {
+        // The reference lists the fit's order, the result the report's.
+        const auto at = [&](FitParameter q) {
+          return static_cast<std::size_t>(
+              std::find(r.fitted.begin(), r.fitted.end(), q) - r.fitted.begin());
+        };
+        const double value = *r.correlation[at(options.fit[a])][at(options.fit[b])];
+        EXPECT_NEAR(value, nc.correlation[a * p + b], 1e-4);
+      }
+    }
+    // Residuals are observed - fitted, the rss their weighted squares.
+    long double rss = 0;
+    for (std::size_t i = 0; i < r.n; ++i) {
+      const FittedPoint& o = r.observations[i];
+      EXPECT_EQ(o.residual, o.observed - o.fitted);
+      const long double w = options.weighting == Weighting::kRelative
+                                ? 1.0L / (static_cast<long double>(o.observed) * o.observed)
+                                : 1.0L;
+      rss += w * o.residual * o.residual;
+    }
+    EXPECT_LE(relative_error(static_cast<double>(rss), r.rss), 1e-12);
+  }
+}
+
+const NoisyCase& pulse_noise() { return kNoisyCases[0]; }
+
+Case pulse_case() {
+  const NoisyCase& nc = pulse_noise();
+  return case_of(nc.boundary, nc.both, nc.truth, nc.truth);
+}
+
+Observations pulse_observations() {
+  const NoisyCase& nc = pulse_noise();
+  return observations_of(nc.x, nc.t, nc.c);
+}
+
+FitOptions fitting(std::initializer_list<FitParameter> names) {
+  FitOptions options;
+  options.fit = names;
+  return options;
+}
+
+// Velocity, dispersion and retardation from one curve: only V/R and D/R
+// count, so J^T W J is singular; the warning names all three and no
+// standard error, interval or correlation is given.
+TEST(Fit, VelocityDispersionAndRetardationFromOneCurveAreNotIdentifiable) {
+  Case start = pulse_case();
+  *start.velocity *= 1.3;
+  *start.dispersion *= 0.7;
+  start.retardation = 1.2;
+  const FitResult r = fit(start, pulse_observations(),
+                          fitting({FitParameter::kVelocity, FitParameter::kDispersion,
+                                   FitParameter::kRetardation}));
+  ASSERT_FALSE(r.warnings.empty());
+  EXPECT_TRUE(mentions(r, "velocity, dispersion and retardation cannot be told apart"));
+  EXPECT_TRUE(mentions(r, "singular"));
+  for (const ParameterResult& q : r.parameters) {
+    EXPECT_FALSE(q.standard_error) << fit_parameter_name(q.parameter);
+    EXPECT_FALSE(q.ci_low);
+  }
+  for (const auto& row : r.correlation) {
+    for (const auto& v : row) EXPECT_FALSE(v);
+  }
+  // The identifiable ratios are still found.
+  const double VR = result_of(r, FitParameter::kVelocity).estimate /
+                    result_of(r, FitParameter::kRetardation).estimate;
+  EXPECT_NEAR(VR, pulse_noise().estimate[0], 0.05 * VR);
+}
+
+// A short pulse seen far away: its mass c0 T0 is what the curve shows, so
+// c0 and T0 correlate beyond 0.99 (and only that pair).
+TEST(Fit, NearlyDegeneratePairIsWarnedAbout) {
+  Case c = pulse_case();
+  c.pulse = 0.5;
+  c.x = {40.0};
+  for (int k = 0; k < 40; ++k) c.t.push_back(40.0 + 2.5 * k);
+  Derived d;
+  std::string error;
+  ASSERT_TRUE(derive(c, d, error)) << error;
+  Grid grid;
+  ASSERT_TRUE(evaluate_case(c, d, grid, error)) << error;
+  // A little deterministic noise, so the interval is not of width 0.
+  Observations obs;
+  for (std::size_t i = 0; i < c.t.size(); ++i) {
+    obs.points.push_back({40.0, c.t[i], grid.c[i] * (1 + 0.01 * std::sin(7.0 * i)), 1.0});
+  }
+  Case start = c;
+  *start.pulse = 0.4;
+  start.c0 = 1.2;
+  const FitResult r = fit(start, obs, fitting({FitParameter::kC0, FitParameter::kPulse,
+                                               FitParameter::kVelocity}));
+  EXPECT_TRUE(r.converged);
+  EXPECT_TRUE(mentions(r, "c0 and pulse are correlated (r = -0.99"));
+  EXPECT_FALSE(mentions(r, "velocity and"));
+  EXPECT_FALSE(mentions(r, "singular"));
+  EXPECT_LT(*r.correlation[1][2], -0.99);  // c0, pulse in the report's order
+  EXPECT_TRUE(result_of(r, FitParameter::kC0).standard_error);
+}
+
+TEST(Fit, BoundsHoldAndAreReportedWhenReached) {
+  FitOptions options = fitting({FitParameter::kVelocity, FitParameter::kDispersion});
+  options.bounds.push_back({FitParameter::kDispersion, 0.5, 1.0});
+  Case start = pulse_case();
+  *start.dispersion = 0.8;
+  const FitResult r = fit(start, pulse_observations(), options);
+  const double D = result_of(r, FitParameter::kDispersion).estimate;
+  EXPECT_LE(D, 1.0);
+  EXPECT_NEAR(D, 1.0, 1e-5);
+  EXPECT_TRUE(mentions(r, "dispersion is at its upper bound 1 (--bound dispersion=0.5:1)"));
+
+  // The velocity's bound is on |V|, and its sign is kept.
+  FitOptions negative = fitting({FitParameter::kVelocity});
+  negative.bounds.push_back({FitParameter::kVelocity, 0.1, 0.2});
+  Case back = pulse_case();
+  back.velocity = -0.15;
+  const FitResult b = fit(back, pulse_observations(), negative);
+  const double V = result_of(b, FitParameter::kVelocity).estimate;
+  EXPECT_LT(V, 0.0);
+  EXPECT_GE(-V, 0.1 * (1 - 1e-12));
+  EXPECT_LE(-V, 0.2 * (1 + 1e-12));
+}
+
+// Decay fitted where the record is too short to show it: its interval is
+// wider than the estimate.
+TEST(Fit, IntervalWiderThanTheEstimateIsWarnedAbout) {
+  Case start = pulse_case();
+  start.decay = 1e-4;
+  const FitResult r = fit(start, pulse_observations(),
+                          fitting({FitParameter::kVelocity, FitParameter::kDecay}));
+  const ParameterResult& decay = result_of(r, FitParameter::kDecay);
+  ASSERT_TRUE(decay.ci_low && decay.ci_high);
+  EXPECT_GT(*decay.ci_high - *decay.ci_low, std::fabs(decay.estimate));
+  EXPECT_TRUE(mentions(r, "the 95% interval of decay"));
+  EXPECT_FALSE(mentions(r, "the 95% interval of velocity"));
+}
+
+TEST(Fit, StoppedSolverIsWarnedAbout) {
+  Case start = pulse_case();
+  *start.velocity *= 1.3;
+  FitOptions options = fitting({FitParameter::kVelocity, FitParameter::kDispersion});
+  options.max_iterations = 1;
+  const FitResult r = fit(start, pulse_observations(), options);
+  EXPECT_FALSE(r.converged);
+  EXPECT_EQ(r.reason, "iteration limit (1) reached");
+  EXPECT_TRUE(mentions(r, "the fit did not converge (iteration limit (1) reached)"));
+}
+
+TEST(Fit, WeightColumnMultipliesTheSquaredResiduals) {
+  // Weight 4 on every point is the unweighted fit with RSS four times as
+  // large and the same estimates and standard errors (s^2 scales away).
+  Observations heavy = pulse_observations();
+  for (ObservedPoint& p : heavy.points) p.weight = 4.0;
+  heavy.has_weight = true;
+  FitOptions options = fitting({FitParameter::kVelocity, FitParameter::kDispersion});
+  const FitResult plain = fit(pulse_case(), pulse_observations(), options);
+  options.weighting = Weighting::kColumn;
+  const FitResult weighted = fit(pulse_case(), heavy, options);
+  EXPECT_NEAR(weighted.rss, 4 * plain.rss, 1e-12 * plain.rss);
+  for (FitParameter p : {FitParameter::kVelocity, FitParameter::kDispersion}) {
+    EXPECT_NEAR(result_of(weighted, p).estimate, result_of(plain, p).estimate, 1e-9);
+    EXPECT_NEAR(*result_of(weighted, p).standard_error, *result_of(plain, p).standard_error,
+                1e-6 * *result_of(plain, p).standard_error);
+  }
+  // A zero weight takes a point out: a wild observation then changes nothing.
+  Observations wild = heavy;
+  wild.points[10].c += 5.0;
+  wild.points[10].weight = 0.0;
+  const FitResult ignored = fit(pulse_case(), wild, options);
+  EXPECT_NEAR(result_of(ignored, FitParameter::kVelocity).estimate,
+              result_of(weighted, FitParameter::kVelocity).estimate, 1e-3);
+}
+
+// Each input error, with the words that name its cause.
+TEST(Fit, InputErrorsAreStatus2) {
+  using P = FitParameter;
+  struct Row {
+    const char* what;
+    std::function<void(Case&, Observations&, FitOptions&)> change;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"n = p", [](Case&, Observations& o, FitOptions&) { o.points.resize(2); },
+       "2 observations for 2 fitted parameters"},
+      {"no parameter", [](Case&, Observations&, FitOptions& f) { f.fit.clear(); },
+       "--fit names no parameter"},
+      {"twice", [](Case&, Observations&, FitOptions& f) { f.fit.push_back(P::kVelocity); },
+       "--fit names velocity twice"},
+      {"pulse without a pulse",
+       [](Case& c, Observations&, FitOptions& f) {
+         c.pulse.reset();
+         f.fit = {P::kPulse};
+       },
+       "--fit pulse: the model has no pulse"},
+      {"dispersivity of a dispersion case",
+       [](Case&, Observations&, FitOptions& f) { f.fit = {P::kDispersivity}; },
+       "--fit dispersivity: the model has a dispersion"},
+      {"dispersion of a dispersivity case",
+       [](Case& c, Observations&, FitOptions& f) {
+         c.dispersion.reset();
+         c.dispersivity = 2.5;
+         f.fit = {P::kDispersion};
+       },
+       "--fit dispersion: the model has a dispersivity"},
+      {"diffusion", [](Case&, Observations&, FitOptions& f) { f.fit = {P::kDiffusion}; },
+       "--fit diffusion: the molecular diffusion is not fitted"},
+      {"start 0", [](Case&, Observations&, FitOptions& f) { f.fit = {P::kDecay}; },
+       "--fit decay: a fitted parameter must start non-zero"},
+      {"bound of a fixed one",
+       [](Case&, Observations&, FitOptions& f) { f.bounds = {{P::kDecay, 1, 2}}; },
+       "--bound decay: decay is not fitted"},
+      {"bound upside down",
+       [](Case&, Observations&, FitOptions& f) { f.bounds = {{P::kVelocity, 2, 1}}; },
+       "a bound must have 0 < LO < HI"},
+      {"bound at 0",
+       [](Case&, Observations&, FitOptions& f) { f.bounds = {{P::kVelocity, 0, 1}}; },
+       "a bound must have 0 < LO < HI"},
+      {"start outside",
+       [](Case&, Observations&, FitOptions& f) { f.bounds = {{P::kVelocity, 1, 2}}; },
+       "the start 0.5 is outside it (the bound is on |V|)"},
+      {"no weight column",
+       [](Case&, Observations&, FitOptions& f) { f.weighting = Weighting::kColumn; },
+       "--weights column: the observations have no weight column"},
+      {"1/c of a 0",
+       [](Case&, Observations& o, FitOptions& f) {
+         o.points[3].c = 0;
+         f.weighting = Weighting::kRelative;
+       },
+       "--weights 1/c: the observation at x = 25, t = "},
+      {"a case that does not derive",
+       [](Case& c, Observations&, FitOptions&) { c.retardation = -1; },
+       "--retardation must be > 0"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Case c = pulse_case();
+    Observations o = pulse_observations();
+    FitOptions f = fitting({P::kVelocity, P::kDispersion});
+    row.change(c, o, f);
+    try {
+      fit(c, o, f);
+      ADD_FAILURE() << "no error";
+    } catch (const Error& e) {
+      EXPECT_EQ(e.status(), kUsageStatus);
+      EXPECT_NE(std::string(e.what()).find(row.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Fit, StartThatCannotBeEvaluatedIsStatus1) {
+  // Growth the closed form covers (VX^2 + 4 DX DK > 0): far from the
+  // boundary C/C0 rises towards exp((V - U) x / 2D), here about e^1100,
+  // beyond the doubles.
+  Case c = pulse_case();
+  c.pulse.reset();
+  c.decay = -0.04;
+  Observations late = observations_of({1e4, 1e4, 1e4}, {100, 1e5, 2e5}, {0, 0, 0});
+  try {
+    fit(c, late, fitting({FitParameter::kVelocity}));
+    ADD_FAILURE() << "no error";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.status(), kValueStatus);
+    EXPECT_NE(std::string(e.what()).find(
+                  "at the start of the fit, the value at x = 10000, t = 1e+05 is not "),
+              std::string::npos)
+        << e.what();
+  }
+}
+
+TEST(Fit, NamesReadBack) {
+  for (int k = 0; k <= static_cast<int>(FitParameter::kPulse); ++k) {
+    FitParameter p;
+    ASSERT_TRUE(fit_parameter_of(fit_parameter_name(static_cast<FitParameter>(k)), p));
+    EXPECT_EQ(static_cast<int>(p), k);
+  }
+  FitParameter p;
+  EXPECT_FALSE(fit_parameter_of("porosity", p));
+  EXPECT_FALSE(fit_parameter_of("Velocity", p));
+}
+
+}  // namespace
+}  // namespace kit
