@@ -102,6 +102,8 @@ int run(int argc, char** argv) {
                        "show the version and exit");
   app.require_subcommand(1);
   add_table_command(app);
+  add_times_command(app);
+  add_check_command(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -109,7 +111,7 @@ int run(int argc, char** argv) {
     print_error(e.what());
     return kUsageStatus;
   } catch (const Error& e) {
-    print_error(e.what());
+    if (*e.what() != '\0') print_error(e.what());
     return e.status();
   } catch (const std::bad_alloc&) {
     print_error("out of memory");

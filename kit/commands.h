@@ -10,6 +10,8 @@ class App;
 namespace kit {
 
 void add_table_command(CLI::App& app);
+void add_times_command(CLI::App& app);
+void add_check_command(CLI::App& app);
 
 }  // namespace kit
 
