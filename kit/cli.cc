@@ -104,6 +104,11 @@ int run(int argc, char** argv) {
   add_table_command(app);
   add_times_command(app);
   add_check_command(app);
+#ifdef SOLTRAN_KIT_PLOT
+  add_plot_command(app);
+#else
+  app.footer("This build has no plot subcommand: PLplot was not found when it was configured.");
+#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
