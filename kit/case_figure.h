@@ -27,8 +27,9 @@ CaptionUnits caption_units(const Case& c);
 
 // C0, V, D (with A and DM when D comes from them) and L; R, and the routines'
 // VX, DX and DK, when R is not 1; the decaying phase when L is not 0 and R is
-// not 1 or both phases are chosen; the pulse when there is one. Values as given in plain numbers, values worked
-// out (D from A, VX, DX, DK) to six significant digits.
+// not 1 or both phases are chosen; the pulse when there is one. Values as
+// given in plain numbers, values worked out (D from A, VX, DX, DK) to six
+// significant digits.
 std::vector<std::string> case_caption_lines(const Case& c, const Derived& d);
 
 // `c` must have passed derive() into `d`; both must outlive the result,

@@ -90,7 +90,8 @@ TEST(CaseFigure, CaptionSaysWhatIsSet) {
   given.c0 = 250.0;
   given.conc_unit = "mg/L";
   EXPECT_EQ(case_caption_lines(given, derived_of(given)),
-            (std::vector<std::string>{"C0 = 250 mg/L     V = 0.5 m/d     D = 1.2 m^2/d     L = 0 1/d"}));
+            (std::vector<std::string>{
+                "C0 = 250 mg/L     V = 0.5 m/d     D = 1.2 m^2/d     L = 0 1/d"}));
 }
 
 // The figure's evaluation is the table's: the same values on any grid,

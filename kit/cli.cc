@@ -101,6 +101,12 @@ int run(int argc, char** argv) {
   app.set_version_flag("--version", std::string(kProgramName) + " " + SOLTRAN_VERSION,
                        "show the version and exit");
   app.require_subcommand(1);
+#ifndef SOLTRAN_KIT_PLOT
+  if (argc > 1 && std::string(argv[1]) == "plot") {
+    print_error("this build has no plot subcommand: PLplot was not found when it was configured");
+    return kUsageStatus;
+  }
+#endif
   add_table_command(app);
   add_times_command(app);
   add_check_command(app);

@@ -6,8 +6,8 @@
 # Groups:
 #   build       the compiler and build tools: soltran itself
 #   test        GoogleTest and Google Benchmark: the test suite, the benchmarks
-#   figures     PLplot with its cairo drivers: the plot companion soltran_plot
-#   kit         CLI11, toml++ and nlohmann-json: the toolkit soltran-kit (with figures)
+#   figures     PLplot with its cairo drivers: the plot subcommand of soltran-kit
+#   kit         CLI11, toml++ and nlohmann-json: the toolkit soltran-kit
 #   fuzz        clang with its sanitizer and libFuzzer runtimes: the fuzz targets
 #   references  python3 with mpmath: regenerating the reference tables
 #   all         build, test, figures and kit
