@@ -1,8 +1,8 @@
-# The plotting library's devices that the plot companion draws with: svg for
+# The plotting library's devices that the figures are drawn with: svg for
 # .svg, and the cairo driver's pngcairo and pdfcairo for .png and .pdf. The
 # library can be installed without the cairo driver (Debian ships it apart,
-# in plplot-driver-cairo); a companion built there could only fail, so it is
-# not built, and the configure output says what is missing.
+# in plplot-driver-cairo); a plot subcommand built there could only fail, so
+# it is left out, and the configure output says what is missing.
 #
 # Include after pkg_check_modules(PLPLOT ... IMPORTED_TARGET plplot) has
 # found the library. Sets
@@ -22,7 +22,7 @@ pkg_get_variable(SOLTRAN_PLPLOT_DRIVER_DIR plplot drvdir)
 # The library reads its device list at run time, so the list is taken from a
 # small program linked against it, run now (every configure: the result
 # follows what is installed, not what was cached). A cross build cannot run
-# it; there the companion is built and its own check at run time remains.
+# it; there the plot subcommand is built and its own check at run time remains.
 if(CMAKE_CROSSCOMPILING)
   set(SOLTRAN_PLPLOT_DEVICES_FOUND TRUE)
   message(STATUS "Cross build: PLplot's devices are not checked at configure time")
@@ -41,7 +41,7 @@ set(soltran_plplot_missing "")
 set(soltran_plplot_packages "")
 if(NOT soltran_plplot_probe_compiled)
   message(WARNING "Cannot build a program against PLplot to list its devices; "
-    "the plot companion soltran_plot is not built.\n${soltran_plplot_probe_compile_output}")
+    "soltran-kit is built without its plot subcommand.\n${soltran_plplot_probe_compile_output}")
 else()
   string(REGEX MATCHALL "device: [^\n]+" soltran_plplot_lines "${soltran_plplot_probe_output}")
   set(soltran_plplot_devices "")
@@ -61,10 +61,10 @@ else()
     list(JOIN soltran_plplot_packages ", " package_text)
     message(WARNING "PLplot lacks the device(s) ${missing_text} "
       "(install the Debian package(s) ${package_text}): "
-      "the plot companion soltran_plot is not built.")
+      "soltran-kit is built without its plot subcommand.")
   else()
     set(SOLTRAN_PLPLOT_DEVICES_FOUND TRUE)
-    message(STATUS "PLplot devices for the plot companion: ${SOLTRAN_PLOT_DEVICES}")
+    message(STATUS "PLplot devices for soltran-kit plot: ${SOLTRAN_PLOT_DEVICES}")
   endif()
 endif()
 

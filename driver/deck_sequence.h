@@ -1,6 +1,6 @@
 // The input deck read record by record in the run's own order. Whatever a
 // reader makes of the deck (the calculator's echo into its report, the
-// companion's copy of the title) happens in an observer called right after
+// toolkit's copy of the title) happens in an observer called right after
 // each step, so a deck that ends early or is refused leaves behind exactly
 // what the steps before it produced.
 #ifndef DRIVER_DECK_SEQUENCE_H_

@@ -39,6 +39,9 @@ struct Case {
   std::string length_unit;
   std::string time_unit;
   std::string conc_unit;
+  // A deck's own labels of V, D and L (VUNIT, DUNIT, KUNIT), for figures;
+  // a given length or time unit sets them aside.
+  std::string velocity_unit, dispersion_unit, decay_unit;
   std::vector<std::string> title;  // a deck's title lines, trailing blanks removed
 };
 

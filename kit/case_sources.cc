@@ -209,6 +209,9 @@ void take_deck(const DeckImage& image, const std::string& path, Case& c) {
   c.conc_unit = trimmed(std::string_view(r.CUNIT, driver::kLabel));
   c.length_unit = trimmed(std::string_view(r.XUNIT, driver::kLabel));
   c.time_unit = trimmed(std::string_view(r.TUNIT, driver::kLabel));
+  c.velocity_unit = trimmed(std::string_view(r.VUNIT, driver::kLabel));
+  c.dispersion_unit = trimmed(std::string_view(r.DUNIT, driver::kLabel));
+  c.decay_unit = trimmed(std::string_view(r.KUNIT, driver::kLabel));
   c.title.clear();
   for (int i = 0; i < image.title_count; ++i) {
     std::string line(image.title[i], records::kTitleLength);
@@ -305,6 +308,11 @@ bool set_case_option(Case& c, std::string_view name, std::string_view text, std:
   if (name == "length-unit" || name == "time-unit" || name == "conc-unit") {
     (name == "length-unit" ? c.length_unit : name == "time-unit" ? c.time_unit : c.conc_unit) =
         std::string(text);
+    if (name != "conc-unit") {
+      c.velocity_unit.clear();
+      c.dispersion_unit.clear();
+      c.decay_unit.clear();
+    }
     return true;
   }
   if (name == "x" || name == "t") {

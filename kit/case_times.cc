@@ -74,20 +74,16 @@ std::vector<TimesRow> case_level_times(const Case& c, const Derived& derived,
 std::vector<PeakRow> case_peaks(const Case& c, const Derived& derived,
                                 std::span<const double> x) {
   if (!c.pulse) usage_error("a peak needs a pulse: give --pulse T0");
-  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   std::vector<PeakRow> rows;
   rows.reserve(x.size());
   for (double xj : x) {
     CaseCurve curve(c, derived, xj);
-    Peak peak{};
+    std::optional<Peak> peak;
     std::string error;
-    if (pulse_peak(curve.curve(), curve.shape(), peak, error)) {
-      rows.push_back(PeakRow{xj, peak.t, peak.c_rel});
-    } else if (!curve.failed() && !curve.seen_value()) {
-      rows.push_back(PeakRow{xj, kNone, kNone});
-    } else {
-      curve.fail(error);
-    }
+    if (!pulse_peak(curve.curve(), curve.shape(), peak, error)) curve.fail(error);
+    // A curve that is 0 at every time searched has no peak time, and its
+    // largest value is 0, as the times subcommand prints it.
+    rows.push_back(peak ? PeakRow{xj, peak->t, peak->c_rel} : PeakRow{xj, std::nullopt, 0.0});
   }
   return rows;
 }

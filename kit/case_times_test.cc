@@ -97,7 +97,8 @@ TEST(CaseTimes, AgreeWithTheReferenceRoots) {
     const Case c = case_of(row.c);
     const std::vector<PeakRow> peaks = case_peaks(c, derived_of(c), c.x);
     ASSERT_EQ(peaks.size(), 1u);
-    EXPECT_NEAR(peaks[0].t_peak, row.t, 1e-8 * row.t);
+    ASSERT_TRUE(peaks[0].t_peak.has_value());
+    EXPECT_NEAR(*peaks[0].t_peak, row.t, 1e-8 * row.t);
     EXPECT_NEAR(peaks[0].c_rel_peak, row.c_rel, 1e-12);
   }
 }
@@ -170,8 +171,8 @@ TEST(CaseTimes, ACurveThatIsZeroEverywhereHasNoPeak) {
   const std::vector<PeakRow> peaks = case_peaks(c, d, c.x);
   ASSERT_EQ(peaks.size(), 1u);
   EXPECT_EQ(peaks[0].x, 25.0);
-  EXPECT_TRUE(std::isnan(peaks[0].t_peak));
-  EXPECT_TRUE(std::isnan(peaks[0].c_rel_peak));
+  EXPECT_FALSE(peaks[0].t_peak.has_value());
+  EXPECT_EQ(peaks[0].c_rel_peak, 0.0);
   const double level = 0.1;
   const std::vector<TimesRow> rows = case_level_times(c, d, c.x, {&level, 1});
   ASSERT_EQ(rows.size(), 1u);

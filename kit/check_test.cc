@@ -7,6 +7,7 @@
 // error code and field place of the real program's run.
 #include "kit/check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,38 +39,56 @@ const char kLabelLines[] =
     "  columns 41-50: XUNIT = \"METERS    \"\n"
     "  columns 51-54: TUNIT = \"DAYS      \"\n";
 
+// The same deck through the program, as a user checks a deck file: the
+// explanation on standard output, nothing on standard error, the outcome
+// in the exit status.
+void expect_program_explains(const std::string& deck, const std::string& explanation,
+                             int status) {
+  const std::string dir = testing_support::make_temp_dir();
+  write_file(dir + "/deck.dat", deck);
+  const testing_support::ChildResult r =
+      testing_support::run_program(KIT_PROGRAM_PATH, {"check", "deck.dat"}, "", dir);
+  EXPECT_EQ(r.out, explanation);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, status);
+  std::remove((dir + "/deck.dat").c_str());
+  rmdir(dir.c_str());
+}
+
 TEST(CheckText, CleanDeck) {
   const std::string deck = std::string("A CLEAN DECK\n=\n   1   3   2   0\n") + kLabels +
                            "      10.0       0.6       1.5       0.0       1.0\n"
                            "       0.0       1.5      4.25\n"
                            "       2.0       6.5\n";
   const DeckCheck c = check_deck_bytes(deck);
-  EXPECT_EQ(c.explanation,
-            std::string("line 1: title line 1: \"A CLEAN DECK\"\n"
-                        "line 2: \"=\" in column 1: the end of the title block\n"
-                        "line 3: control record (four integers, 4 columns each)\n"
-                        "  columns 1-4 \"   1\": IBC = 1, first-type boundary (the concentration "
-                        "C0 held at x = 0)\n"
-                        "  columns 5-8 \"   3\": NX = 3, the number of x-coordinates\n"
-                        "  columns 9-12 \"   2\": NT = 2, the number of times\n"
-                        "  columns 13-16 \"   0\": IPLOT = 0, no plot notices\n") +
-                kLabelLines +
-                "line 5: parameters (five reals, 10 columns each)\n"
-                "  columns 1-10 \"      10.0\": C0 = 10 MG/L, boundary concentration\n"
-                "  columns 11-20 \"       0.6\": VX = 0.6 M/DAY, velocity\n"
-                "  columns 21-30 \"       1.5\": DX = 1.5 M**2/DAY, dispersion\n"
-                "  columns 31-40 \"       0.0\": DK = 0 1/DAY, decay rate\n"
-                "  columns 41-50 \"       1.0\": XSCLP = 1, plot scaling factor\n"
-                "line 6: x-coordinates X(1)-X(3)\n"
-                "  columns 1-10 \"       0.0\": X(1) = 0\n"
-                "  columns 11-20 \"       1.5\": X(2) = 1.5\n"
-                "  columns 21-30 \"      4.25\": X(3) = 4.25\n"
-                "line 7: times T(1)-T(2)\n"
-                "  columns 1-10 \"       2.0\": T(1) = 2\n"
-                "  columns 11-20 \"       6.5\": T(2) = 6.5\n"
-                "computation: the first-type solution at 3 x-coordinates and 2 times\n"
-                "result: the calculator completes the run (exit status 0)\n");
+  const std::string expected =
+    std::string("line 1: title line 1: \"A CLEAN DECK\"\n"
+                "line 2: \"=\" in column 1: the end of the title block\n"
+                "line 3: control record (four integers, 4 columns each)\n"
+                "  columns 1-4 \"   1\": IBC = 1, first-type boundary (the concentration "
+                "C0 held at x = 0)\n"
+                "  columns 5-8 \"   3\": NX = 3, the number of x-coordinates\n"
+                "  columns 9-12 \"   2\": NT = 2, the number of times\n"
+                "  columns 13-16 \"   0\": IPLOT = 0, no plot notices\n") +
+        kLabelLines +
+        "line 5: parameters (five reals, 10 columns each)\n"
+        "  columns 1-10 \"      10.0\": C0 = 10 MG/L, boundary concentration\n"
+        "  columns 11-20 \"       0.6\": VX = 0.6 M/DAY, velocity\n"
+        "  columns 21-30 \"       1.5\": DX = 1.5 M**2/DAY, dispersion\n"
+        "  columns 31-40 \"       0.0\": DK = 0 1/DAY, decay rate\n"
+        "  columns 41-50 \"       1.0\": XSCLP = 1, plot scaling factor\n"
+        "line 6: x-coordinates X(1)-X(3)\n"
+        "  columns 1-10 \"       0.0\": X(1) = 0\n"
+        "  columns 11-20 \"       1.5\": X(2) = 1.5\n"
+        "  columns 21-30 \"      4.25\": X(3) = 4.25\n"
+        "line 7: times T(1)-T(2)\n"
+        "  columns 1-10 \"       2.0\": T(1) = 2\n"
+        "  columns 11-20 \"       6.5\": T(2) = 6.5\n"
+        "computation: the first-type solution at 3 x-coordinates and 2 times\n"
+        "result: the calculator completes the run (exit status 0)\n";
+  EXPECT_EQ(c.explanation, expected);
   EXPECT_EQ(c.status(), 0);
+  expect_program_explains(deck, expected, 0);
 }
 
 // Numbers typed with single blanks between them run together in the fixed
@@ -81,67 +100,71 @@ TEST(CheckText, FreeFormatControlRecord) {
                            "       0.0       1.5      4.25\n"
                            "      10.0\n";
   const DeckCheck c = check_deck_bytes(deck);
-  EXPECT_EQ(c.explanation,
-            std::string("line 1: title line 1: \"FREE FORMAT\"\n"
-                        "line 2: \"=\" in column 1: the end of the title block\n"
-                        "line 3: control record (four integers, 4 columns each)\n"
-                        "  columns 1-4 \"3 60\": IBC = 360, no boundary type (1 is the first "
-                        "type, 3 the third type)\n"
-                        "  columns 5-8 \" 10 \": NX = 10, the number of x-coordinates\n"
-                        "  column 9 \"1\": NT = 1, the number of times\n"
-                        "  columns 13-16 (past the end of the line): IPLOT = 0, no plot "
-                        "notices\n"
-                        "warning: line 3, columns 1-16: the fixed 4-column fields read "
-                        "IBC = 360, NX = 10, NT = 1, IPLOT = 0, but the numbers in order are "
-                        "3, 60, 10, 1; right-justified in their fields: \"   3  60  10   1\"\n"
-                        "warning: line 3, columns 1-4: IBC = 360 is neither 1 nor 3: the "
-                        "calculator evaluates no solution and reports every concentration "
-                        "as 0\n") +
-                kLabelLines +
-                "line 5: parameters (five reals, 10 columns each)\n"
-                "  columns 1-10 \"      10.0\": C0 = 10 MG/L, boundary concentration\n"
-                "  columns 11-20 \"       0.6\": VX = 0.6 M/DAY, velocity\n"
-                "  columns 21-30 \"       1.5\": DX = 1.5 M**2/DAY, dispersion\n"
-                "  columns 31-40 \"       0.0\": DK = 0 1/DAY, decay rate\n"
-                "  columns 41-50 \"       1.0\": XSCLP = 1, plot scaling factor\n"
-                "line 6: x-coordinates X(1)-X(8)\n"
-                "  columns 1-10 \"       0.0\": X(1) = 0\n"
-                "  columns 11-20 \"       1.5\": X(2) = 1.5\n"
-                "  columns 21-30 \"      4.25\": X(3) = 4.25\n"
-                "  columns 31-40 (past the end of the line): X(4) = 0\n"
-                "  columns 41-50 (past the end of the line): X(5) = 0\n"
-                "  columns 51-60 (past the end of the line): X(6) = 0\n"
-                "  columns 61-70 (past the end of the line): X(7) = 0\n"
-                "  columns 71-80 (past the end of the line): X(8) = 0\n"
-                "line 7: x-coordinates X(9)-X(10)\n"
-                "  columns 1-10 \"      10.0\": X(9) = 10\n"
-                "  columns 11-20 (past the end of the line): X(10) = 0\n"
-                "error: the deck ends after line 7: the time record for T(1) is missing "
-                "(run-time error F6501, end of file encountered)\n"
-                "result: the calculator's run ends with run-time error F6501 (exit status 1)\n");
+  const std::string expected =
+    std::string("line 1: title line 1: \"FREE FORMAT\"\n"
+                "line 2: \"=\" in column 1: the end of the title block\n"
+                "line 3: control record (four integers, 4 columns each)\n"
+                "  columns 1-4 \"3 60\": IBC = 360, no boundary type (1 is the first "
+                "type, 3 the third type)\n"
+                "  columns 5-8 \" 10 \": NX = 10, the number of x-coordinates\n"
+                "  column 9 \"1\": NT = 1, the number of times\n"
+                "  columns 13-16 (past the end of the line): IPLOT = 0, no plot "
+                "notices\n"
+                "warning: line 3, columns 1-16: the fixed 4-column fields read "
+                "IBC = 360, NX = 10, NT = 1, IPLOT = 0, but the numbers in order are "
+                "3, 60, 10, 1; right-justified in their fields: \"   3  60  10   1\"\n"
+                "warning: line 3, columns 1-4: IBC = 360 is neither 1 nor 3: the "
+                "calculator evaluates no solution and reports every concentration "
+                "as 0\n") +
+        kLabelLines +
+        "line 5: parameters (five reals, 10 columns each)\n"
+        "  columns 1-10 \"      10.0\": C0 = 10 MG/L, boundary concentration\n"
+        "  columns 11-20 \"       0.6\": VX = 0.6 M/DAY, velocity\n"
+        "  columns 21-30 \"       1.5\": DX = 1.5 M**2/DAY, dispersion\n"
+        "  columns 31-40 \"       0.0\": DK = 0 1/DAY, decay rate\n"
+        "  columns 41-50 \"       1.0\": XSCLP = 1, plot scaling factor\n"
+        "line 6: x-coordinates X(1)-X(8)\n"
+        "  columns 1-10 \"       0.0\": X(1) = 0\n"
+        "  columns 11-20 \"       1.5\": X(2) = 1.5\n"
+        "  columns 21-30 \"      4.25\": X(3) = 4.25\n"
+        "  columns 31-40 (past the end of the line): X(4) = 0\n"
+        "  columns 41-50 (past the end of the line): X(5) = 0\n"
+        "  columns 51-60 (past the end of the line): X(6) = 0\n"
+        "  columns 61-70 (past the end of the line): X(7) = 0\n"
+        "  columns 71-80 (past the end of the line): X(8) = 0\n"
+        "line 7: x-coordinates X(9)-X(10)\n"
+        "  columns 1-10 \"      10.0\": X(9) = 10\n"
+        "  columns 11-20 (past the end of the line): X(10) = 0\n"
+        "error: the deck ends after line 7: the time record for T(1) is missing "
+        "(run-time error F6501, end of file encountered)\n"
+        "result: the calculator's run ends with run-time error F6501 (exit status 1)\n";
+  EXPECT_EQ(c.explanation, expected);
   EXPECT_EQ(c.status(), 1);
+  expect_program_explains(deck, expected, 1);
 }
 
 TEST(CheckText, LetterOForAZeroInARealField) {
   const std::string deck = std::string("LETTER O\n=\n   1   3   2   0\n") + kLabels +
                            "     1OO.0       0.6       1.5       0.0       1.0\n";
   const DeckCheck c = check_deck_bytes(deck);
-  EXPECT_EQ(c.explanation,
-            std::string("line 1: title line 1: \"LETTER O\"\n"
-                        "line 2: \"=\" in column 1: the end of the title block\n"
-                        "line 3: control record (four integers, 4 columns each)\n"
-                        "  columns 1-4 \"   1\": IBC = 1, first-type boundary (the concentration "
-                        "C0 held at x = 0)\n"
-                        "  columns 5-8 \"   3\": NX = 3, the number of x-coordinates\n"
-                        "  columns 9-12 \"   2\": NT = 2, the number of times\n"
-                        "  columns 13-16 \"   0\": IPLOT = 0, no plot notices\n") +
-                kLabelLines +
-                "line 5: parameters (five reals, 10 columns each)\n"
-                "  columns 1-10 \"     1OO.0\": C0 cannot be read\n"
-                "error: line 5, columns 1-10: C0: run-time error F6103, invalid character in "
-                "real field (\"1OO.0\"); a letter O stands where the digit 0 was meant\n"
-                "result: the calculator's run ends with run-time error F6103 (exit status 1)\n");
+  const std::string expected =
+    std::string("line 1: title line 1: \"LETTER O\"\n"
+                "line 2: \"=\" in column 1: the end of the title block\n"
+                "line 3: control record (four integers, 4 columns each)\n"
+                "  columns 1-4 \"   1\": IBC = 1, first-type boundary (the concentration "
+                "C0 held at x = 0)\n"
+                "  columns 5-8 \"   3\": NX = 3, the number of x-coordinates\n"
+                "  columns 9-12 \"   2\": NT = 2, the number of times\n"
+                "  columns 13-16 \"   0\": IPLOT = 0, no plot notices\n") +
+        kLabelLines +
+        "line 5: parameters (five reals, 10 columns each)\n"
+        "  columns 1-10 \"     1OO.0\": C0 cannot be read\n"
+        "error: line 5, columns 1-10: C0: run-time error F6103, invalid character in "
+        "real field (\"1OO.0\"); a letter O stands where the digit 0 was meant\n"
+        "result: the calculator's run ends with run-time error F6103 (exit status 1)\n";
+  EXPECT_EQ(c.explanation, expected);
   EXPECT_EQ(c.status(), 1);
+  expect_program_explains(deck, expected, 1);
   EXPECT_EQ(c.code, "F6103");
 }
 
@@ -150,30 +173,60 @@ TEST(CheckText, DeckCutShort) {
                            "      10.0       0.6       1.5       0.0       1.0\n"
                            "       0.0       1.5      4.25\n";
   const DeckCheck c = check_deck_bytes(deck);
-  EXPECT_EQ(c.explanation,
-            std::string("line 1: title line 1: \"CUT SHORT\"\n"
-                        "line 2: \"=\" in column 1: the end of the title block\n"
-                        "line 3: control record (four integers, 4 columns each)\n"
-                        "  columns 1-4 \"   1\": IBC = 1, first-type boundary (the concentration "
-                        "C0 held at x = 0)\n"
-                        "  columns 5-8 \"   3\": NX = 3, the number of x-coordinates\n"
-                        "  columns 9-12 \"   2\": NT = 2, the number of times\n"
-                        "  columns 13-16 \"   0\": IPLOT = 0, no plot notices\n") +
-                kLabelLines +
-                "line 5: parameters (five reals, 10 columns each)\n"
-                "  columns 1-10 \"      10.0\": C0 = 10 MG/L, boundary concentration\n"
-                "  columns 11-20 \"       0.6\": VX = 0.6 M/DAY, velocity\n"
-                "  columns 21-30 \"       1.5\": DX = 1.5 M**2/DAY, dispersion\n"
-                "  columns 31-40 \"       0.0\": DK = 0 1/DAY, decay rate\n"
-                "  columns 41-50 \"       1.0\": XSCLP = 1, plot scaling factor\n"
-                "line 6: x-coordinates X(1)-X(3)\n"
-                "  columns 1-10 \"       0.0\": X(1) = 0\n"
-                "  columns 11-20 \"       1.5\": X(2) = 1.5\n"
-                "  columns 21-30 \"      4.25\": X(3) = 4.25\n"
-                "error: the deck ends after line 6: the time record for T(1)-T(2) is missing "
-                "(run-time error F6501, end of file encountered)\n"
-                "result: the calculator's run ends with run-time error F6501 (exit status 1)\n");
+  const std::string expected =
+    std::string("line 1: title line 1: \"CUT SHORT\"\n"
+                "line 2: \"=\" in column 1: the end of the title block\n"
+                "line 3: control record (four integers, 4 columns each)\n"
+                "  columns 1-4 \"   1\": IBC = 1, first-type boundary (the concentration "
+                "C0 held at x = 0)\n"
+                "  columns 5-8 \"   3\": NX = 3, the number of x-coordinates\n"
+                "  columns 9-12 \"   2\": NT = 2, the number of times\n"
+                "  columns 13-16 \"   0\": IPLOT = 0, no plot notices\n") +
+        kLabelLines +
+        "line 5: parameters (five reals, 10 columns each)\n"
+        "  columns 1-10 \"      10.0\": C0 = 10 MG/L, boundary concentration\n"
+        "  columns 11-20 \"       0.6\": VX = 0.6 M/DAY, velocity\n"
+        "  columns 21-30 \"       1.5\": DX = 1.5 M**2/DAY, dispersion\n"
+        "  columns 31-40 \"       0.0\": DK = 0 1/DAY, decay rate\n"
+        "  columns 41-50 \"       1.0\": XSCLP = 1, plot scaling factor\n"
+        "line 6: x-coordinates X(1)-X(3)\n"
+        "  columns 1-10 \"       0.0\": X(1) = 0\n"
+        "  columns 11-20 \"       1.5\": X(2) = 1.5\n"
+        "  columns 21-30 \"      4.25\": X(3) = 4.25\n"
+        "error: the deck ends after line 6: the time record for T(1)-T(2) is missing "
+        "(run-time error F6501, end of file encountered)\n"
+        "result: the calculator's run ends with run-time error F6501 (exit status 1)\n";
+  EXPECT_EQ(c.explanation, expected);
   EXPECT_EQ(c.status(), 1);
+  expect_program_explains(deck, expected, 1);
+}
+
+// A deck that cannot be read at all is an input error: one line, status 2.
+// With -o the explanation goes to the file and the status still tells the
+// outcome.
+TEST(CheckCommand, UnreadableDecksAndOutputFiles) {
+  const std::string dir = testing_support::make_temp_dir();
+  ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
+  for (const auto& [name, reason] : std::vector<std::pair<std::string, std::string>>{
+           {"missing.dat", "No such file or directory"}, {"sub", "Is a directory"}}) {
+    const testing_support::ChildResult r =
+        testing_support::run_program(KIT_PROGRAM_PATH, {"check", name}, "", dir);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "soltran-kit: error: cannot read deck '" + name + "': " + reason + "\n");
+  }
+  const std::string cut = std::string("CUT\n=\n   1   3   2   0\n") + kLabels;
+  write_file(dir + "/cut.dat", cut);
+  const testing_support::ChildResult r = testing_support::run_program(
+      KIT_PROGRAM_PATH, {"check", "cut.dat", "-o", "cut.txt"}, "", dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(dir + "/cut.txt"), check_deck_bytes(cut).explanation);
+  std::remove((dir + "/cut.dat").c_str());
+  std::remove((dir + "/cut.txt").c_str());
+  rmdir((dir + "/sub").c_str());
+  rmdir(dir.c_str());
 }
 
 // A title line is cut at column 60; "=" ends the block only in column 1;

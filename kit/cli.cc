@@ -101,8 +101,21 @@ int run(int argc, char** argv) {
   app.set_version_flag("--version", std::string(kProgramName) + " " + SOLTRAN_VERSION,
                        "show the version and exit");
   app.require_subcommand(1);
+#ifndef SOLTRAN_KIT_PLOT
+  if (argc > 1 && std::string(argv[1]) == "plot") {
+    print_error("this build has no plot subcommand: PLplot was not found when it was configured");
+    return kUsageStatus;
+  }
+#endif
   add_table_command(app);
+  add_times_command(app);
+  add_check_command(app);
   add_fit_command(app);
+#ifdef SOLTRAN_KIT_PLOT
+  add_plot_command(app);
+#else
+  app.footer("This build has no plot subcommand: PLplot was not found when it was configured.");
+#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -110,7 +123,7 @@ int run(int argc, char** argv) {
     print_error(e.what());
     return kUsageStatus;
   } catch (const Error& e) {
-    print_error(e.what());
+    if (*e.what() != '\0') print_error(e.what());
     return e.status();
   } catch (const std::bad_alloc&) {
     print_error("out of memory");

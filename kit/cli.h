@@ -36,6 +36,8 @@ class CaseOptions {
   CheckedCase checked() const;
   // The -o file, or "" for standard output.
   const std::string& output() const { return output_; }
+  // The positional CASE file, or "" when none was given.
+  const std::string& case_file() const { return case_file_; }
 
  private:
   std::string case_file_;

@@ -10,7 +10,11 @@ class App;
 namespace kit {
 
 void add_table_command(CLI::App& app);
+void add_times_command(CLI::App& app);
+void add_check_command(CLI::App& app);
 void add_fit_command(CLI::App& app);
+// Only in a build with the figure library (PLplot).
+void add_plot_command(CLI::App& app);
 
 }  // namespace kit
 

@@ -26,6 +26,10 @@ class Error : public std::runtime_error {
   throw Error(kUsageStatus, message);
 }
 
+// An outcome told by the exit status alone, once the output is written (a
+// deck whose run would fail): an Error without a message, and no error line.
+[[noreturn]] inline void quiet_status(int status) { throw Error(status, ""); }
+
 }  // namespace kit
 
 #endif  // KIT_ERROR_H_

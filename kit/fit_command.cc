@@ -12,7 +12,9 @@
 #include "kit/commands.h"
 #include "kit/error.h"
 #include "kit/fit.h"
+#ifdef SOLTRAN_KIT_PLOT
 #include "kit/fit_figure.h"
+#endif
 #include "kit/fit_observations.h"
 #include "kit/fit_report.h"
 #include "kit/number_text.h"
@@ -77,8 +79,14 @@ void run_fit(const FitSettings& settings) {
                       : settings.weights == "column" ? Weighting::kColumn
                                                      : Weighting::kNone;
   for (const std::string& text : settings.bounds) options.bounds.push_back(bound_of(text));
+#ifdef SOLTRAN_KIT_PLOT
   std::optional<FigureFile> figure;
   if (!settings.plot.empty()) figure.emplace(settings.plot);  // checks the name first
+#else
+  if (!settings.plot.empty()) {
+    usage_error("this build has no figures (PLplot was not found when it was configured): --plot");
+  }
+#endif
 
   const Case start = settings.case_options.build();
   Observations observations;
@@ -88,10 +96,14 @@ void run_fit(const FitSettings& settings) {
 
   // Every value is known before anything is written; the figure comes
   // after the report, so one output is pending at a time.
+#ifdef SOLTRAN_KIT_PLOT
   if (figure) figure->prepare(result);
+#endif
   emit(settings.case_options.output(),
        settings.format == "json" ? fit_json_report(result) : fit_text_report(result));
+#ifdef SOLTRAN_KIT_PLOT
   if (figure) figure->write();
+#endif
   for (const std::string& w : result.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
 }
 

@@ -184,7 +184,9 @@ TEST_F(KitFit, InputErrorsAreOneLineWithStatus2AndNothingWritten) {
       {pulse_csv(), {"--fit", "velocity", "--weights", "column"},
        "--weights column: the observations have no weight column"},
       {pulse_csv(), {"--fit", "velocity", "--plot", "fit.jpg"},
-       "--plot fit.jpg: the figure's name must end in .svg, .png or .pdf"},
+       KIT_HAS_PLOT ? "--plot fit.jpg: the figure's name must end in .svg, .png or .pdf"
+                    : "this build has no figures (PLplot was not found when it was "
+                      "configured): --plot"},
       {pulse_csv(), {}, "--fit is required"},
   };
   for (const auto& k : cases) {
@@ -207,6 +209,7 @@ TEST_F(KitFit, InputErrorsAreOneLineWithStatus2AndNothingWritten) {
 }
 
 TEST_F(KitFit, ReportAndFigureFilesFromATomlCase) {
+  if (!KIT_HAS_PLOT) GTEST_SKIP() << "this build has no figures";
   write_file(at("obs.csv"), pulse_csv(",weight", ",2"));
   write_file(at("column.toml"),
              "boundary = \"first\"\nvelocity = 0.4\ndispersion = 1\npulse = 15\n"

@@ -121,7 +121,7 @@ plot::FitPage fit_page(const FitResult& result) {
 }
 
 FigureFile::FigureFile(const std::string& path) : path_(path) {
-  if (!plot::format_of(path, format_) || format_ == plot::Format::kCsv) {
+  if (!plot::format_of(path, format_)) {
     usage_error("--plot " + path + ": the figure's name must end in .svg, .png or .pdf");
   }
   std::string error;

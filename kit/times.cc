@@ -390,19 +390,15 @@ bool level_times(const Curve& curve, const CurveShape& shape, std::span<const do
   return true;
 }
 
-bool pulse_peak(const Curve& curve, const CurveShape& shape, Peak& peak, std::string& error) {
+bool pulse_peak(const Curve& curve, const CurveShape& shape, std::optional<Peak>& peak,
+                std::string& error) {
   if (!valid_shape(shape, error)) return false;
   if (!(shape.pulse > 0.0)) {
     error = "a peak needs a pulse";
     return false;
   }
   try {
-    const std::optional<Peak> found = find_peak(Sampler(curve), shape);
-    if (!found) {
-      error = "no peak found: C/C0 is 0 at every time searched";
-      return false;
-    }
-    peak = *found;
+    peak = find_peak(Sampler(curve), shape);
   } catch (CurveFailure& failure) {
     error = std::move(failure.text);
     return false;

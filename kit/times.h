@@ -66,8 +66,12 @@ bool level_times(const Curve& curve, const CurveShape& shape, std::span<const do
 
 // The peak of a pulse (shape.pulse > 0). Where the top of the curve is flat
 // to within rounding (a pulse much longer than the front's spread), t is
-// within that flat top. False as for level_times, or when no peak is found.
-bool pulse_peak(const Curve& curve, const CurveShape& shape, Peak& peak, std::string& error);
+// within that flat top. No peak (and true) where C/C0 is 0 at every time
+// searched: its values lie below the smallest double, so no time stands out
+// and the largest value is 0. False as for level_times, or when the search
+// finds no peak on a curve that is not 0.
+bool pulse_peak(const Curve& curve, const CurveShape& shape, std::optional<Peak>& peak,
+                std::string& error);
 
 }  // namespace kit
 

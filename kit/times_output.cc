@@ -60,7 +60,7 @@ std::string times_csv(std::span<const TimesRow> rows) {
 std::string peaks_csv(std::span<const PeakRow> rows) {
   std::string out = "x,t_peak,c_rel_peak\n";
   for (const PeakRow& row : rows) {
-    out += shortest(row.x) + ',' + shortest(row.t_peak) + ',' + shortest(row.c_rel_peak) + '\n';
+    out += shortest(row.x) + ',' + field(row.t_peak) + ',' + shortest(row.c_rel_peak) + '\n';
   }
   return out;
 }
@@ -79,7 +79,8 @@ std::string times_json(std::span<const TimesRow> rows) {
 std::string peaks_json(std::span<const PeakRow> rows) {
   Json list = Json::array();
   for (const PeakRow& row : rows) {
-    list.push_back(Json{{"x", row.x}, {"t_peak", row.t_peak}, {"c_rel_peak", row.c_rel_peak}});
+    list.push_back(
+        Json{{"x", row.x}, {"t_peak", json_time(row.t_peak)}, {"c_rel_peak", row.c_rel_peak}});
   }
   return json_text(Json{{"peaks", list}}) + '\n';
 }

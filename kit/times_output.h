@@ -19,7 +19,9 @@ struct TimesRow {
 
 struct PeakRow {
   double x;
-  double t_peak;
+  // None where C/C0 is 0 (below the smallest double) at every time: no
+  // time stands out, and the largest value, c_rel_peak, is 0.
+  std::optional<double> t_peak;
   double c_rel_peak;
 };
 
@@ -32,13 +34,14 @@ struct TextUnits {
 // Header x,level,t_rise,t_fall; an empty field where there is no time.
 // Numbers in their shortest form.
 std::string times_csv(std::span<const TimesRow> rows);
-// Header x,t_peak,c_rel_peak.
+// Header x,t_peak,c_rel_peak; an empty t_peak where there is no peak.
 std::string peaks_csv(std::span<const PeakRow> rows);
 
 // {"times":[{"x":..,"level":..,"t_rise":..,"t_fall":..},...]}, null where
 // there is no time.
 std::string times_json(std::span<const TimesRow> rows);
-// {"peaks":[{"x":..,"t_peak":..,"c_rel_peak":..},...]}
+// {"peaks":[{"x":..,"t_peak":..,"c_rel_peak":..},...]}, t_peak null where
+// there is no peak.
 std::string peaks_json(std::span<const PeakRow> rows);
 
 // Right-aligned columns, seven significant digits, "-" where there is no

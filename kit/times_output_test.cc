@@ -17,6 +17,7 @@ const std::vector<TimesRow> kRows{
 const std::vector<PeakRow> kPeaks{
     {25.0, 42.56764061623332, 0.21961929494396834},
     {0.0, 10.0, 1.0},
+    {1e3, std::nullopt, 0.0},
 };
 
 TEST(TimesOutput, Csv) {
@@ -29,7 +30,8 @@ TEST(TimesOutput, Csv) {
   EXPECT_EQ(peaks_csv(kPeaks),
             "x,t_peak,c_rel_peak\n"
             "25,42.56764061623332,0.21961929494396834\n"
-            "0,10,1\n");
+            "0,10,1\n"
+            "1000,,0\n");
 }
 
 TEST(TimesOutput, Json) {
@@ -42,7 +44,8 @@ TEST(TimesOutput, Json) {
   EXPECT_EQ(peaks_json(kPeaks),
             "{\"peaks\":["
             "{\"x\":25,\"t_peak\":42.56764061623332,\"c_rel_peak\":0.21961929494396834},"
-            "{\"x\":0,\"t_peak\":10,\"c_rel_peak\":1}]}\n");
+            "{\"x\":0,\"t_peak\":10,\"c_rel_peak\":1},"
+            "{\"x\":1000,\"t_peak\":null,\"c_rel_peak\":0}]}\n");
 }
 
 TEST(TimesOutput, TextAlignsColumnsRight) {
@@ -52,9 +55,10 @@ TEST(TimesOutput, TextAlignsColumnsRight) {
             "   25    0.5           -           -\n"
             " 1000    0.5      100000           -\n");
   EXPECT_EQ(peaks_text(kPeaks, {"", ""}),
-            " x    t_peak  c_rel_peak\n"
-            "25  42.56764   0.2196193\n"
-            " 0        10           1\n");
+            "   x    t_peak  c_rel_peak\n"
+            "  25  42.56764   0.2196193\n"
+            "   0        10           1\n"
+            "1000         -           0\n");
 }
 
 }  // namespace

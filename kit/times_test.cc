@@ -197,10 +197,10 @@ TEST(LevelTimes, OfACurveThatIsZeroEverywhere) {
     }
   }
   const Case pulse{1, 25.0, 0.5, 1.25, 1.0, 1e4, false, 10.0};
-  Peak peak{};
+  std::optional<Peak> peak;
   std::string error;
-  EXPECT_FALSE(pulse_peak(curve_of(pulse), shape_of(pulse), peak, error));
-  EXPECT_EQ(error, "no peak found: C/C0 is 0 at every time searched");
+  ASSERT_TRUE(pulse_peak(curve_of(pulse), shape_of(pulse), peak, error)) << error;
+  EXPECT_FALSE(peak.has_value());
 }
 
 // A boundary without flow: the third type lets nothing in, the first type
@@ -227,11 +227,12 @@ TEST(PulsePeak, AgreesWithTheReferencePeaks) {
   for (const PeakRow& row : kPeakRows) {
     SCOPED_TRACE(row.name);
     Evaluations seen;
-    Peak peak{};
+    std::optional<Peak> peak;
     std::string error;
     ASSERT_TRUE(pulse_peak(curve_of(row.c, &seen), shape_of(row.c), peak, error)) << error;
-    EXPECT_NEAR(peak.t, row.t, 1e-8 * row.t);
-    EXPECT_NEAR(peak.c_rel, row.c_rel, 1e-12 * row.c_rel);
+    ASSERT_TRUE(peak.has_value());
+    EXPECT_NEAR(peak->t, row.t, 1e-8 * row.t);
+    EXPECT_NEAR(peak->c_rel, row.c_rel, 1e-12 * row.c_rel);
     EXPECT_GT(seen.smallest_t, 0.0);
   }
 }
@@ -240,28 +241,30 @@ TEST(PulsePeak, AgreesWithTheReferencePeaks) {
 // peak is the end of the pulse.
 TEST(PulsePeak, AtTheFirstTypeBoundaryIsTheEndOfThePulse) {
   const Case c{1, 0.0, 0.5, 1.25, 1.0, 0.0, false, 10.0};
-  Peak peak{};
+  std::optional<Peak> peak;
   std::string error;
   ASSERT_TRUE(pulse_peak(curve_of(c), shape_of(c), peak, error)) << error;
-  EXPECT_EQ(peak.t, 10.0);
-  EXPECT_EQ(peak.c_rel, 1.0);
+  ASSERT_TRUE(peak.has_value());
+  EXPECT_EQ(peak->t, 10.0);
+  EXPECT_EQ(peak->c_rel, 1.0);
 }
 
 // A pulse forty times longer than the front's spread is flat to rounding
 // over its top: the peak lies within the top, at C0.
 TEST(PulsePeak, OfALongPulseLiesOnItsFlatTop) {
   const Case c{1, 25.0, 0.5, 1.25e-3, 1.0, 0.0, false, 40.0};
-  Peak peak{};
+  std::optional<Peak> peak;
   std::string error;
   ASSERT_TRUE(pulse_peak(curve_of(c), shape_of(c), peak, error)) << error;
-  EXPECT_GT(peak.t, 55.0);
-  EXPECT_LT(peak.t, 85.0);
-  EXPECT_EQ(peak.c_rel, 1.0);
+  ASSERT_TRUE(peak.has_value());
+  EXPECT_GT(peak->t, 55.0);
+  EXPECT_LT(peak->t, 85.0);
+  EXPECT_EQ(peak->c_rel, 1.0);
 }
 
 TEST(PulsePeak, NeedsAPulse) {
   const Case c{1, 25.0, 0.5, 1.25, 1.0, 0.0, false, 0.0};
-  Peak peak{};
+  std::optional<Peak> peak;
   std::string error;
   EXPECT_FALSE(pulse_peak(curve_of(c), shape_of(c), peak, error));
   EXPECT_EQ(error, "a peak needs a pulse");
@@ -285,7 +288,7 @@ TEST(Times, PassACurveFailureThrough) {
   EXPECT_FALSE(level_times(failing, {50.0, 0.0}, levels, times, error));
   EXPECT_EQ(error.rfind("C/C0 is not representable at t = ", 0), 0u) << error;
   const int calls_then = calls;
-  Peak peak{};
+  std::optional<Peak> peak;
   error.clear();
   EXPECT_FALSE(pulse_peak(failing, {50.0, 20.0}, peak, error));
   EXPECT_EQ(error.rfind("C/C0 is not representable at t = ", 0), 0u) << error;

@@ -67,6 +67,8 @@ std::string g_abort_message;
 // While the device list is read, the line a library exit shows instead of
 // the library's own message (it has found no drivers at all).
 std::string g_missing_device;
+std::string g_exit_prefix;
+int g_exit_status = 1;
 
 void silence_streams() {
   std::fflush(stdout);
@@ -113,12 +115,12 @@ int on_library_exit(const char* message) {
   restore_streams();
   discard_pending_output();
   if (!g_missing_device.empty()) {
-    std::fprintf(stderr, "soltran_plot: %s\n", g_missing_device.c_str());
+    std::fprintf(stderr, "%s%s\n", g_exit_prefix.c_str(), g_missing_device.c_str());
   } else {
-    std::fprintf(stderr, "soltran_plot: the plotting library failed: %s\n",
+    std::fprintf(stderr, "%sthe plotting library failed: %s\n", g_exit_prefix.c_str(),
                  message && *message ? message : "no message");
   }
-  _exit(kPlotFailureStatus);
+  _exit(g_exit_status);
 }
 
 struct Device {
@@ -134,7 +136,6 @@ Device device_of(Format format) {
     case Format::kPdf:
       return {"pdfcairo", ".pdf", "plplot-driver-cairo"};
     case Format::kSvg:
-    case Format::kCsv:
       break;
   }
   return {"svg", ".svg", "libplplot17"};
@@ -354,6 +355,11 @@ void draw_plan_page(const FigurePlan& plan, double width) {
 
 }  // namespace
 
+void set_library_exit_report(const std::string& prefix, int status) {
+  g_exit_prefix = prefix;
+  g_exit_status = status;
+}
+
 bool device_available(Format format, std::string& error) {
   const Device device = device_of(format);
   const std::string missing = std::string("the plotting library has no ") + device.name +
@@ -416,7 +422,6 @@ DrawOutcome draw_page(Format format, int fd, const std::vector<Rgb>& colours,
       style = {1.1, kCharHeight};
       break;
     case Format::kSvg:
-    case Format::kCsv:
       plspage(72, 72, kPageWidth, kPageHeight, 0, 0);
       style = {1.1, kCharHeight};
       break;

@@ -15,8 +15,10 @@
 
 namespace plot {
 
-// Exit status when the plotting library gives up.
-constexpr int kPlotFailureStatus = 3;
+// How a failure that makes the plotting library end the process is told:
+// the beginning of the one line on standard error ("program: error: ") and
+// the exit status. The command that draws chooses both; by default "" and 1.
+void set_library_exit_report(const std::string& prefix, int status);
 
 // Page sizes: PNG in pixels at kPngDpi; SVG and PDF in points (A4).
 constexpr int kPngWidth = 1240;
@@ -25,9 +27,9 @@ constexpr int kPngDpi = 150;
 constexpr int kPageWidth = 595;
 constexpr int kPageHeight = 842;
 
-// Whether the plotting library has the device that draws `format` (not
-// kCsv). When it has not, `error` names the device and the Debian package
-// that brings it. The library's device list is read without starting a
+// Whether the plotting library has the device that draws `format`. When
+// it has not, `error` names the device and the Debian package that brings
+// it. The library's device list is read without starting a
 // page, so nothing is written and nothing is asked on the terminal.
 bool device_available(Format format, std::string& error);
 
@@ -38,7 +40,7 @@ struct DrawOutcome {
   std::string library_error;  // for kLibraryFailed
 };
 
-// Draws the page in `format` (not kCsv) into the open file `fd`, which stays
+// Draws the page in `format` into the open file `fd`, which stays
 // open. Every byte the library writes goes through a checked write(2), so a
 // file that cannot be written completely is known. Standard input is closed
 // to the library, and standard output and error are kept silent while it

@@ -91,8 +91,6 @@ bool format_of(const std::string& name, Format& format) {
     format = Format::kPng;
   } else if (ext == "pdf") {
     format = Format::kPdf;
-  } else if (ext == "csv") {
-    format = Format::kCsv;
   } else {
     return false;
   }

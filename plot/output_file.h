@@ -10,7 +10,7 @@
 
 namespace plot {
 
-enum class Format { kSvg, kPng, kPdf, kCsv };
+enum class Format { kSvg, kPng, kPdf };
 
 // The format named by the extension of `name` (letter case ignored).
 bool format_of(const std::string& name, Format& format);

@@ -27,7 +27,7 @@ TEST(PlotOutputFile, FormatFollowsTheExtension) {
   for (const Case& c :
        {Case{"a.svg", true, F::kSvg}, Case{"A.SVG", true, F::kSvg},
         Case{"d/a.b.png", true, F::kPng}, Case{"x.Pdf", true, F::kPdf},
-        Case{"x.csv", true, F::kCsv}, Case{"x.txt", false, F::kSvg}, Case{"x", false, F::kSvg},
+        Case{"x.csv", false, F::kSvg}, Case{"x.txt", false, F::kSvg}, Case{"x", false, F::kSvg},
         Case{"x.svg/y", false, F::kSvg}, Case{".svg", false, F::kSvg},
         Case{"d/.png", false, F::kSvg}, Case{"x.svgz", false, F::kSvg}}) {
     plot::Format f = plot::Format::kSvg;

@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# Whole-process times of the plot companion against the calculator on the
+# Whole-process times of soltran-kit plot against the calculator on the
 # project's full-capacity deck, examples/full_capacity.dat (100
 # x-coordinates, 20 times, third type with decay):
-# medians of repeated runs, and each companion format as a ratio to the
-# calculator's run. Usage: plot/plot_bench.sh [BUILD_DIR] [RUNS]
+# medians of repeated runs, and each figure format (and the same values as
+# a wide table) as a ratio to the calculator's run. Usage: plot/plot_bench.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 build="$(cd "${1:-$here/../build}" && pwd)"
 runs="${2:-30}"
-for p in soltran soltran_plot; do
+for p in soltran soltran-kit; do
   [ -x "$build/$p" ] || { echo "missing $build/$p (build first)" >&2; exit 1; }
 done
 command -v hyperfine >/dev/null || { echo "hyperfine is needed (apt-get install hyperfine)" >&2; exit 1; }
@@ -23,10 +23,10 @@ cd "$work"
 # message) and subtracts the time of the shell that runs each command.
 hyperfine --warmup 3 --runs "$runs" --export-json times.json --style basic \
   -n soltran "$build/soltran < answers" \
-  -n svg "$build/soltran_plot deck.dat out.svg" \
-  -n png "$build/soltran_plot deck.dat out.png" \
-  -n pdf "$build/soltran_plot deck.dat out.pdf" \
-  -n csv "$build/soltran_plot deck.dat out.csv" >/dev/null
+  -n svg "$build/soltran-kit plot deck.dat -o out.svg" \
+  -n png "$build/soltran-kit plot deck.dat -o out.png" \
+  -n pdf "$build/soltran-kit plot deck.dat -o out.pdf" \
+  -n csv "$build/soltran-kit table deck.dat --wide -o out.csv" >/dev/null
 
 python3 - times.json <<'PY'
 import json, statistics, sys

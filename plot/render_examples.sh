@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# Renders the example decks' figures committed under examples/ (shown in
-# the README). Usage: plot/render_examples.sh [BUILD_DIR]
+# Renders the figures committed under examples/ (shown in the README): the
+# two example decks, and the tracer test of the README's walkthrough with
+# its measured points. Usage: plot/render_examples.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
+kit="$build/soltran-kit"
 for deck in first_type third_type; do
   for ext in svg png; do
-    "$build/soltran_plot" "$root/examples/$deck.dat" "$root/examples/$deck.$ext"
+    "$kit" plot "$root/examples/$deck.dat" -o "$root/examples/$deck.$ext"
   done
+done
+for ext in svg png; do
+  "$kit" plot "$root/examples/tracer.toml" --observations "$root/examples/tracer_observed.csv" \
+    -o "$root/examples/tracer.$ext"
 done

@@ -103,7 +103,7 @@ py::dict peak(const py::object& x_in, const CaseArguments& arguments) {
   std::vector<double> xs, t_peak, c_peak;
   for (const kit::PeakRow& row : rows) {
     xs.push_back(row.x);
-    t_peak.push_back(row.t_peak);
+    t_peak.push_back(row.t_peak ? *row.t_peak : std::numeric_limits<double>::quiet_NaN());
     c_peak.push_back(row.c_rel_peak);
   }
   py::dict out;
@@ -204,8 +204,9 @@ constexpr const char* kPeakDoc =
     R"(The peak of a pulse's breakthrough curve at each x, as soltran-kit times
 --peak: the time to 1e-8 relative (a root of dC/dt) and C/C0 there.
 
-Returns {"x", "t_peak", "c_rel_peak"}: float64 arrays, NaN for both where
-C/C0 is 0 at every time searched. ValueError without a pulse.
+Returns {"x", "t_peak", "c_rel_peak"}: float64 arrays; where C/C0 is 0 at
+every time searched, t_peak is NaN and c_rel_peak 0. ValueError without a
+pulse.
 )";
 
 constexpr const char* kReadDeckDoc =

@@ -463,7 +463,7 @@ int record_number(int number) {
 namespace {
 
 // The unit table's part of the run end, registered at start-up: every
-// program that links the table (the calculator, the plot companion, a test's
+// program that links the table (the calculator, the toolkit's deck reader, a test's
 // child, a fuzz target) gets its units closed by every report.
 const bool kRegistered = [] {
   set_unit_services({&close_all_units, &flush_console, &unit_name, &console_line_pending,

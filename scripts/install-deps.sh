@@ -6,8 +6,8 @@
 # Groups:
 #   build       the compiler and build tools: soltran itself
 #   test        GoogleTest and Google Benchmark: the test suite, the benchmarks
-#   figures     PLplot with its cairo drivers: the plot companion soltran_plot
-#   kit         CLI11, toml++, nlohmann-json and GSL: the toolkit soltran-kit (with figures)
+#   figures     PLplot with its cairo drivers: the plot subcommand of soltran-kit
+#   kit         CLI11, toml++, nlohmann-json and GSL: the toolkit soltran-kit
 #   python      pybind11, numpy, pytest and matplotlib for Debian's python3: the
 #               Python module soltran, its tests and its example (with kit)
 #   fuzz        clang with its sanitizer and libFuzzer runtimes: the fuzz targets

@@ -1,5 +1,5 @@
 // The boundary types a deck's code IBC can select: for each, the texts that
-// name it in the report and in the companion's figures, and the routine that
+// name it in the report and in the toolkit's figures, and the routine that
 // solves it. Every place that names or solves a boundary type looks it up
 // here, so a new type is one more row.
 #ifndef SOLUTIONS_BOUNDARY_TYPES_H_

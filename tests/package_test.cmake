@@ -30,15 +30,18 @@ set(expected
   ${LIBDIR}/cmake/soltran/soltranConfig.cmake
   ${LIBDIR}/cmake/soltran/soltranConfigVersion.cmake
   ${LIBDIR}/cmake/soltran/soltranTargets.cmake)
-if(WITH_PLOT)
-  list(APPEND expected ${BINDIR}/soltran_plot ${MANDIR}/man1/soltran_plot.1)
-endif()
 if(WITH_KIT)
   list(APPEND expected ${BINDIR}/soltran-kit ${MANDIR}/man1/soltran-kit.1)
 endif()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${prefix}/${file})
     message(FATAL_ERROR "not installed: ${file}")
+  endif()
+endforeach()
+# The plot companion of earlier versions is the kit's plot subcommand now.
+foreach(file ${BINDIR}/soltran_plot ${MANDIR}/man1/soltran_plot.1)
+  if(EXISTS ${prefix}/${file})
+    message(FATAL_ERROR "installed, though replaced by soltran-kit plot: ${file}")
   endif()
 endforeach()
 # The test's own headers and the rooms' internals stay out of the prefix.
@@ -67,6 +70,17 @@ if(WITH_KIT)
     WORKING_DIRECTORY ${run_dir} RESULT_VARIABLE status OUTPUT_VARIABLE table)
   if(NOT status EQUAL 0 OR NOT table MATCHES "^x,t,c_rel,c\n10,30,0\\.81076")
     message(FATAL_ERROR "installed soltran-kit: status ${status}, output:\n${table}")
+  endif()
+  # Its figure of the deck, where the plot subcommand is built.
+  execute_process(COMMAND ${prefix}/${BINDIR}/soltran-kit plot first_type.dat -o figure.svg
+    WORKING_DIRECTORY ${run_dir} RESULT_VARIABLE status ERROR_VARIABLE err)
+  if(WITH_PLOT)
+    file(READ ${run_dir}/figure.svg svg LIMIT 64)
+    if(NOT status EQUAL 0 OR NOT svg MATCHES "^<\\?xml")
+      message(FATAL_ERROR "installed soltran-kit plot: status ${status}: ${err}")
+    endif()
+  elseif(status EQUAL 0)
+    message(FATAL_ERROR "installed soltran-kit has a plot subcommand without PLplot")
   endif()
 endif()
 # The installed Python module, found through the prefix's site-packages,

@@ -105,7 +105,7 @@ def test_equal_the_kits_times_bit_for_bit(case):
 def test_a_curve_that_is_zero_everywhere_has_no_peak():
     # F(t) - F(t - T0) is exactly 0 when T0 is below a unit in the last place of t.
     got = soltran.peak([25.0], **TRACER, pulse=1e-300)
-    assert math.isnan(got["t_peak"][0]) and math.isnan(got["c_rel_peak"][0])
+    assert math.isnan(got["t_peak"][0]) and got["c_rel_peak"][0] == 0.0
 
 
 def test_refusals():

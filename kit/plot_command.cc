@@ -1,0 +1,115 @@
+// The plot subcommand: the case's concentration profiles and breakthrough
+// curves, drawn smooth from a dense evaluation on the kit's grid, with
+// measured points where given, into an SVG, PNG or PDF file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "kit/case_figure.h"
+#include "kit/cli.h"
+#include "kit/commands.h"
+#include "kit/error.h"
+#include "plot/figure.h"
+#include "plot/figure_plan.h"
+#include "plot/observations.h"
+#include "plot/output_file.h"
+
+namespace kit {
+namespace {
+
+struct PlotSettings {
+  explicit PlotSettings(CLI::App& command) : case_options(command) {}
+  CaseOptions case_options;
+  std::string observations;
+  bool log_time = false;
+};
+
+std::string quoted(const std::string& name) { return "'" + name + "'"; }
+
+std::string cannot_write(const std::string& output, int error) {
+  return "cannot write " + quoted(output) + ": " + std::strerror(error);
+}
+
+// What can be found wrong with the output before the case is evaluated, so
+// a long evaluation does not end in a refusal it could have begun with.
+plot::Format check_output(const std::string& output, const std::string& case_file) {
+  if (output.empty() || output == "-") {
+    usage_error("plot needs -o OUTPUT.svg, OUTPUT.png or OUTPUT.pdf");
+  }
+  plot::Format format = plot::Format::kSvg;
+  if (!plot::format_of(output, format)) {
+    usage_error("unknown output format for " + quoted(output) +
+                " (the extension must be .svg, .png or .pdf; the values as CSV: table --wide)");
+  }
+  struct stat output_stat;
+  if (stat(output.c_str(), &output_stat) == 0) {
+    struct stat case_stat;
+    if (!case_file.empty() && stat(case_file.c_str(), &case_stat) == 0 &&
+        output_stat.st_dev == case_stat.st_dev && output_stat.st_ino == case_stat.st_ino) {
+      usage_error("output " + quoted(output) + " is the case file itself");
+    }
+    if (S_ISDIR(output_stat.st_mode)) usage_error(cannot_write(output, EISDIR));
+  }
+  const std::string dir = plot::directory_of(output);
+  if (access(dir.c_str(), W_OK | X_OK) != 0) usage_error(cannot_write(output, errno));
+  return format;
+}
+
+void run_plot(const PlotSettings& settings) {
+  plot::set_library_exit_report(std::string(kProgramName) + ": error: ", kValueStatus);
+  const std::string& output = settings.case_options.output();
+  const plot::Format format = check_output(output, settings.case_options.case_file());
+  const CheckedCase checked = settings.case_options.checked();
+  plot::FigureData data = figure_of_case(checked.c, checked.derived);
+  data.log_time = settings.log_time;
+  std::string error;
+  if (!settings.observations.empty() &&
+      !plot::read_observations(settings.observations, checked.c.c0, data.observations, error)) {
+    usage_error(error);
+  }
+  if (!plot::device_available(format, error)) throw Error(kValueStatus, error);
+  // Every curve is evaluated before the output file exists.
+  plot::FigurePlan plan;
+  if (!plot::plan_figure(data, plan, error)) throw Error(kValueStatus, error);
+
+  plot::PendingOutput file;
+  if (!file.create(output)) usage_error(cannot_write(output, errno));
+  const plot::DrawOutcome drawn = plot::draw_figure(plan, format, file.fd());
+  if (drawn.kind == plot::DrawOutcome::Kind::kWriteFailed) {
+    file.discard();
+    throw Error(kValueStatus, cannot_write(output, drawn.write_error));
+  }
+  if (drawn.kind == plot::DrawOutcome::Kind::kLibraryFailed) {
+    file.discard();
+    throw Error(kValueStatus, drawn.library_error);
+  }
+  if (!file.commit()) throw Error(kValueStatus, cannot_write(output, errno));
+}
+
+}  // namespace
+
+void add_plot_command(CLI::App& app) {
+  CLI::App* command = app.add_subcommand(
+      "plot", "concentration profiles and breakthrough curves as smooth curves, into -o "
+              "OUTPUT.svg, .png or .pdf");
+  auto settings = std::make_shared<PlotSettings>(*command);
+  command
+      ->add_option("--observations", settings->observations,
+                   "measured concentrations to draw as points: a CSV file with columns x, t "
+                   "and c (C, divided by C0 on the figure)")
+      ->type_name("FILE.csv");
+  command->add_flag("--log-time", settings->log_time,
+                    "a logarithmic time axis (the breakthrough curves over the times above 0)");
+  command->footer(
+      "Each curve is evaluated at 400 points over the case's range and passes through markers "
+      "at the case's own x and t; at most 20 profiles and 8 breakthrough curves are drawn. A "
+      "panel whose axis would hold one value is left out.");
+  command->callback([settings] { run_plot(*settings); });
+}
+
+}  // namespace kit
