@@ -17,6 +17,7 @@
 #include "python/binding.h"
 #include "python/broadcast.h"
 #include "python/case_arguments.h"
+#include "python/fit_binding.h"
 #include "soltran/version.h"
 
 namespace soltran_python {
@@ -232,4 +233,5 @@ PYBIND11_MODULE(soltran, m) {
                                                       py::arg("x"), py::arg("levels"));
   def_with_case<const py::object&>(m, "peak", &peak, kPeakDoc, py::arg("x"));
   m.def("read_deck", &read_deck, kReadDeckDoc, py::arg("path"));
+  define_fit(m);
 }
