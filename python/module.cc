@@ -172,6 +172,10 @@ The routines take VX = V/R, DX = D/R, DK = mu/R. With U = sqrt(VX^2 +
 At t <= 0, C = 0 for x > 0, and at x = 0 the limit t -> 0+ (C0 for the first
 type, 0 for the third). Growth is allowed where VX^2 + 4 DX DK >= 0.
 
+fit(x, t, c, fit=[...], **case) fits parameters of the case to observed
+concentrations, with standard errors, 95% intervals and correlations, as
+soltran-kit fit (see its help).
+
 Errors: ValueError for a bad argument (the message names it); OverflowError
 for a point whose value is not representable as a double (the first such
 point in the result's order is named).
