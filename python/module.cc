@@ -17,6 +17,7 @@
 #include "python/binding.h"
 #include "python/broadcast.h"
 #include "python/case_arguments.h"
+#include "python/fit_binding.h"
 #include "soltran/version.h"
 
 namespace soltran_python {
@@ -171,6 +172,10 @@ The routines take VX = V/R, DX = D/R, DK = mu/R. With U = sqrt(VX^2 +
 At t <= 0, C = 0 for x > 0, and at x = 0 the limit t -> 0+ (C0 for the first
 type, 0 for the third). Growth is allowed where VX^2 + 4 DX DK >= 0.
 
+fit(x, t, c, fit=[...], **case) fits parameters of the case to observed
+concentrations, with standard errors, 95% intervals and correlations, as
+soltran-kit fit (see its help).
+
 Errors: ValueError for a bad argument (the message names it); OverflowError
 for a point whose value is not representable as a double (the first such
 point in the result's order is named).
@@ -233,4 +238,5 @@ PYBIND11_MODULE(soltran, m) {
                                                       py::arg("x"), py::arg("levels"));
   def_with_case<const py::object&>(m, "peak", &peak, kPeakDoc, py::arg("x"));
   m.def("read_deck", &read_deck, kReadDeckDoc, py::arg("path"));
+  define_fit(m);
 }

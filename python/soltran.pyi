@@ -1,5 +1,6 @@
 """One-dimensional solute transport: the closed forms of soltran-kit on numpy arrays."""
 
+from collections.abc import Mapping, Sequence
 from os import PathLike
 from typing import Literal, TypedDict, overload
 
@@ -10,6 +11,7 @@ __version__: str
 
 Boundary = Literal["first", "third"]
 DecayPhase = Literal["dissolved", "both"]
+FitName = Literal["velocity", "dispersion", "dispersivity", "retardation", "decay", "c0", "pulse"]
 _Scalar = float | int | np.floating | np.integer
 _Values = npt.ArrayLike
 
@@ -108,3 +110,46 @@ def read_deck(
     path: str | PathLike[str],
 ) -> tuple[Case, npt.NDArray[np.float64], npt.NDArray[np.float64]]:
     """A soltran input deck: its case as keyword arguments, its x and t."""
+
+class FitResult:
+    """soltran.fit's result: the content of soltran-kit fit's report."""
+
+    parameters: list[str]
+    estimates: dict[str, float]
+    stderr: dict[str, float | None]
+    t_values: dict[str, float | None]
+    ci95: dict[str, tuple[float, float] | None]
+    correlation: dict[str, dict[str, float | None]]
+    r2: float
+    rss: float
+    rmse: float
+    n: int
+    p: int
+    iterations: int
+    converged: bool
+    reason: str
+    warnings: list[str]
+    fitted: npt.NDArray[np.float64]
+    residuals: npt.NDArray[np.float64]
+    case: Case
+
+def fit(
+    x: _Values,
+    t: _Values,
+    c: _Values,
+    fit: FitName | str | Sequence[FitName | str],
+    weights: Literal["1/c"] | _Values | None = None,
+    bounds: Mapping[str, tuple[float, float]] | None = None,
+    *,
+    boundary: Boundary | None,
+    velocity: float | None,
+    dispersion: float | None = None,
+    dispersivity: float | None = None,
+    diffusion: float = 0.0,
+    retardation: float = 1.0,
+    decay: float = 0.0,
+    decay_phase: DecayPhase = "dissolved",
+    pulse: float | None = None,
+    c0: float = 1.0,
+) -> FitResult:
+    """Transport parameters fitted to observed concentrations, as soltran-kit fit."""

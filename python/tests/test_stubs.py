@@ -1,4 +1,5 @@
-"""The type stubs name every argument the module takes, with its default."""
+"""The type stubs name every argument the module takes, with its default, and every
+attribute of the classes it returns."""
 import ast
 import re
 
@@ -22,6 +23,15 @@ def stub_functions():
     return functions
 
 
+def stub_classes():
+    """The stub's classes the module defines (not its TypedDicts, which are plain dicts
+    at run time): {name: [attribute...]}."""
+    tree = ast.parse((SOURCE / "python" / "soltran.pyi").read_text())
+    return {node.name: [a.target.id for a in node.body if isinstance(a, ast.AnnAssign)]
+            for node in tree.body if isinstance(node, ast.ClassDef)
+            and not any(getattr(b, "id", None) == "TypedDict" for b in node.bases)}
+
+
 def module_signature(function):
     # pybind11 writes the signature as the docstring's first line.
     first = function.__doc__.splitlines()[0]
@@ -40,9 +50,13 @@ def module_signature(function):
 
 
 def test_the_stubs_match_the_module():
-    stubs = stub_functions()
+    stubs, classes = stub_functions(), stub_classes()
     public = sorted(n for n in dir(soltran) if not n.startswith("_"))
-    assert sorted(stubs) == public
+    assert sorted([*stubs, *classes]) == public
+    for name, attributes in classes.items():
+        cls = getattr(soltran, name)
+        assert sorted(attributes) == sorted(n for n in dir(cls) if not n.startswith("_")), name
+        assert cls.__doc__.count("\n") > 3
     for name, (positional, keywords, defaults) in stubs.items():
         got = module_signature(getattr(soltran, name))
         assert got == (positional, keywords, defaults), name

@@ -1,0 +1,359 @@
+#include "python/fit_binding.h"
+
+#include <cmath>
+#include <optional>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/case.h"
+#include "kit/error.h"
+#include "kit/fit.h"
+#include "kit/fit_observations.h"
+#include "kit/number_text.h"
+#include "python/binding.h"
+#include "python/broadcast.h"
+#include "python/case_arguments.h"
+
+namespace soltran_python {
+namespace {
+
+// As soltran-kit fit lists them where a name is unknown.
+constexpr const char* kFitNames =
+    "velocity, dispersion or dispersivity, retardation, decay, c0, pulse";
+
+// What fit hands back: the kit's result as Python objects, built once with
+// the interpreter's lock held.
+struct FitOutcome {
+  py::list parameters;  // the fitted names, in the report's order
+  py::dict estimates;   // every parameter of the model, fitted and fixed
+  py::dict standard_errors;
+  py::dict t_values;
+  py::dict ci95;
+  py::dict correlation;
+  py::dict case_arguments;  // the case with the estimates in it
+  double r2 = 0.0;
+  double rss = 0.0;
+  double rmse = 0.0;
+  std::size_t n = 0;
+  std::size_t p = 0;
+  std::size_t iterations = 0;
+  bool converged = false;
+  std::string reason;
+  py::list warnings;
+  py::array_t<double> fitted;
+  py::array_t<double> residuals;
+};
+
+[[noreturn]] void refuse(const std::string& message) { throw std::invalid_argument(message); }
+
+std::vector<kit::FitParameter> fitted_names(const py::object& names) {
+  std::vector<std::string> words;
+  if (py::isinstance<py::str>(names)) {
+    // One name, or the kit's comma-separated list.
+    const std::string text = names.cast<std::string>();
+    for (std::size_t b = 0; !text.empty();) {
+      const std::size_t e = text.find(',', b);
+      words.push_back(text.substr(b, e == std::string::npos ? std::string::npos : e - b));
+      if (e == std::string::npos) break;
+      b = e + 1;
+    }
+  } else {
+    try {
+      words = names.cast<std::vector<std::string>>();
+    } catch (const py::cast_error&) {
+      refuse(std::string("fit must be a parameter name or a list of names (") + kFitNames +
+             ")");
+    }
+  }
+  std::vector<kit::FitParameter> out;
+  for (const std::string& word : words) {
+    kit::FitParameter p;
+    if (!kit::fit_parameter_of(word, p)) {
+      refuse("fit " + word + ": the model has no parameter '" + word + "' (" + kFitNames + ")");
+    }
+    out.push_back(p);
+  }
+  return out;
+}
+
+std::vector<kit::FitBound> fit_bounds(const py::object& bounds) {
+  std::vector<kit::FitBound> out;
+  if (bounds.is_none()) return out;
+  if (!py::hasattr(bounds, "items")) refuse("bounds must be a dict {name: (lo, hi)}");
+  for (const py::handle item : bounds.attr("items")()) {
+    const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
+    if (!py::isinstance<py::str>(pair[0])) {
+      refuse("bounds must be a dict {name: (lo, hi)}: its key " +
+             py::repr(pair[0]).cast<std::string>() + " is not a parameter name");
+    }
+    const std::string name = pair[0].cast<std::string>();
+    kit::FitBound b{};
+    if (!kit::fit_parameter_of(name, b.parameter)) {
+      refuse("bounds['" + name + "']: the model has no parameter '" + name + "' (" + kFitNames +
+             ")");
+    }
+    try {
+      std::tie(b.low, b.high) = pair[1].cast<std::pair<double, double>>();
+    } catch (const py::cast_error&) {
+      refuse("bounds['" + name + "'] must be a pair (lo, hi) of numbers");
+    }
+    out.push_back(b);
+  }
+  return out;
+}
+
+std::vector<std::ptrdiff_t> shape_of(const DoubleArray& a) {
+  return {a.shape(), a.shape() + a.ndim()};
+}
+
+// The elements of `a` repeated to `shape`, in C order.
+std::vector<double> spread(const DoubleArray& a, const py::tuple& shape) {
+  const DoubleArray b =
+      DoubleArray::ensure(py::module_::import("numpy").attr("broadcast_to")(a, shape));
+  return {b.data(), b.data() + b.size()};
+}
+
+void check_values(const std::vector<double>& values, const char* name, const char* below) {
+  for (double v : values) {
+    if (!std::isfinite(v)) refuse(std::string(name) + " must be a finite number");
+    if (below && v < 0.0) refuse(std::string(name) + " value " + kit::shortest(v) + below);
+  }
+}
+
+py::object optional_float(const std::optional<double>& value) {
+  return value ? py::object(py::float_(*value)) : py::object(py::none());
+}
+
+py::dict fitted_case_arguments(const kit::Case& c) {
+  py::dict k;
+  k["boundary"] = kit::boundary_name(*c.boundary);
+  k["velocity"] = *c.velocity;
+  if (c.dispersivity) {
+    k["dispersivity"] = *c.dispersivity;
+    k["diffusion"] = c.diffusion.value_or(0.0);
+  } else {
+    k["dispersion"] = *c.dispersion;
+  }
+  k["retardation"] = c.retardation;
+  k["decay"] = c.decay;
+  k["decay_phase"] = kit::decay_phase_name(c.decay_phase);
+  k["pulse"] = optional_float(c.pulse);
+  k["c0"] = c.c0;
+  return k;
+}
+
+FitOutcome outcome_of(const kit::FitResult& r, const py::tuple& shape) {
+  FitOutcome out;
+  for (kit::FitParameter p : r.fitted) out.parameters.append(kit::fit_parameter_name(p));
+  for (const kit::ParameterResult& p : r.parameters) {
+    const char* name = kit::fit_parameter_name(p.parameter);
+    out.estimates[name] = p.estimate;
+    out.standard_errors[name] = optional_float(p.standard_error);
+    out.t_values[name] = optional_float(p.t_value);
+    out.ci95[name] = p.ci_low && p.ci_high ? py::object(py::make_tuple(*p.ci_low, *p.ci_high))
+                                           : py::object(py::none());
+  }
+  for (std::size_t a = 0; a < r.p; ++a) {
+    py::dict row;
+    for (std::size_t b = 0; b < r.p; ++b) {
+      row[kit::fit_parameter_name(r.fitted[b])] = optional_float(r.correlation[a][b]);
+    }
+    out.correlation[kit::fit_parameter_name(r.fitted[a])] = row;
+  }
+  out.case_arguments = fitted_case_arguments(r.fitted_case);
+  out.r2 = r.r2;
+  out.rss = r.rss;
+  out.rmse = r.rmse;
+  out.n = r.n;
+  out.p = r.p;
+  out.iterations = r.iterations;
+  out.converged = r.converged;
+  out.reason = r.reason;
+  for (const std::string& w : r.warnings) out.warnings.append(fit_message(w));
+  std::vector<py::ssize_t> dims;
+  for (const py::handle d : shape) dims.push_back(d.cast<py::ssize_t>());
+  out.fitted = py::array_t<double>(dims);
+  out.residuals = py::array_t<double>(dims);
+  double* fitted = out.fitted.mutable_data();
+  double* residuals = out.residuals.mutable_data();
+  for (std::size_t i = 0; i < r.observations.size(); ++i) {
+    fitted[i] = r.observations[i].fitted;
+    residuals[i] = r.observations[i].residual;
+  }
+  return out;
+}
+
+FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object& c_in,
+               const py::object& names, const py::object& weights,
+               const py::object& bounds, const CaseArguments& arguments) {
+  std::vector<DoubleArray> arrays = {as_doubles(x_in, "x"), as_doubles(t_in, "t"),
+                                     as_doubles(c_in, "c")};
+  kit::FitOptions options;
+  if (weights.is_none()) {
+    options.weighting = kit::Weighting::kNone;
+  } else if (py::isinstance<py::str>(weights)) {
+    const std::string word = weights.cast<std::string>();
+    if (word == "1/c") {
+      options.weighting = kit::Weighting::kRelative;
+    } else if (word == "none") {
+      options.weighting = kit::Weighting::kNone;
+    } else {
+      refuse("weights must be None, '1/c' or an array of weights, not '" + word + "'");
+    }
+  } else {
+    arrays.push_back(as_doubles(weights, "weights"));
+    options.weighting = kit::Weighting::kColumn;
+  }
+  const bool weighted = arrays.size() == 4;
+
+  py::list shapes;
+  for (const DoubleArray& a : arrays) shapes.append(py::tuple(py::cast(shape_of(a))));
+  py::tuple shape;
+  try {
+    shape = py::module_::import("numpy").attr("broadcast_shapes")(*shapes);
+  } catch (const py::error_already_set& e) {
+    if (!e.matches(PyExc_ValueError)) throw;
+    std::string texts;
+    for (const DoubleArray& a : arrays) texts += " " + shape_text(shape_of(a));
+    refuse(std::string(weighted ? "x, t, c and weights" : "x, t and c") +
+           " cannot be broadcast together with shapes" + texts);
+  }
+  const std::vector<double> x = spread(arrays[0], shape), t = spread(arrays[1], shape),
+                            c = spread(arrays[2], shape);
+  const std::vector<double> w = weighted ? spread(arrays[3], shape) : std::vector<double>();
+
+  // The case, with x and t checked as the kit checks its lists.
+  const CheckedCase checked = checked_case(arguments, x, t);
+  check_values(t, "t", " is below 0 (observations start at t = 0)");
+  check_values(c, "c", nullptr);
+  check_values(w, "weights", " is below 0");
+  options.fit = fitted_names(names);
+  options.bounds = fit_bounds(bounds);
+
+  kit::Observations observations;
+  observations.has_weight = weighted;
+  observations.points.reserve(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    observations.points.push_back({x[i], t[i], c[i], weighted ? w[i] : 1.0});
+  }
+  kit::FitResult result;
+  try {
+    py::gil_scoped_release unlocked;
+    result = kit::fit(checked.c, observations, options);
+  } catch (const kit::Error& e) {
+    const std::string message = fit_message(e.what());
+    if (e.status() == kit::kValueStatus) throw std::overflow_error(message);
+    refuse(message);
+  }
+  return outcome_of(result, shape);
+}
+
+py::str outcome_repr(const FitOutcome& o) {
+  return py::str("FitResult(estimates={!r}, stderr={!r}, r2={!r}, n={!r}, converged={!r}, "
+                 "warnings={!r})")
+      .format(o.estimates, o.standard_errors, o.r2, o.n, o.converged, o.warnings);
+}
+
+constexpr const char* kFitDoc =
+    R"(Fits transport parameters to observed concentrations, as soltran-kit fit
+(the same routine, the same numbers): weighted nonlinear least squares by
+GSL's trust-region solver (Levenberg-Marquardt with geodesic acceleration)
+over the logarithm of each fitted parameter, so that none can change sign
+(a dispersion never steps below zero; a velocity keeps the sign of its
+start).
+
+x, t, c     the observations: the concentration C (in the units of C0) at
+            (x, t); numbers or arrays that broadcast together (x >= 0,
+            t >= 0, all finite); each point one observation, in C order.
+fit         the names of the parameters to fit, among velocity, dispersion
+            or dispersivity (the one the case has), retardation, decay, c0
+            and pulse: a list, or one name (or "velocity,dispersion").
+weights     None: every residual counts alike; "1/c": each residual divided
+            by its observed concentration (relative errors; no observed 0);
+            an array (broadcast with x, t and c, each >= 0): it multiplies
+            each squared residual.
+bounds      {name: (lo, hi)} with 0 < lo < hi keeps a fitted parameter
+            within [lo, hi] (for the velocity, |V|).
+The case's keyword arguments (see the module's help) give the model, the
+start of every fitted parameter (which must be non-zero) and the value of
+every fixed one.
+
+Returns a FitResult: estimates, stderr, t_values and ci95 (estimate +- t SE,
+Student's t on n - p degrees of freedom) keyed by parameter name, the fixed
+parameters with their value and None for the rest; the correlation matrix;
+r2, rss, rmse; n, p, iterations, converged, reason; the warnings (not
+converged, |r| > 0.99, at a bound, an interval wider than its estimate, a
+singular J^T W J); the fitted values and residuals in the broadcast shape;
+and case, the keyword arguments with the estimates in them. The
+interpreter's lock is released during the fit.
+
+Raises ValueError for a bad argument (the kit's message in the Python names)
+and OverflowError where a value at the start or at the optimum is not
+representable as a double.
+)";
+
+constexpr const char* kResultDoc =
+    R"(The result of soltran.fit: the content of soltran-kit fit's report.
+
+parameters   the fitted names, in the report's order
+estimates    {name: value} for every parameter of the model, fitted or fixed
+stderr       {name: standard error}, by the delta method from the covariance
+             s^2 (J^T W J)^-1 of the logarithms; None for a fixed parameter
+             and for every parameter where J^T W J is singular
+t_values     {name: estimate / stderr}, None likewise
+ci95         {name: (low, high)}, estimate +- t SE, None likewise
+correlation  {name: {name: r}} between the fitted parameters, None entries
+             where J^T W J is singular
+r2           1 - rss / (weighted total sum of squares); NaN where the
+             observations do not vary
+rss, rmse    the weighted residual sum of squares, sqrt(rss / n)
+n, p         the numbers of observations and of fitted parameters
+iterations, converged, reason   how the solver ended
+warnings     the report's warnings, each without its "warning: "
+fitted       the model at every observation, in the broadcast shape
+residuals    observed - fitted, likewise
+case         the case's keyword arguments with the estimates in them, for
+             concentration(x, t, **result.case)
+)";
+
+}  // namespace
+
+std::string fit_message(const std::string& kit_message) {
+  static const std::regex with_range(R"(--bound ([a-z0-9]+)=([^:\s]+):([^:)\s]+))");
+  static const std::regex named(R"(--bound ([a-z0-9]+))");
+  std::string text = std::regex_replace(kit_message, with_range, "bounds['$1'] = ($2, $3)");
+  text = std::regex_replace(text, named, "bounds['$1']");
+  return python_message(text);
+}
+
+void define_fit(py::module_& m) {
+  py::class_<FitOutcome>(m, "FitResult", kResultDoc)
+      .def_readonly("parameters", &FitOutcome::parameters)
+      .def_readonly("estimates", &FitOutcome::estimates)
+      .def_readonly("stderr", &FitOutcome::standard_errors)
+      .def_readonly("t_values", &FitOutcome::t_values)
+      .def_readonly("ci95", &FitOutcome::ci95)
+      .def_readonly("correlation", &FitOutcome::correlation)
+      .def_readonly("r2", &FitOutcome::r2)
+      .def_readonly("rss", &FitOutcome::rss)
+      .def_readonly("rmse", &FitOutcome::rmse)
+      .def_readonly("n", &FitOutcome::n)
+      .def_readonly("p", &FitOutcome::p)
+      .def_readonly("iterations", &FitOutcome::iterations)
+      .def_readonly("converged", &FitOutcome::converged)
+      .def_readonly("reason", &FitOutcome::reason)
+      .def_readonly("warnings", &FitOutcome::warnings)
+      .def_readonly("fitted", &FitOutcome::fitted)
+      .def_readonly("residuals", &FitOutcome::residuals)
+      .def_readonly("case", &FitOutcome::case_arguments)
+      .def("__repr__", &outcome_repr);
+  def_with_case<const py::object&, const py::object&, const py::object&, const py::object&,
+                const py::object&, const py::object&>(
+      m, "fit", &fit, kFitDoc, py::arg("x"), py::arg("t"), py::arg("c"), py::arg("fit"),
+      py::arg("weights") = py::none(), py::arg("bounds") = py::none());
+}
+
+}  // namespace soltran_python
