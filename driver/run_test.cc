@@ -441,6 +441,13 @@ TEST_F(RunUnprivileged, RefusedAccessEndsTheRunAtTheOpening) {
        "report.out"},
       {"existing report mode 000", "deck.dat\nold.out\n", 0644, "old.out"},
   };
+  // The unprivileged user may not reach the build tree (a clone under
+  // /root, say): it runs a copy of the program from a directory of its own.
+  const std::string bin_dir = testing_support::make_temp_dir();
+  const std::string program = bin_dir + "/soltran";
+  write_file(program, read_file(PROGRAM_PATH));
+  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(bin_dir.c_str(), 0755), 0);
   for (const AccessCase& c : cases) {
     SCOPED_TRACE(c.what);
     write_file(at("deck.dat"), deck);
@@ -450,7 +457,7 @@ TEST_F(RunUnprivileged, RefusedAccessEndsTheRunAtTheOpening) {
     // Readable and searchable, but no new file can be made in it.
     ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
     const testing_support::ChildResult r =
-        testing_support::run_program(PROGRAM_PATH, {}, c.stdin_text, dir_, [] {
+        testing_support::run_program(program, {}, c.stdin_text, dir_, [] {
           if (geteuid() != 0) return;  // unprivileged already
           if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0 ||
               geteuid() == 0) {
@@ -470,6 +477,8 @@ TEST_F(RunUnprivileged, RefusedAccessEndsTheRunAtTheOpening) {
     EXPECT_EQ(read_file(at("deck.dat")), deck);
     EXPECT_EQ(read_file(at("old.out")), old_report);
   }
+  std::remove(program.c_str());
+  rmdir(bin_dir.c_str());
 }
 
 }  // namespace
