@@ -292,15 +292,20 @@ Digits16 digits16(double v) {
   return Digits16{x, q, neg};
 }
 
-// The last `count` digits of x into out[0 .. count), leading zeros included.
-inline void write_digits(char* out, uint64_t x, int count) {
-  while (count >= 2) {
-    const uint64_t pair = x % 100;
+// The last `count` digits of x, leading zeros included, into the `count`
+// bytes before `end`; returns where they start, and leaves in x what lies
+// above them.
+inline char* write_digits_before(char* end, uint64_t& x, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * (x % 100), 2);
     x /= 100;
-    count -= 2;
-    std::memcpy(out + count, kPairs + 2 * pair, 2);
   }
-  if (count == 1) out[0] = static_cast<char>('0' + x % 10);
+  if (count == 1) {
+    *--end = static_cast<char>('0' + x % 10);
+    x /= 10;
+  }
+  return end;
 }
 
 // Division by 10^k as a multiplication, for x < 2^54 and 1 <= k <= 16:
@@ -478,18 +483,14 @@ int render_fixed(char* out, double value, int w, int d, int scale, bool single) 
   const int int_digits = q > 0 ? q : 0;
   const int len = (t.negative ? 1 : 0) + int_digits + 1 + d;
   if (len > w) return asterisks(out, w);
-  char* p = out;
-  fill(p, w - len, ' ');
-  p += w - len;
-  if (t.negative) *p++ = '-';
-  // All the digits at once, then the point moved in: one pass of
-  // divisions by a constant.
-  char digits[20];
-  write_digits(digits, shown, int_digits + d);
-  std::memcpy(p, digits, static_cast<size_t>(int_digits));
-  p += int_digits;
-  *p++ = '.';
-  std::memcpy(p, digits + int_digits, static_cast<size_t>(d));
+  // From the right: the decimals, the point, the integer part. Each byte is
+  // stored once, where it stays.
+  uint64_t rest = shown;
+  char* p = write_digits_before(out + w, rest, d);
+  *--p = '.';
+  p = write_digits_before(p, rest, int_digits);
+  if (t.negative) *--p = '-';
+  fill(out, static_cast<int>(p - out), ' ');
   return w;
 }
 
