@@ -10,6 +10,23 @@ __extension__ typedef unsigned __int128 u128;
 
 constexpr uint64_t kTen15 = 1000000000000000ULL;
 constexpr uint64_t kTen16 = 10000000000000000ULL;
+constexpr uint64_t kTen17 = 100000000000000000ULL;
+
+// 10^0 .. 10^19.
+struct Pow10Table {
+  uint64_t p[20];
+  constexpr Pow10Table() : p() {
+    p[0] = 1;
+    for (int i = 1; i < 20; ++i) p[i] = p[i - 1] * 10;
+  }
+};
+constexpr Pow10Table kPow10Table;
+constexpr const uint64_t* kPow10 = kPow10Table.p;
+
+constexpr char kPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 // 5^0 .. 5^32; m * 5^32 < 2^53 * 2^74.4 still fits in 128 bits.
 constexpr int kMaxFastPow5 = 32;
@@ -188,10 +205,6 @@ Scaled scale_exact(uint64_t m, int e, int s) {
 
 // 16 digits of x (10^15 <= x < 10^16) into out.
 inline void write16(char* out, uint64_t x) {
-  static constexpr char kPairs[] =
-      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-      "8081828384858687888990919293949596979899";
   uint32_t hi = static_cast<uint32_t>(x / 100000000u);
   uint32_t lo = static_cast<uint32_t>(x % 100000000u);
   for (int i = 3; i >= 0; --i) {
@@ -220,24 +233,23 @@ inline char digit_at(const DecimalDigits& dd, int i) {
   return i < dd.count ? dd.digits[i] : '0';
 }
 
-}  // namespace
+// The 16 significant digits of |v|, rounded half up at the 16th, as an
+// integer: |v| is about x * 10^(q - 16), with 10^15 <= x < 10^16 unless v is
+// zero (x = 0, q = 0).
+struct Digits16 {
+  uint64_t x;
+  int q;
+  bool negative;
+};
 
-DecimalDigits decimal_digits(double v) {
-  DecimalDigits dd;
+Digits16 digits16(double v) {
   const uint64_t bits = std::bit_cast<uint64_t>(v);
   const bool neg = (bits >> 63) != 0;
   const int biased = static_cast<int>((bits >> 52) & 0x7ff);
   uint64_t m = bits & ((1ULL << 52) - 1);
   int e;
   if (biased == 0) {
-    if (m == 0) {
-      dd.digits[0] = '0';
-      dd.digits[1] = '\0';
-      dd.count = 1;
-      dd.q = 0;
-      dd.negative = false;
-      return dd;
-    }
+    if (m == 0) return Digits16{0, 0, false};
     e = -1074;
   } else {
     // Infinities and NaNs cannot reach a write (every overflow or invalid
@@ -250,13 +262,15 @@ DecimalDigits decimal_digits(double v) {
   // of floor(b2 * log10 2), which gives q - 1 or q - 2.
   const int b2 = e + 63 - std::countl_zero(m);
   int q = ((b2 * 1262611) >> 22) + 1;  // floor(b2 * log10 2) + 1, |b2| <= 1100
-  // The estimate is at most one low; the bound only keeps a fault in the
-  // arithmetic from turning into a hang.
+  // One scaling takes both candidates for q: the integer part of v 10^(16-q)
+  // then has 16 or 17 digits, and of 17 the last decides the rounding (the
+  // fraction below it cannot lift a digit under 5 to one half). The bound
+  // only keeps a fault in the estimate from turning into a hang.
   Scaled t;
   for (int tries = 0; tries < 4; ++tries) {
     const int s = 16 - q;
     if (!scale_fast(m, e, s, &t)) t = scale_exact(m, e, s);
-    if (t.floor >= kTen16) {
+    if (t.floor >= kTen17) {
       ++q;
     } else if (t.floor < kTen15) {
       --q;
@@ -264,18 +278,89 @@ DecimalDigits decimal_digits(double v) {
       break;
     }
   }
-  uint64_t x = t.floor + (t.half ? 1 : 0);
+  uint64_t x;
+  if (t.floor >= kTen16) {
+    x = t.floor / 10 + (t.floor % 10 >= 5 ? 1 : 0);
+    ++q;
+  } else {
+    x = t.floor + (t.half ? 1 : 0);
+  }
   if (x == kTen16) {
     x = kTen15;
     ++q;
   }
-  write16(dd.digits, x);
+  return Digits16{x, q, neg};
+}
+
+// The last `count` digits of x, leading zeros included, into the `count`
+// bytes before `end`; returns where they start, and leaves in x what lies
+// above them.
+inline char* write_digits_before(char* end, uint64_t& x, int count) {
+  for (; count >= 2; count -= 2) {
+    end -= 2;
+    std::memcpy(end, kPairs + 2 * (x % 100), 2);
+    x /= 100;
+  }
+  if (count == 1) {
+    *--end = static_cast<char>('0' + x % 10);
+    x /= 10;
+  }
+  return end;
+}
+
+// Division by 10^k as a multiplication, for x < 2^54 and 1 <= k <= 16:
+// with 2^L >= 2^54 10^k and M = ceil(2^L / 10^k), x M / 2^L exceeds x / 10^k
+// by less than 1 / 10^k, which never reaches the next integer.
+struct Reciprocal {
+  uint64_t multiplier;
+  int shift;  // L - 64
+};
+struct ReciprocalTable {
+  Reciprocal r[17];
+  constexpr ReciprocalTable() : r() {
+    for (int k = 1; k <= 16; ++k) {
+      const uint64_t divisor = Pow10Table().p[k];
+      int shift = 0;
+      while ((static_cast<u128>(1) << (64 + shift)) < (static_cast<u128>(divisor) << 54)) ++shift;
+      const u128 power = static_cast<u128>(1) << (64 + shift);
+      r[k].multiplier = static_cast<uint64_t>((power + divisor - 1) / divisor);
+      r[k].shift = shift;
+    }
+  }
+};
+constexpr ReciprocalTable kReciprocals;
+
+// x < 10^16 rounded half up at its k-th last digit and divided by 10^k,
+// 0 <= k <= 16.
+inline uint64_t round_off(uint64_t x, int k) {
+  if (k == 0) return x;
+  const Reciprocal& r = kReciprocals.r[k];
+  const uint64_t quotient =
+      static_cast<uint64_t>((static_cast<u128>(x) * r.multiplier) >> 64) >> r.shift;
+  const uint64_t remainder = x - quotient * kPow10[k];
+  return quotient + (remainder >= kPow10[k] / 2 ? 1 : 0);
+}
+
+}  // namespace
+
+DecimalDigits decimal_digits(double v) {
+  DecimalDigits dd;
+  const Digits16 t = digits16(v);
+  if (t.x == 0) {
+    dd.digits[0] = '0';
+    dd.digits[1] = '\0';
+    dd.count = 1;
+    dd.q = 0;
+    dd.negative = false;
+    return dd;
+  }
+  write16(dd.digits, t.x);
   int count = 16;
   while (count > 1 && dd.digits[count - 1] == '0') --count;
   dd.digits[count] = '\0';
   dd.count = count;
-  dd.q = q;
-  dd.negative = neg;
+  dd.q = t.q;
+  dd.negative = t.negative;
   return dd;
 }
 
@@ -318,21 +403,34 @@ int render_integer(char* out, int32_t value, int w) {
   return w;
 }
 
-int render_fixed(char* out, double value, int w, int d, int scale, bool single) {
-  if (w <= 0) return 0;
-  if (d < 0) return asterisks(out, w);
+namespace {
+
+// "." and d zeros: a value too small for any digit to show, or zero.
+int point_and_zeros(char* out, int w, int d) {
+  if (d + 1 > w) return asterisks(out, w);
+  fill(out, w - d - 1, ' ');
+  out[w - d - 1] = '.';
+  fill(out + w - d, d, '0');
+  return w;
+}
+
+// Below 10^-(d+2) a value has q <= -d - 1 however its 16 digits round (up
+// to 10^-(d+1) at most), so F with d decimals shows it as point and zeros.
+constexpr double kShowsNoDigitBelow[] = {1e-2,  1e-3,  1e-4,  1e-5,  1e-6,  1e-7,  1e-8,
+                                         1e-9,  1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15,
+                                         1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22};
+constexpr int kShowsNoDigitCount =
+    static_cast<int>(sizeof kShowsNoDigitBelow / sizeof kShowsNoDigitBelow[0]);
+
+// The digit rules of Fw.d worked through D held as characters; for the
+// fields whose digits do not fit the integer form of render_fixed.
+int render_fixed_digits(char* out, double value, int w, int d, int scale, bool single) {
   DecimalDigits dd = decimal_digits(value);
   const bool zero = dd.count == 1 && dd.digits[0] == '0';
   // kP with F shows the value times 10^k, which only moves the exponent.
   if (!zero) dd.q += scale;
-  if (!zero && dd.q < -d) {
-    // Too small for any digit to show: no sign, as for zero.
-    if (d + 1 > w) return asterisks(out, w);
-    fill(out, w - d - 1, ' ');
-    out[w - d - 1] = '.';
-    fill(out + w - d, d, '0');
-    return w;
-  }
+  // Too small for any digit to show: no sign, as for zero.
+  if (!zero && dd.q < -d) return point_and_zeros(out, w, d);
   const int q0 = dd.q;
   int n = dd.q + d;
   round_digits(dd, n, single ? 7 : 16);
@@ -353,6 +451,46 @@ int render_fixed(char* out, double value, int w, int d, int scale, bool single) 
     p += -q;
   }
   for (; next < n; ++next) *p++ = digit_at(dd, next);
+  return w;
+}
+
+}  // namespace
+
+int render_fixed(char* out, double value, int w, int d, int scale, bool single) {
+  if (w <= 0) return 0;
+  if (d < 0) return asterisks(out, w);
+  // The magnitude compared as bits: no floating-point comparison, which a
+  // NaN would fault on with the traps unmasked.
+  const uint64_t magnitude = std::bit_cast<uint64_t>(value) & ~(1ULL << 63);
+  if (scale == 0 && d < kShowsNoDigitCount && magnitude != 0 &&
+      magnitude < std::bit_cast<uint64_t>(kShowsNoDigitBelow[d])) {
+    return point_and_zeros(out, w, d);
+  }
+  Digits16 t = digits16(value);
+  // kP with F shows the value times 10^k, which only moves the exponent.
+  if (t.x != 0) t.q += scale;
+  if (t.x != 0 && t.q < -d) return point_and_zeros(out, w, d);
+  const int n = t.q + d;  // digits shown, 0 or more
+  if (n > 19 || d > 19) return render_fixed_digits(out, value, w, d, scale, single);
+  // The field as the integer F = value * 10^d: D rounded half up to n digits
+  // (at most the limit), then the zeros that follow the end of D.
+  const int limit = single ? 7 : 16;
+  const int kept = n < limit ? n : limit;
+  const uint64_t rounded = round_off(t.x, 16 - kept);
+  int q = t.q;
+  if (rounded == kPow10[kept]) ++q;  // the carry out of the first digit
+  const uint64_t shown = rounded * kPow10[n - kept];
+  const int int_digits = q > 0 ? q : 0;
+  const int len = (t.negative ? 1 : 0) + int_digits + 1 + d;
+  if (len > w) return asterisks(out, w);
+  // From the right: the decimals, the point, the integer part. Each byte is
+  // stored once, where it stays.
+  uint64_t rest = shown;
+  char* p = write_digits_before(out + w, rest, d);
+  *--p = '.';
+  p = write_digits_before(p, rest, int_digits);
+  if (t.negative) *--p = '-';
+  fill(out, static_cast<int>(p - out), ' ');
   return w;
 }
 

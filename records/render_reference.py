@@ -6,6 +6,7 @@ double (Decimal(float) is exact), by the field rules written out afresh here.
     python3 records/render_reference.py > records/render_cases.inc
 """
 
+import math
 import random
 import struct
 import sys
@@ -230,6 +231,31 @@ def main():
         emit(v, True, 'E', 20, 12, 1, exponent(v, 20, 12, 1, 'E', True))
         emit(v, True, 'F', 12, 4, 0, fixed(v, 12, 4, 0, True))
         emit(v, True, 'F', 30, 12, 0, fixed(v, 30, 12, 0, True))
+
+    # Where a fixed field changes form: the smallest values that still show
+    # a digit (and their neighbours, on both sides of the 16-digit rounding
+    # up to 10^-(d+1)), the largest number of digits an integer of 64 bits
+    # holds, zeros padded after the 16th digit, and d up to 20.
+    def neighbours(v):
+        return [math.nextafter(v, 0.0), v, math.nextafter(v, math.inf)]
+
+    edges = []
+    for d in (1, 4, 5, 12, 19, 20):
+        for t in ('1e-%d' % (d + 2), '1e-%d' % (d + 1), '0.99999999999999995e-%d' % (d + 1),
+                  '0.99999999999999994e-%d' % (d + 1), '5e-%d' % (d + 1), '4.9999999999999999e-%d' % (d + 1)):
+            edges += neighbours(float(t))
+    edges += [-v for v in edges]  # below 10^-(d+1) no sign, from there on "-"
+    edges += [1234567.0, 9999999.0, 12345678.9, 123456789.123, 9999999.999999999999,
+              999999.9999999999995, 0.9999999999999999, 9.5, 99.5, 0.95, 1e18, 1e19,
+              123456789012.0, 4503599627370495.5]
+    edges += [-v for v in edges[-14:]]
+    for v in edges:
+        for w, d in ((12, 5), (12, 4), (8, 1), (30, 12), (25, 9), (24, 19), (26, 20), (40, 0)):
+            emit(v, False, 'F', w, d, 0, fixed(v, w, d, 0, False))
+    for v in [single(x) for x in (1e-6, 0.999999e-5, 9.5e-6, 1234567.0, 123456.78, 0.99999996,
+                                  99999.996, 16777216.0)]:
+        for w, d in ((12, 5), (30, 12), (24, 19)):
+            emit(v, True, 'F', w, d, 0, fixed(v, w, d, 0, True))
     out.write('};\n')
 
 

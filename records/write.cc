@@ -69,14 +69,21 @@ void Writer::end() {
 }
 
 void Writer::write_chars(const char* chars, int length) {
-  while (pending_blanks_ > 0 && length_ < kMaxRecord) {
-    record_[length_++] = ' ';
-    --pending_blanks_;
+  char* at = reserve(length);
+  std::memcpy(at, chars, static_cast<size_t>(length_ - static_cast<int>(at - record_)));
+}
+
+char* Writer::reserve(int length) {
+  if (pending_blanks_ > 0) {
+    int blanks = pending_blanks_;
+    pending_blanks_ = 0;
+    if (blanks > kMaxRecord - length_) blanks = kMaxRecord - length_;
+    std::memset(record_ + length_, ' ', static_cast<size_t>(blanks));
+    length_ += blanks;
   }
-  pending_blanks_ = 0;
-  if (length > kMaxRecord - length_) length = kMaxRecord - length_;
-  std::memcpy(record_ + length_, chars, static_cast<size_t>(length));
-  length_ += length;
+  char* at = record_ + length_;
+  length_ += length < kMaxRecord - length_ ? length : kMaxRecord - length_;
+  return at;
 }
 
 void Writer::end_record() {
@@ -86,8 +93,13 @@ void Writer::end_record() {
 }
 
 void Writer::render(const Item& field, const Value& value) {
-  char text[kMaxRecord];
   const int w = field.width < kMaxRecord ? field.width : kMaxRecord;
+  // The field goes straight into the record where it fits whole; a field
+  // cut at the record's end goes through a copy of its own.
+  char spill[kMaxRecord];
+  char* at = reserve(w);
+  const bool whole = length_ - static_cast<int>(at - record_) == w;
+  char* text = whole ? at : spill;
   const bool single = value.kind == Value::Kind::kSingle;
   const bool real = single || value.kind == Value::Kind::kReal;
   switch (field.field) {
@@ -110,7 +122,7 @@ void Writer::render(const Item& field, const Value& value) {
       render_text(text, value.text, value.length, w);
       break;
   }
-  write_chars(text, w);
+  if (!whole) std::memcpy(at, spill, static_cast<size_t>(length_ - static_cast<int>(at - record_)));
 }
 
 void write_formatted(int unit, const Layout& layout, std::initializer_list<Value> values) {

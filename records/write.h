@@ -47,6 +47,9 @@ class Writer {
   // layout is reached first.
   bool advance_to_field();
   void write_chars(const char* chars, int length);
+  // Writes the pending blanks and returns where the next `length`
+  // characters go; the record takes as many of them as it has room for.
+  char* reserve(int length);
   void end_record();
   void render(const Item& field, const Value& value);
 

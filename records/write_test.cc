@@ -100,6 +100,12 @@ TEST_F(WriteTest, WalksTheLayoutOverTheValues) {
       // A value that does not fit does not stop the walk.
       {"asterisks and go on", R"(" ", I2, "|", I2)", {Value(int32_t{123}), Value(int32_t{4})},
        " **| 4\r\n"},
+      // A record holds Writer::kMaxRecord characters: a field across that end
+      // keeps its first part, and nothing after it is written.
+      {"a field cut at the record's end", R"(" ", 500X, 2F12.4, "T")", counting(2),
+       " " + std::string(500, ' ') + "      1.000\r\n"},
+      {"blanks cut at the record's end", R"(" ", 505X, "AB", 9X, "C")", {},
+       " " + std::string(505, ' ') + "AB" + std::string(4, ' ') + "\r\n"},
   };
   for (const WalkCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,6 +1,7 @@
 #include "solutions/exp_erfc_product.h"
 
 #include "solutions/checked_math.h"
+#include "solutions/extended_exp.h"
 #include "solutions/stored.h"
 
 namespace solutions {
@@ -69,11 +70,21 @@ void power_sums(const double (&p)[N], const double (&q)[N], long double step, do
   }
 }
 
+// checked_exp, with the exponential inline below the overflow threshold
+// (about 11356.5), where the two are the same function: an out-of-line call
+// takes its extended argument through memory, an 80-bit store and reload.
+// A NaN fails the comparison and takes the checked path.
+constexpr double kFarBelowOverflow = 11356.0;
+inline long double exp_of(long double a) {
+  if (a < kFarBelowOverflow) return extended_exp(a);
+  return checked_exp(a);
+}
+
 }  // namespace
 
 void exp_erfc_product(const double& A, const double& B, double& result) {
   if (B == 0.0) {
-    result = stored(checked_exp(A));
+    result = stored(exp_of(A));
     return;
   }
   const double X = B < 0.0 ? -B : B;
@@ -84,7 +95,7 @@ void exp_erfc_product(const double& A, const double& B, double& result) {
     double erfX = stored((static_cast<long double>(X) * num) / den);
     if (B < 0.0) erfX = -erfX;
     const double erfcB = stored(1.0L - erfX);
-    result = stored(checked_exp(A) * erfcB);
+    result = stored(exp_of(A) * erfcB);
     return;
   }
   if (X <= kUpperBound) {
@@ -92,16 +103,16 @@ void exp_erfc_product(const double& A, const double& B, double& result) {
     // One exponential of A - X^2: exp(A) and exp(-X^2) may each lie outside
     // the double range while the product does not.
     const long double X2 = static_cast<long double>(X) * X;
-    result = stored((checked_exp(A - X2) * num) / den);
+    result = stored((exp_of(A - X2) * num) / den);
   } else {
     const long double X2 = static_cast<long double>(X) * X;
     power_sums(kP3, kQ3, 1.0L / X2, num, den);
     result = stored(num / (den * X2) + kInverseSqrtPi);
-    result = stored((checked_exp(A - X2) * result) / X);
+    result = stored((exp_of(A - X2) * result) / X);
   }
   if (B < 0.0) {
     // erfc(-X) = 2 - erfc(X).
-    result = stored(2.0L * checked_exp(A) - result);
+    result = stored(2.0L * exp_of(A) - result);
   }
 }
 

@@ -21,6 +21,14 @@ constexpr long double kBeyondDouble = 0x1.fffffffffffff8p1023L;
 
 long double magnitude(long double v) { return v < 0.0L ? -v : v; }
 
+// checked_sqrt, with the square root inline where it cannot fail: an
+// out-of-line call takes its extended argument through memory. Below zero,
+// and for a NaN, the checked path.
+inline long double sqrt_of(long double a) {
+  if (a >= 0.0L) return __builtin_sqrtl(a);
+  return checked_sqrt(a);
+}
+
 // The decay form where K = 4 DX DK is tiny against VX^2, where the bracket
 // of the closed form is a difference of nearly equal terms. The same closed
 // form, taken apart without that difference: with Us = U carrying the sign of
@@ -97,9 +105,9 @@ void small_decay_form(const double& t, const double& x, const double& DX,
 
 void third_type_solution(const double& DK, const double& t, const double& x, const double& DX,
                          const double& VX, double& result) {
-  const double S = stored(checked_sqrt(static_cast<long double>(DX) * t) * 2.0L);
+  const double S = stored(sqrt_of(static_cast<long double>(DX) * t) * 2.0L);
   const double K = stored((static_cast<long double>(DX) * DK) * 4.0L);
-  const double U = stored(checked_sqrt(static_cast<long double>(VX) * VX + K));
+  const double U = stored(sqrt_of(static_cast<long double>(VX) * VX + K));
   const double H = stored(x / (static_cast<long double>(DX) * 2.0L));
   const double P = stored((static_cast<long double>(VX) * x) / DX);
 
@@ -117,7 +125,7 @@ void third_type_solution(const double& DK, const double& t, const double& x, con
     const long double d = x - static_cast<long double>(VX) * t;
     const double g = stored(checked_exp(-(d * d) / ((static_cast<long double>(DX) * t) * 4.0L)));
     const double G3 =
-        stored((checked_sqrt(t / (static_cast<long double>(DX) * kPi)) * g) * VX);
+        stored((sqrt_of(t / (static_cast<long double>(DX) * kPi)) * g) * VX);
     result = stored((static_cast<long double>(G1) - G2) + G3);
     return;
   }
