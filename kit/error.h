@@ -12,6 +12,9 @@ namespace kit {
 constexpr int kUsageStatus = 2;
 // A value that is not representable, or output that could not be written.
 constexpr int kValueStatus = 1;
+// The plotting library lacks the device a figure needs, or failed inside:
+// the status the figures have always had for it.
+constexpr int kPlotLibraryStatus = 3;
 
 class Error : public std::runtime_error {
  public:

@@ -125,7 +125,9 @@ FigureFile::FigureFile(const std::string& path) : path_(path) {
     usage_error("--plot " + path + ": the figure's name must end in .svg, .png or .pdf");
   }
   std::string error;
-  if (!plot::device_available(format_, error)) usage_error("--plot " + path + ": " + error);
+  if (!plot::device_available(format_, error)) {
+    throw Error(kPlotLibraryStatus, "--plot " + path + ": " + error);
+  }
 }
 
 void FigureFile::prepare(const FitResult& result) { page_ = fit_page(result); }
@@ -141,7 +143,7 @@ void FigureFile::write() {
                 "cannot write '" + path_ + "': " + std::strerror(outcome.write_error));
   }
   if (outcome.kind == plot::DrawOutcome::Kind::kLibraryFailed) {
-    throw Error(kValueStatus, "--plot " + path_ + ": " + outcome.library_error);
+    throw Error(kPlotLibraryStatus, "--plot " + path_ + ": " + outcome.library_error);
   }
   if (!output.commit()) {
     throw Error(kValueStatus, "cannot write '" + path_ + "': " + std::strerror(errno));

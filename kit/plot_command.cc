@@ -61,7 +61,7 @@ plot::Format check_output(const std::string& output, const std::string& case_fil
 }
 
 void run_plot(const PlotSettings& settings) {
-  plot::set_library_exit_report(std::string(kProgramName) + ": error: ", kValueStatus);
+  plot::set_library_exit_report(std::string(kProgramName) + ": error: ", kPlotLibraryStatus);
   const std::string& output = settings.case_options.output();
   const plot::Format format = check_output(output, settings.case_options.case_file());
   const CheckedCase checked = settings.case_options.checked();
@@ -72,7 +72,7 @@ void run_plot(const PlotSettings& settings) {
       !plot::read_observations(settings.observations, checked.c.c0, data.observations, error)) {
     usage_error(error);
   }
-  if (!plot::device_available(format, error)) throw Error(kValueStatus, error);
+  if (!plot::device_available(format, error)) throw Error(kPlotLibraryStatus, error);
   // Every curve is evaluated before the output file exists.
   plot::FigurePlan plan;
   if (!plot::plan_figure(data, plan, error)) throw Error(kValueStatus, error);
@@ -86,7 +86,7 @@ void run_plot(const PlotSettings& settings) {
   }
   if (drawn.kind == plot::DrawOutcome::Kind::kLibraryFailed) {
     file.discard();
-    throw Error(kValueStatus, drawn.library_error);
+    throw Error(kPlotLibraryStatus, drawn.library_error);
   }
   if (!file.commit()) throw Error(kValueStatus, cannot_write(output, errno));
 }

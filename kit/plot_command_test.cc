@@ -680,11 +680,11 @@ TEST_F(PlotRefusalTest, MissingPlottingDeviceIsNamedWithItsPackage) {
     std::string err;
   };
   const std::vector<Case> cases = {
-      {no_cairo, "out.png", 1, missing("pngcairo", ".png", "plplot-driver-cairo")},
-      {no_cairo, "out.pdf", 1, missing("pdfcairo", ".pdf", "plplot-driver-cairo")},
+      {no_cairo, "out.png", 3, missing("pngcairo", ".png", "plplot-driver-cairo")},
+      {no_cairo, "out.pdf", 3, missing("pdfcairo", ".pdf", "plplot-driver-cairo")},
       {no_cairo, "out.svg", 0, ""},
-      {none, "out.png", 1, missing("pngcairo", ".png", "plplot-driver-cairo")},
-      {none, "out.svg", 1, missing("svg", ".svg", "libplplot17")},
+      {none, "out.png", 3, missing("pngcairo", ".png", "plplot-driver-cairo")},
+      {none, "out.svg", 3, missing("svg", ".svg", "libplplot17")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.drivers + " " + c.output);
