@@ -17,7 +17,7 @@
 #include "driver/deck_sequence.h"
 #include "driver/run_record.h"
 #include "kit/number_text.h"
-#include "kit/spec.h"
+#include "kit/value_list.h"
 #include "records/file_names.h"
 #include "records/units.h"
 
@@ -245,7 +245,7 @@ bool set_toml_value(Case& c, const std::string& key, const toml::node& node,
         }
         values.push_back(f->get());
       } else {
-        error = "--" + key + " must be an array of numbers or a SPEC string";
+        error = "--" + key + " must be an array of numbers or a value-list string";
         return false;
       }
     }
@@ -317,7 +317,7 @@ bool set_case_option(Case& c, std::string_view name, std::string_view text, std:
   }
   if (name == "x" || name == "t") {
     std::vector<double> values;
-    if (!parse_spec(text, values, error)) {
+    if (!parse_value_list(text, values, error)) {
       error = option + ": " + error;
       return false;
     }

@@ -175,7 +175,7 @@ TEST_F(CaseSources, ATomlCaseRefusesWhatItCannotTake) {
       {"boundary = \"second\"\n", "1: --boundary must be first or third, not 'second'"},
       {"velocity = true\n", "1: --velocity must be a number or a string"},
       {"velocity = [1, 2]\n", "1: --velocity takes one value, not an array"},
-      {"x = [1, \"2\"]\n", "1: --x must be an array of numbers or a SPEC string"},
+      {"x = [1, \"2\"]\n", "1: --x must be an array of numbers or a value-list string"},
       {"x = [1, inf]\n", "1: --x must hold finite numbers"},
       {"decay = nan\n", "1: --decay must be a finite number"},
       {"t = \"0:1:0\"\n", "1: --t: range '0:1:0': the count must be at least 1"},

@@ -12,7 +12,7 @@
 #include "kit/grid.h"
 #include "kit/number_text.h"
 #include "kit/output.h"
-#include "kit/spec.h"
+#include "kit/value_list.h"
 #include "kit/times.h"
 #include "kit/times_output.h"
 
@@ -30,7 +30,7 @@ struct TimesSettings {
 std::vector<double> parse_levels(const std::string& text) {
   std::vector<double> levels;
   std::string error;
-  if (!parse_spec(text, levels, error)) usage_error("--levels: " + error);
+  if (!parse_value_list(text, levels, error)) usage_error("--levels: " + error);
   for (double level : levels) {
     if (!(level > 0.0 && level < 1.0)) {
       usage_error("--levels value " + shortest(level) + " is not between 0 and 1");

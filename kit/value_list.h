@@ -1,8 +1,8 @@
 // The value lists of --x and --t: "v1,v2,...", "a:b:n" (n evenly spaced
 // values from a to b, both included) or "a:b:nlog" (n log-spaced values,
 // a > 0 and b > 0). n = 1 gives a alone; a > b gives descending values.
-#ifndef KIT_SPEC_H_
-#define KIT_SPEC_H_
+#ifndef KIT_VALUE_LIST_H_
+#define KIT_VALUE_LIST_H_
 
 #include <string>
 #include <string_view>
@@ -11,8 +11,8 @@
 namespace kit {
 
 // The values `text` names, or false with `error` saying what is wrong.
-bool parse_spec(std::string_view text, std::vector<double>& values, std::string& error);
+bool parse_value_list(std::string_view text, std::vector<double>& values, std::string& error);
 
 }  // namespace kit
 
-#endif  // KIT_SPEC_H_
+#endif  // KIT_VALUE_LIST_H_

@@ -1,4 +1,4 @@
-#include "kit/spec.h"
+#include "kit/value_list.h"
 
 #include <charconv>
 #include <cmath>
@@ -85,7 +85,7 @@ bool parse_range(std::string_view text, std::vector<double>& values, std::string
 
 }  // namespace
 
-bool parse_spec(std::string_view text, std::vector<double>& values, std::string& error) {
+bool parse_value_list(std::string_view text, std::vector<double>& values, std::string& error) {
   values.clear();
   if (text.find(':') != std::string_view::npos) {
     if (text.find(',') != std::string_view::npos) {

@@ -1,4 +1,4 @@
-#include "kit/spec.h"
+#include "kit/value_list.h"
 
 #include <gtest/gtest.h>
 
@@ -8,46 +8,46 @@
 namespace kit {
 namespace {
 
-std::vector<double> spec(const char* text) {
+std::vector<double> values_of(const char* text) {
   std::vector<double> values;
   std::string error;
-  EXPECT_TRUE(parse_spec(text, values, error)) << text << ": " << error;
+  EXPECT_TRUE(parse_value_list(text, values, error)) << text << ": " << error;
   return values;
 }
 
-TEST(Spec, ListsTakeEveryValueAsWritten) {
-  EXPECT_EQ(spec("25"), (std::vector<double>{25.0}));
-  EXPECT_EQ(spec("0,1.5,-2,1e+05,+3"), (std::vector<double>{0.0, 1.5, -2.0, 1e5, 3.0}));
-  EXPECT_EQ(spec("0.1"), (std::vector<double>{0.1}));
+TEST(ValueList, ListsTakeEveryValueAsWritten) {
+  EXPECT_EQ(values_of("25"), (std::vector<double>{25.0}));
+  EXPECT_EQ(values_of("0,1.5,-2,1e+05,+3"), (std::vector<double>{0.0, 1.5, -2.0, 1e5, 3.0}));
+  EXPECT_EQ(values_of("0.1"), (std::vector<double>{0.1}));
 }
 
-TEST(Spec, EvenRangesIncludeBothEndsExactly) {
-  EXPECT_EQ(spec("0:100:5"), (std::vector<double>{0, 25, 50, 75, 100}));
-  EXPECT_EQ(spec("1:0:3"), (std::vector<double>{1, 0.5, 0}));  // descending
-  EXPECT_EQ(spec("7:9:1"), (std::vector<double>{7}));          // n = 1: a alone
+TEST(ValueList, EvenRangesIncludeBothEndsExactly) {
+  EXPECT_EQ(values_of("0:100:5"), (std::vector<double>{0, 25, 50, 75, 100}));
+  EXPECT_EQ(values_of("1:0:3"), (std::vector<double>{1, 0.5, 0}));  // descending
+  EXPECT_EQ(values_of("7:9:1"), (std::vector<double>{7}));          // n = 1: a alone
   // Each value from its index: the 1000th of 0.1..100.1 is 100.1 itself and
   // the inner ones are the nearest doubles to a + (b - a) k / (n - 1).
-  const std::vector<double> v = spec("0.1:100.1:1001");
+  const std::vector<double> v = values_of("0.1:100.1:1001");
   ASSERT_EQ(v.size(), 1001u);
   EXPECT_EQ(v.front(), 0.1);
   EXPECT_EQ(v.back(), 100.1);
   EXPECT_DOUBLE_EQ(v[500], 50.1);
 }
 
-TEST(Spec, LogRangesAreEvenInTheLogarithm) {
-  const std::vector<double> v = spec("1:1e4:5log");
+TEST(ValueList, LogRangesAreEvenInTheLogarithm) {
+  const std::vector<double> v = values_of("1:1e4:5log");
   ASSERT_EQ(v.size(), 5u);
   const double expected[] = {1, 10, 100, 1000, 1e4};
   for (int k = 0; k < 5; ++k) EXPECT_NEAR(v[k], expected[k], expected[k] * 1e-15) << k;
   EXPECT_EQ(v.front(), 1.0);
   EXPECT_EQ(v.back(), 1e4);
-  const std::vector<double> down = spec("100:1:3log");
+  const std::vector<double> down = values_of("100:1:3log");
   EXPECT_EQ(down.front(), 100.0);
   EXPECT_NEAR(down[1], 10.0, 1e-14);
   EXPECT_EQ(down.back(), 1.0);
 }
 
-TEST(Spec, RefusesWhatIsNotAList) {
+TEST(ValueList, RefusesWhatIsNotAList) {
   const struct {
     const char* text;
     const char* message_part;
@@ -76,7 +76,7 @@ TEST(Spec, RefusesWhatIsNotAList) {
   for (const auto& c : cases) {
     std::vector<double> values{42.0};
     std::string error;
-    EXPECT_FALSE(parse_spec(c.text, values, error)) << c.text;
+    EXPECT_FALSE(parse_value_list(c.text, values, error)) << c.text;
     EXPECT_NE(error.find(c.message_part), std::string::npos) << c.text << ": " << error;
   }
 }
