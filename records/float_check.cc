@@ -5,6 +5,7 @@
 
 #include "records/run_end.h"
 #include "solutions/checked_math.h"
+#include "solutions/float_env.h"
 
 namespace records {
 namespace {
@@ -65,8 +66,8 @@ void install_fault_handlers() {
   action.sa_flags = SA_SIGINFO;
   sigemptyset(&action.sa_mask);
   sigaction(SIGFPE, &action, nullptr);
-  feclearexcept(FE_ALL_EXCEPT);
-  feenableexcept(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
+  solutions::float_env::clear_except(FE_ALL_EXCEPT);
+  solutions::float_env::enable_except(FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
 }
 
 }  // namespace records

@@ -10,6 +10,8 @@
 
 #include <cfenv>
 
+#include "solutions/float_env.h"
+
 namespace records {
 
 // Unmasks the invalid, divide-by-zero and overflow traps, installs the
@@ -24,12 +26,12 @@ void install_fault_handlers();
 // environment, traps included, is restored without raising anything.
 class MaskedFaults {
  public:
-  MaskedFaults() { feholdexcept(&saved_); }
-  ~MaskedFaults() { fesetenv(&saved_); }
+  MaskedFaults() { solutions::float_env::hold_except(saved_); }
+  ~MaskedFaults() { solutions::float_env::set_env(saved_); }
   MaskedFaults(const MaskedFaults&) = delete;
   MaskedFaults& operator=(const MaskedFaults&) = delete;
   // Whether the masked code raised any of `excepts`.
-  bool raised(int excepts) const { return fetestexcept(excepts) != 0; }
+  bool raised(int excepts) const { return solutions::float_env::test_except(excepts) != 0; }
 
  private:
   fenv_t saved_;

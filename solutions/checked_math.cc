@@ -1,8 +1,6 @@
 #include "solutions/checked_math.h"
 
 #include <atomic>
-#include <cfenv>
-#include <cmath>
 #include <limits>
 
 #include "solutions/extended_exp.h"
@@ -20,6 +18,15 @@ constexpr long double kLogLargestExtended = 0xb.17217f7d1cf79abp+10L;
 
 std::atomic<MathFailureHandler> handler{nullptr};
 
+// Constants, not computed: returning them raises no flag, so under armed
+// traps a handler that returns is not followed by a trap of its own.
+constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
+constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+
+}  // namespace
+
+namespace checked_math_detail {
+
 void fail(MathFunction function, MathFailure failure) {
   if (FirstFault* watched = watched_fault) {
     note_math_failure(*watched, function, failure);
@@ -28,12 +35,9 @@ void fail(MathFunction function, MathFailure failure) {
   if (MathFailureHandler h = handler.load(std::memory_order_acquire)) h(function, failure);
 }
 
-// Constants, not computed: returning them raises no flag, so under armed
-// traps a handler that returns is not followed by a trap of its own.
-constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
-constexpr long double kNaN = std::numeric_limits<long double>::quiet_NaN();
+}  // namespace checked_math_detail
 
-}  // namespace
+using checked_math_detail::fail;
 
 const char* math_function_name(MathFunction function) {
   switch (function) {
@@ -62,27 +66,7 @@ long double checked_sqrt(long double a) {
     fail(MathFunction::kSqrt, MathFailure::kDomain);
     return kNaN;
   }
-  return sqrtl(a);
-}
-
-long double checked_pow(long double base, long double exponent) {
-  if (base < 0.0L && exponent != truncl(exponent)) {
-    fail(MathFunction::kPow, MathFailure::kDomain);
-    return kNaN;
-  }
-  // powl's own flags decide its failure and are then forgotten: the
-  // caller's environment comes back as it was.
-  fenv_t saved;
-  feholdexcept(&saved);
-  const long double result = powl(base, exponent);
-  const int raised = fetestexcept(FE_OVERFLOW | FE_DIVBYZERO);
-  fesetenv(&saved);
-  if (raised & FE_OVERFLOW) {
-    fail(MathFunction::kPow, MathFailure::kOverflow);
-  } else if (raised & FE_DIVBYZERO) {
-    fail(MathFunction::kPow, MathFailure::kSingularity);
-  }
-  return result;
+  return extended_sqrt(a);
 }
 
 }  // namespace solutions

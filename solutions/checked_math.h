@@ -36,7 +36,28 @@ void set_math_failure_handler(MathFailureHandler handler);
 
 long double checked_exp(long double a);
 long double checked_sqrt(long double a);
+// Apart from the other two (checked_pow.cc): it alone needs the math
+// library, which a program that takes no power then does not load.
 long double checked_pow(long double base, long double exponent);
+
+// The square root of a >= 0 (or of a NaN), correctly rounded to the
+// extended format. In place: the library's sqrtl, which GCC calls for the
+// errno of a negative argument, would be the program's only reason to load
+// the math library.
+inline long double extended_sqrt(long double a) {
+#if defined(__x86_64__)
+  asm("fsqrt" : "+t"(a));
+  return a;
+#else
+  return __builtin_sqrtl(a);
+#endif
+}
+
+namespace checked_math_detail {
+// Hands a failure to the evaluation watched on this thread, or else to the
+// handler.
+void fail(MathFunction function, MathFailure failure);
+}  // namespace checked_math_detail
 
 }  // namespace solutions
 

@@ -13,6 +13,7 @@
 #include <cfenv>
 
 #include "solutions/checked_math.h"
+#include "solutions/float_env.h"
 
 namespace solutions {
 
@@ -41,14 +42,14 @@ extern constinit thread_local FirstFault* watched_fault;
 inline void note_raised_flags() {
   FirstFault* watched = watched_fault;
   if (watched == nullptr || !watched->ordered || watched->seen()) return;
-  watched->flags = fetestexcept(kFaultFlags);
+  watched->flags = float_env::test_except(kFaultFlags);
 }
 
 // A flag raised before the failing function was called, in the same
 // expression, is the earlier fault.
 inline void note_math_failure(FirstFault& record, MathFunction function, MathFailure failure) {
   if (record.seen()) return;
-  record.flags = fetestexcept(kFaultFlags);
+  record.flags = float_env::test_except(kFaultFlags);
   if (record.flags != 0) return;
   record.math_failure = true;
   record.function = function;

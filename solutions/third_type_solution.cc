@@ -25,7 +25,7 @@ long double magnitude(long double v) { return v < 0.0L ? -v : v; }
 // out-of-line call takes its extended argument through memory. Below zero,
 // and for a NaN, the checked path.
 inline long double sqrt_of(long double a) {
-  if (a >= 0.0L) return __builtin_sqrtl(a);
+  if (a >= 0.0L) return extended_sqrt(a);
   return checked_sqrt(a);
 }
 
