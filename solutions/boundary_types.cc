@@ -8,9 +8,9 @@ namespace {
 
 const BoundaryType kTypes[] = {
     {1, "FIRST-TYPE BOUNDARY CONDITION AT X = 0.0", "FIRST-TYPE BOUNDARY CONDITION AT X = 0.0",
-     &first_type_solution},
+     &first_type_solution, &first_type_solution},
     {3, "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0", "THIRD-TYPE BOUNDARY CONDITION AT X = 0.0",
-     &third_type_solution},
+     &third_type_solution, &third_type_solution},
 };
 
 }  // namespace

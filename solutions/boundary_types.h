@@ -8,17 +8,25 @@
 #include <cstdint>
 #include <span>
 
+#include "solutions/grid_memo.h"
+
 namespace solutions {
 
 // The interface both solution routines share: DK, t, x, DX, VX, result.
 using SolutionRoutine = void(const double& DK, const double& t, const double& x, const double& DX,
                              const double& VX, double& result);
+// The same over a grid, with the values of its times, x-coordinates and
+// parameters kept in the memo.
+using GridSolutionRoutine = void(GridMemo& memo, const double& DK, const double& t,
+                                 const double& x, const double& DX, const double& VX,
+                                 double& result);
 
 struct BoundaryType {
   int32_t code;             // the IBC that selects it
   const char* report_line;  // the report's boundary-type line, after its indent
   const char* figure_text;  // the line that names it on a figure
   SolutionRoutine* solution;
+  GridSolutionRoutine* grid_solution;
 };
 
 // Every type, in the order the calculator tests the code for each pair.

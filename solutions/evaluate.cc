@@ -91,7 +91,8 @@ using Solution = void (*)(const double&, const double&, const double&, const dou
                           const double&, double&);
 
 Solution solution_for(Boundary boundary) {
-  return boundary == Boundary::kFirstType ? first_type_solution : third_type_solution;
+  if (boundary == Boundary::kFirstType) return first_type_solution;
+  return third_type_solution;
 }
 
 Status evaluate_point(Solution solution, double DK, double t, double x, double DX, double VX,

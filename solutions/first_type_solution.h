@@ -27,10 +27,18 @@
 #ifndef SOLUTIONS_FIRST_TYPE_SOLUTION_H_
 #define SOLUTIONS_FIRST_TYPE_SOLUTION_H_
 
+#include "solutions/grid_memo.h"
+
 namespace solutions {
 
 void first_type_solution(const double& DK, const double& t, const double& x, const double& DX,
                          const double& VX, double& result);
+
+// The same at a point of a grid whose values of its time, x-coordinate and
+// parameters the memo keeps (grid_memo.h); the result is the same to the
+// bit, and so is the first fault.
+void first_type_solution(GridMemo& memo, const double& DK, const double& t, const double& x,
+                         const double& DX, const double& VX, double& result);
 
 }  // namespace solutions
 

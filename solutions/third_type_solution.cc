@@ -3,6 +3,7 @@
 #include "solutions/checked_math.h"
 #include "solutions/exp_erfc_product.h"
 #include "solutions/gauss_legendre.h"
+#include "solutions/grid_memo.h"
 #include "solutions/stored.h"
 
 namespace solutions {
@@ -101,15 +102,19 @@ void small_decay_form(const double& t, const double& x, const double& DX,
                   (static_cast<long double>(E2) - D));
 }
 
-}  // namespace
-
-void third_type_solution(const double& DK, const double& t, const double& x, const double& DX,
-                         const double& VX, double& result) {
-  const double S = stored(sqrt_of(static_cast<long double>(DX) * t) * 2.0L);
-  const double K = stored((static_cast<long double>(DX) * DK) * 4.0L);
-  const double U = stored(sqrt_of(static_cast<long double>(VX) * VX + K));
-  const double H = stored(x / (static_cast<long double>(DX) * 2.0L));
-  const double P = stored((static_cast<long double>(VX) * x) / DX);
+// With a GridMemo the values of the time, the x-coordinate and the grid are
+// formed at the first point that needs them (grid_memo.h); with NoMemo at
+// every point.
+template <typename Memo>
+void third_type_at(Memo& memo, const double& DK, const double& t, const double& x,
+                   const double& DX, const double& VX, double& result) {
+  const double S =
+      memo.time(0, [&] { return stored(sqrt_of(static_cast<long double>(DX) * t) * 2.0L); });
+  const double K = memo.run(0, [&] { return stored((static_cast<long double>(DX) * DK) * 4.0L); });
+  const double U =
+      memo.run(1, [&] { return stored(sqrt_of(static_cast<long double>(VX) * VX + K)); });
+  const double H = memo.place(0, [&] { return stored(x / (static_cast<long double>(DX) * 2.0L)); });
+  const double P = memo.place(1, [&] { return stored((static_cast<long double>(VX) * x) / DX); });
 
   if (DK == 0.0) {
     const double B1 = stored((x - static_cast<long double>(VX) * t) / S);
@@ -150,11 +155,15 @@ void third_type_solution(const double& DK, const double& t, const double& x, con
   // while the weights below would divide by VX. A velocity so small that
   // U / VX lies beyond the double range lets in next to nothing as well
   // (the concentration is of the order of 1 / largest double).
-  if (VX == 0.0 || magnitude(U / static_cast<long double>(VX)) >= kBeyondDouble) {
+  // Q is at least 1 in magnitude where it is formed; 0 stands for no weights.
+  const double Q = memo.run(2, [&] {
+    if (VX == 0.0 || magnitude(U / static_cast<long double>(VX)) >= kBeyondDouble) return 0.0;
+    return stored(U / static_cast<long double>(VX));
+  });
+  if (Q == 0.0) {
     result = 0.0;
     return;
   }
-  const double Q = stored(U / static_cast<long double>(VX));
   const double F2 = stored((Q - 1.0L) * E2);
   const double A3 = stored((static_cast<long double>(U) + VX) * H);
   const double B3 = stored((static_cast<long double>(U) * t + x) / S);
@@ -163,6 +172,19 @@ void third_type_solution(const double& DK, const double& t, const double& x, con
   const double F3 = stored((Q + 1.0L) * E3);
   // The bracket first, then VX^2 / K as two multiplications and a division.
   result = stored(((((static_cast<long double>(F1) + F2) - F3) * VX) * VX) / K);
+}
+
+}  // namespace
+
+void third_type_solution(const double& DK, const double& t, const double& x, const double& DX,
+                         const double& VX, double& result) {
+  NoMemo memo;
+  third_type_at(memo, DK, t, x, DX, VX, result);
+}
+
+void third_type_solution(GridMemo& memo, const double& DK, const double& t, const double& x,
+                         const double& DX, const double& VX, double& result) {
+  third_type_at(memo, DK, t, x, DX, VX, result);
 }
 
 }  // namespace solutions
