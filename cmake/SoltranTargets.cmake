@@ -34,9 +34,12 @@ endfunction()
 # libraries keeps its own choice; the x86-64 unwind tables stay, so an
 # exception thrown by a caller's failure handler still passes through. The
 # sanitizers' vptr check reads type information, so those builds keep it.
+# No function of these libraries is ever replaced from outside them, which
+# lets position-independent builds (made for the Python module) call and
+# inline them as directly as the program's own.
 function(soltran_calculator_code)
   foreach(target IN LISTS ARGN)
-    target_compile_options(${target} PRIVATE -fno-exceptions)
+    target_compile_options(${target} PRIVATE -fno-exceptions -fno-semantic-interposition)
     if(NOT SOLTRAN_SANITIZE)
       target_compile_options(${target} PRIVATE -fno-rtti)
     endif()

@@ -2,6 +2,6 @@
 
 namespace solutions {
 
-constinit thread_local FirstFault* watched_fault = nullptr;
+constinit thread_local FirstFault* watched_fault __attribute__((tls_model("initial-exec"))) = nullptr;
 
 }  // namespace solutions

@@ -34,8 +34,12 @@ struct FirstFault {
   bool seen() const { return flags != 0 || math_failure; }
 };
 
-// The record of the evaluation watched on this thread, or nullptr.
-extern constinit thread_local FirstFault* watched_fault;
+// The record of the evaluation watched on this thread, or nullptr. It is read
+// at every stored value: initial-exec, so that position-independent code (the
+// Python module's) reads it from the thread pointer rather than through a
+// call; a module loaded later takes its eight bytes from the static TLS
+// space the C library keeps for that.
+extern constinit thread_local FirstFault* watched_fault __attribute__((tls_model("initial-exec")));
 
 // Called after every stored value: the flags of the expression just stored
 // (and of anything unstored before it) count from here on.
