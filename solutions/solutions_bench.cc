@@ -107,6 +107,35 @@ BENCHMARK_CAPTURE(table, third_type_decay, solutions::third_type_solution, 0.05,
 // Decay tiny against VX^2 / (4 DX): the cancellation-free form.
 BENCHMARK_CAPTURE(table, third_type_small_decay, solutions::third_type_solution, 1e-6, 0.5, 1.0);
 
+using GridSolution = void (*)(solutions::GridMemo&, const double&, const double&, const double&,
+                              const double&, const double&, double&);
+
+// The same tables as the calculator computes them: what depends on the time
+// alone, the x-coordinate alone or on neither formed once (grid_memo.h).
+void memo_table(benchmark::State& state, GridSolution solution, double DK, double DX, double VX) {
+  double X[100];
+  double T[20];
+  for (int j = 0; j < 100; ++j) X[j] = 0.25 * j;
+  for (int i = 0; i < 20; ++i) T[i] = 0.5 * (i + 1);
+  double CONC[20][100];
+  solutions::GridMemo::Slots places[100];
+  for (auto _ : state) {
+    solutions::GridMemo memo(places, 100);
+    for (int i = 0; i < 20; ++i) {
+      memo.start_time();
+      for (int j = 0; j < 100; ++j) {
+        memo.at_place(j);
+        solution(memo, DK, T[i], X[j], DX, VX, CONC[i][j]);
+      }
+    }
+    benchmark::DoNotOptimize(CONC);
+  }
+  state.SetItemsProcessed(state.iterations() * 2000);
+}
+
+BENCHMARK_CAPTURE(memo_table, first_type_decay, solutions::first_type_solution, 0.05, 0.5, 1.0);
+BENCHMARK_CAPTURE(memo_table, third_type_decay, solutions::third_type_solution, 0.05, 0.5, 1.0);
+
 // The same tables through the library's evaluation: one held environment
 // for the whole grid, or one per point.
 void grid(benchmark::State& state, solutions::Boundary boundary, double DK, double DX, double VX) {
