@@ -56,15 +56,17 @@ constexpr double kQ3[6] = {0.0023352049762686918, 0.06051834131244132, 0.5279051
 // to double after every term; `step` is the factor from one power to the next.
 // No term can fault (the powers and sums stay far inside the range), so the
 // sums are rounded without the fence of `stored`: it would only lengthen the
-// chain of dependent roundings that bounds the cost of a call.
+// chain of dependent roundings that bounds the cost of a call. The first
+// term is the constant itself (0 + p[0] * 1 is exact, and so is its
+// rounding), and the first power is the step.
 template <int N>
 void power_sums(const double (&p)[N], const double (&q)[N], long double step, double& num,
                 double& den) {
-  num = 0.0;
-  den = 0.0;
-  long double power = 1.0L;
-  for (int k = 0; k < N; ++k) {
-    if (k > 0) power *= step;
+  num = p[0];
+  den = q[0];
+  long double power = step;
+  for (int k = 1; k < N; ++k) {
+    if (k > 1) power *= step;
     num = static_cast<double>(num + p[k] * power);
     den = static_cast<double>(den + q[k] * power);
   }
