@@ -6,35 +6,13 @@
 #include <sstream>
 
 #include "kit/number_text.h"
+#include "plot/csv_fields.h"
 
 namespace kit {
-namespace {
 
-std::string trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> out;
-  size_t b = 0;
-  for (;;) {
-    const size_t e = line.find(',', b);
-    out.push_back(trim(line.substr(b, e == std::string::npos ? std::string::npos : e - b)));
-    if (e == std::string::npos) return out;
-    b = e + 1;
-  }
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
-
-}  // namespace
+using plot::csv_fields;
+using plot::lower_case;
+using plot::trim_blanks;
 
 bool parse_fit_observations(const std::string& text, const std::string& name,
                             Observations& out, std::string& error) {
@@ -55,12 +33,12 @@ bool parse_fit_observations(const std::string& text, const std::string& name,
   while (std::getline(in, line)) {
     ++line_number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (trim(line).empty()) continue;
-    const std::vector<std::string> f = fields(line);
+    if (trim_blanks(line).empty()) continue;
+    const std::vector<std::string> f = csv_fields(line);
     if (!header) {
       for (size_t k = 0; k < f.size(); ++k) {
         for (int n = 0; n < kColumns; ++n) {
-          if (lower(f[k]) == kNames[n] && column[n] < 0) column[n] = static_cast<int>(k);
+          if (lower_case(f[k]) == kNames[n] && column[n] < 0) column[n] = static_cast<int>(k);
         }
       }
       for (int n = 0; n < 3; ++n) {

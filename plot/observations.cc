@@ -7,32 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "plot/csv_fields.h"
+
 namespace plot {
 namespace {
-
-std::string trim(const std::string& s) {
-  const size_t b = s.find_first_not_of(" \t");
-  if (b == std::string::npos) return "";
-  return s.substr(b, s.find_last_not_of(" \t") - b + 1);
-}
-
-std::vector<std::string> fields(const std::string& line) {
-  std::vector<std::string> out;
-  size_t b = 0;
-  for (;;) {
-    const size_t e = line.find(',', b);
-    out.push_back(trim(line.substr(b, e == std::string::npos ? std::string::npos : e - b)));
-    if (e == std::string::npos) return out;
-    b = e + 1;
-  }
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
-}
 
 bool number(const std::string& field, double& value) {
   // from_chars takes no leading '+'; a written "+1" is still a number.
@@ -63,13 +41,13 @@ bool parse_observations(const std::string& text, const std::string& name, double
   while (std::getline(in, line)) {
     ++number_of_line;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (trim(line).empty()) continue;
-    const std::vector<std::string> f = fields(line);
+    if (trim_blanks(line).empty()) continue;
+    const std::vector<std::string> f = csv_fields(line);
     if (!header) {
       static const char* const kNames[3] = {"x", "t", "c"};
       for (size_t k = 0; k < f.size(); ++k) {
         for (int n = 0; n < 3; ++n) {
-          if (lower(f[k]) == kNames[n] && column[n] < 0) column[n] = static_cast<int>(k);
+          if (lower_case(f[k]) == kNames[n] && column[n] < 0) column[n] = static_cast<int>(k);
         }
       }
       for (int n = 0; n < 3; ++n) {
