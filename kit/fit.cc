@@ -44,6 +44,15 @@ constexpr double kAtBound = 1e-6;
 // so that the solver's norms stay finite and it merely rejects the step.
 constexpr double kPenalty = 1e10;
 constexpr double kXtol = 1e-10;
+// A start whose every Jacobian column is this small against its residuals
+// is flat: no step of a sensible size changes the curve at the observations.
+constexpr double kFlat = 1e-8;
+// A start whose residuals are this close to orthogonal to every column of
+// the Jacobian is stationary: the least squares already.
+constexpr double kStationary = 1e-8;
+// Residuals this small against the observations are those of the
+// rounding of the model and of the observations' digits: the start fits.
+constexpr double kRounding = 1e-12;
 constexpr double kGtol = 1e-10;
 
 // The case's value of a parameter, for reading (const Case) or setting.
@@ -153,6 +162,15 @@ class Problem {
   std::size_t n() const { return observed_.size(); }
   std::size_t p() const { return coordinates_.size(); }
   const std::vector<Coordinate>& coordinates() const { return coordinates_; }
+  // The norm of the weighted observations, sqrt(sum w c^2).
+  double observed_norm() const {
+    long double sum = 0.0L;
+    for (std::size_t i = 0; i < n(); ++i) {
+      const long double wc = static_cast<long double>(root_weight_[i]) * observed_[i];
+      sum += wc * wc;
+    }
+    return static_cast<double>(std::sqrt(sum));
+  }
 
   // C at every point for the logarithms v; false when the case does not
   // derive or a value is not representable (`why` says which).
@@ -386,18 +404,171 @@ void check_request(const Case& start, const Observations& obs, const FitOptions&
   }
 }
 
-std::string stop_reason(int status, int info, std::size_t max_iterations) {
-  if (status == GSL_SUCCESS) {
-    return info == 2 ? "small gradient" : "small step";
+FitStop stop_of(int status, int info) {
+  if (status == GSL_SUCCESS) return info == 2 ? FitStop::kSmallGradient : FitStop::kSmallStep;
+  if (status == GSL_EMAXITER) return FitStop::kIterationLimit;
+  if (status == GSL_ENOPROG) return FitStop::kNoProgress;
+  return FitStop::kSolverFailure;
+}
+
+std::string stop_reason(FitStop stop, int status, std::size_t max_iterations) {
+  switch (stop) {
+    case FitStop::kSmallStep:
+      return "small step";
+    case FitStop::kSmallGradient:
+      return "small gradient";
+    case FitStop::kStartFits:
+      return "the start is the optimum: no step reduces its residuals";
+    case FitStop::kIterationLimit:
+      return "iteration limit (" + std::to_string(max_iterations) + ") reached";
+    case FitStop::kNoProgress:
+      return "no step could reduce the residuals";
+    case FitStop::kStartTooFar:
+      return "the start is too far from the data";
+    case FitStop::kSolverFailure:
+      break;
   }
-  if (status == GSL_EMAXITER) {
-    return "iteration limit (" + std::to_string(max_iterations) + ") reached";
-  }
-  if (status == GSL_ENOPROG) return "no step could reduce the residuals";
   return std::string("solver failure: ") + gsl_strerror(status);
 }
 
+// When the solver's first iteration found no step at all, the start is one
+// of three things: a curve that does not change at the observations (it has
+// not reached them, or has long passed them), so the solver sees no slope;
+// the optimum itself (an exact fit, or a start at the least squares); or a
+// point the solver merely could not leave.
+FitStop first_step_failed(Problem& problem, const std::vector<double>& v) {
+  const std::size_t n = problem.n();
+  const std::size_t p = problem.p();
+  std::vector<double> f(n), ones(p, 1.0);
+  if (!problem.residuals(v.data(), f.data(), nullptr)) return FitStop::kNoProgress;
+  MatrixPtr J = matrix(n, p);
+  problem.jacobian(v.data(), ones.data(), J.get());
+  long double f2 = 0.0L;
+  for (double fi : f) f2 += static_cast<long double>(fi) * fi;
+  const long double f_norm = std::sqrt(f2);
+  if (f_norm <= kRounding * problem.observed_norm()) return FitStop::kStartFits;
+  bool flat = true;
+  bool stationary = true;
+  for (std::size_t k = 0; k < p; ++k) {
+    long double j2 = 0.0L, jf = 0.0L;
+    for (std::size_t i = 0; i < n; ++i) {
+      const long double jik = gsl_matrix_get(J.get(), i, k);
+      j2 += jik * jik;
+      jf += jik * f[i];
+    }
+    const long double j_norm = std::sqrt(j2);
+    if (j_norm > kFlat * f_norm) flat = false;
+    if (std::fabs(jf) > kStationary * j_norm * f_norm) stationary = false;
+  }
+  if (flat) return FitStop::kStartTooFar;
+  return stationary ? FitStop::kStartFits : FitStop::kNoProgress;
+}
+
+// The median of values (not empty).
+double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t m = values.size() / 2;
+  return values.size() % 2 == 1 ? values[m] : (values[m - 1] + values[m]) / 2.0;
+}
+
+// The time at which an x's record, in time order, first rises through
+// C/C0 = level (linear between the points either side); false when it
+// never does from below.
+bool crossing(const std::vector<std::pair<double, double>>& record, double level, double& t) {
+  for (std::size_t i = 1; i < record.size(); ++i) {
+    const auto& [t0, c0] = record[i - 1];
+    const auto& [t1, c1] = record[i];
+    if (c0 < level && c1 >= level) {
+      t = t0 + (t1 - t0) * (level - c0) / (c1 - c0);
+      return true;
+    }
+  }
+  return false;
+}
+
+// A start read off the record, for a start too far from it: where C/C0
+// reaches 0.5 at x the front has travelled x in t, so V/R is about x / t;
+// on a step record the time between C/C0 = 0.16 and 0.84 is about two
+// standard deviations of the front, sqrt(2 D t / R) R / V each. Each x
+// gives its own value and the median of them is suggested. "" when the
+// record shows no arrival or no fitted parameter is read off it.
+std::string suggested_start(const Case& start, const Observations& obs,
+                            const std::vector<FitParameter>& fitted) {
+  std::vector<std::pair<double, std::vector<std::pair<double, double>>>> records;
+  for (const ObservedPoint& o : obs.points) {
+    if (o.weight == 0.0 || !(o.x > 0.0)) continue;
+    auto at = std::find_if(records.begin(), records.end(),
+                           [&](const auto& r) { return r.first == o.x; });
+    if (at == records.end()) {
+      records.push_back({o.x, {}});
+      at = records.end() - 1;
+    }
+    at->second.push_back({o.t, o.c / start.c0});
+  }
+  const auto has = [&](FitParameter p) {
+    return std::find(fitted.begin(), fitted.end(), p) != fitted.end();
+  };
+  std::vector<double> ratio, dispersion;  // x / t50 (= V/R), and D
+  for (auto& [x, record] : records) {
+    std::stable_sort(record.begin(), record.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    double t50 = 0.0;
+    if (!crossing(record, 0.5, t50) || !(t50 > 0.0)) continue;
+    ratio.push_back(x / t50);
+    double t16 = 0.0, t84 = 0.0;
+    if (!start.pulse && crossing(record, 0.16, t16) && crossing(record, 0.84, t84) &&
+        t84 > t16) {
+      const double sigma = (t84 - t16) / 2.0;
+      const double v_over_r = x / t50;
+      dispersion.push_back(v_over_r * v_over_r * sigma * sigma * start.retardation /
+                           (2.0 * t50));
+    }
+  }
+  if (ratio.empty()) return "";
+  const double v_over_r = median(ratio);
+  const double velocity = has(FitParameter::kVelocity)
+                              ? (*start.velocity < 0.0 ? -1.0 : 1.0) * v_over_r * start.retardation
+                              : *start.velocity;
+  std::string out;
+  const auto add = [&](FitParameter p, double value) {
+    if (!std::isfinite(value) || value == 0.0) return;
+    out += (out.empty() ? "--" : " --") + name(p) + " " + rounded(value, 2);
+  };
+  if (has(FitParameter::kVelocity)) {
+    add(FitParameter::kVelocity, velocity);
+  } else if (has(FitParameter::kRetardation)) {
+    add(FitParameter::kRetardation, std::fabs(velocity) / v_over_r);
+  }
+  if (!dispersion.empty()) {
+    if (has(FitParameter::kDispersion)) add(FitParameter::kDispersion, median(dispersion));
+    if (has(FitParameter::kDispersivity)) {
+      add(FitParameter::kDispersivity, median(dispersion) / std::fabs(velocity));
+    }
+  }
+  return out;
+}
+
 }  // namespace
+
+const char* fit_stop_name(FitStop stop) {
+  switch (stop) {
+    case FitStop::kSmallStep:
+      return "small_step";
+    case FitStop::kSmallGradient:
+      return "small_gradient";
+    case FitStop::kStartFits:
+      return "start_fits";
+    case FitStop::kIterationLimit:
+      return "iteration_limit";
+    case FitStop::kNoProgress:
+      return "no_progress";
+    case FitStop::kStartTooFar:
+      return "start_too_far";
+    case FitStop::kSolverFailure:
+      break;
+  }
+  return "solver_failure";
+}
 
 const char* fit_parameter_name(FitParameter parameter) {
   return kNames[static_cast<std::size_t>(parameter)];
@@ -470,6 +641,39 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
                   ", t = " + shortest(obs.points[i].t) + " is not a finite number");
     }
   }
+  // What cannot be fitted is said before the solver starts: with no
+  // weight the residuals are all zero (any start "fits"), and where the
+  // observations' squares overflow so would every sum of squares.
+  {
+    std::size_t weighted = 0;
+    long double sum_square = 0.0L, largest = -1.0L;
+    std::size_t at = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (weight[i] != 0.0) ++weighted;
+      const long double square = static_cast<long double>(weight[i]) * obs.points[i].c *
+                                 obs.points[i].c;
+      sum_square += square;
+      if (square > largest) {
+        largest = square;
+        at = i;
+      }
+    }
+    if (weighted == 0) {
+      usage_error("every observation has weight 0: there is nothing to fit");
+    }
+    if (weighted <= p) {
+      usage_error(std::to_string(weighted) + " observations with a weight other than 0 for " +
+                  std::to_string(p) +
+                  " fitted parameters: there must be more of them than fitted parameters");
+    }
+    if (!(sum_square <= std::numeric_limits<double>::max())) {
+      const ObservedPoint& o = obs.points[at];
+      usage_error("the observation at x = " + shortest(o.x) + ", t = " + shortest(o.t) +
+                  " is " + shortest(o.c) +
+                  ": the sum of the squared observations overflows the doubles, so no sum "
+                  "of squares can be formed (give the concentrations in a smaller unit)");
+    }
+  }
   std::vector<double> root_weight(n);
   for (std::size_t i = 0; i < n; ++i) root_weight[i] = std::sqrt(weight[i]);
 
@@ -510,12 +714,21 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   result.p = p;
   result.fitted = fitted;
   result.iterations = gsl_multifit_nlinear_niter(workspace.get());
-  result.converged = status == GSL_SUCCESS;
-  result.reason = stop_reason(status, info, options.max_iterations);
+  result.stop = stop_of(status, info);
 
   const gsl_vector* u = gsl_multifit_nlinear_position(workspace.get());
   std::vector<double> v(p), ones(p, 1.0);
   for (std::size_t k = 0; k < p; ++k) v[k] = coordinates[k].log_of(gsl_vector_get(u, k));
+  // The driver reports a first iteration without any step as its
+  // iteration limit, with the info "no progress".
+  if (status == GSL_EMAXITER && info == GSL_ENOPROG && result.iterations <= 1) {
+    result.stop = first_step_failed(problem, v);
+  }
+  result.converged = result.stop == FitStop::kSmallStep ||
+                     result.stop == FitStop::kSmallGradient ||
+                     result.stop == FitStop::kStartFits;
+  result.reason = stop_reason(result.stop, status, options.max_iterations);
+  const bool too_far = result.stop == FitStop::kStartTooFar;
 
   // The optimum: residuals, and the Jacobian in the logarithms.
   std::vector<double> C;
@@ -542,11 +755,27 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
       tss += weight[i] * d * d;
     }
   }
+  // The squared correlation of observed and fitted, with the same weights.
+  long double fitted_mean = 0.0L, sxy = 0.0L, syy = 0.0L;
+  if (sum_w > 0.0L) {
+    const long double mean = sum_wc / sum_w;
+    for (std::size_t i = 0; i < n; ++i) fitted_mean += weight[i] * static_cast<long double>(C[i]);
+    fitted_mean /= sum_w;
+    for (std::size_t i = 0; i < n; ++i) {
+      const long double dx = obs.points[i].c - mean;
+      const long double dy = C[i] - fitted_mean;
+      sxy += weight[i] * dx * dy;
+      syy += weight[i] * dy * dy;
+    }
+  }
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   result.rss = static_cast<double>(rss);
-  result.r2 = tss > 0.0L ? static_cast<double>(1.0L - rss / tss)
-                         : std::numeric_limits<double>::quiet_NaN();
+  result.r2 = tss > 0.0L ? static_cast<double>(1.0L - rss / tss) : nan;
+  result.r2_correlation =
+      tss > 0.0L && syy > 0.0L ? static_cast<double>(sxy / tss * (sxy / syy)) : nan;
   result.rmse = static_cast<double>(std::sqrt(rss / n));
   const long double s2 = rss / static_cast<long double>(n - p);
+  result.rmse_dof = static_cast<double>(std::sqrt(s2));
 
   MatrixPtr J = matrix(n, p);
   problem.jacobian(v.data(), ones.data(), J.get());
@@ -561,7 +790,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   const double largest = gsl_vector_get(singular.get(), 0);
   std::vector<bool> degenerate(p, false);
   bool is_singular = false;
-  for (std::size_t j = 0; j < p; ++j) {
+  for (std::size_t j = 0; j < p && !too_far; ++j) {
     if (largest > 0.0 && gsl_vector_get(singular.get(), j) > kSingularRatio * largest) continue;
     is_singular = true;
     for (std::size_t k = 0; k < p; ++k) {
@@ -572,7 +801,9 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   // formed from it directly (so that it exists for a perfect fit too).
   std::vector<std::vector<long double>> inverse(p, std::vector<long double>(p, 0.0L));
   std::vector<std::vector<long double>> covariance = inverse;
-  if (!is_singular) {
+  // A flat start has no statistics: the slopes they are made of are nil.
+  const bool no_statistics = is_singular || too_far;
+  if (!no_statistics) {
     for (std::size_t a = 0; a < p; ++a) {
       for (std::size_t b = 0; b < p; ++b) {
         long double sum = 0.0L;
@@ -598,7 +829,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     if (at != fitted.end()) {
       const std::size_t j = static_cast<std::size_t>(at - fitted.begin());
       r.fixed = false;
-      if (!is_singular) {
+      if (!no_statistics) {
         const long double se_log = std::sqrt(covariance[j][j]);
         const double se = static_cast<double>(std::fabs(static_cast<long double>(r.estimate)) *
                                               se_log);
@@ -636,7 +867,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
 
   result.correlation.assign(p, std::vector<std::optional<double>>(p));
   std::vector<std::string> pair_warnings;
-  if (!is_singular) {
+  if (!no_statistics) {
     for (std::size_t a = 0; a < p; ++a) {
       for (std::size_t b = 0; b < p; ++b) {
         const long double r = inverse[a][b] / std::sqrt(inverse[a][a] * inverse[b][b]);
@@ -657,6 +888,20 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     }
   }
 
+  if (too_far) {
+    const std::string start_text = suggested_start(start, obs, fitted);
+    result.warnings.push_back(
+        "the start is too far from the data: at the observations the starting curve does "
+        "not change with the fitted parameters (it has not reached them, or has long passed "
+        "them), so the solver found no step; start nearer" +
+        (start_text.empty() ? std::string(": ") : ", e.g. " + start_text + " (") +
+        "V/R is about x / t where C/C0 reaches 0.5" +
+        (start_text.find("--dispersi") != std::string::npos
+             ? ", and D follows from the time the front takes from 0.16 to 0.84"
+             : "") +
+        (start_text.empty() ? "" : ")"));
+    return result;
+  }
   if (!result.converged) {
     result.warnings.push_back("the fit did not converge (" + result.reason +
                               "): the estimates are where the solver stopped");

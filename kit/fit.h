@@ -49,6 +49,20 @@ enum class Weighting {
   kColumn,    // the weight column multiplies each squared residual
 };
 
+// Why the solver stopped; the first three are a converged fit.
+enum class FitStop {
+  kSmallStep,       // the step fell below its tolerance
+  kSmallGradient,   // the gradient fell below its tolerance
+  kStartFits,       // nothing reduces the residuals of the start: it is the optimum
+  kIterationLimit,  // the iteration limit spent
+  kNoProgress,      // no step could reduce the residuals, away from an optimum
+  kStartTooFar,     // the starting curve does not change at the observations
+  kSolverFailure,   // the solver's own error
+};
+
+// "small_step", "start_too_far", ...: the stop's name in the JSON report.
+const char* fit_stop_name(FitStop stop);
+
 struct FitBound {
   FitParameter parameter;
   double low;   // 0 < low < high; on |V| for the velocity
@@ -88,14 +102,19 @@ struct FitResult {
   // Between the fitted parameters, in the user's units; empty entries when
   // J^T W J is singular.
   std::vector<std::vector<std::optional<double>>> correlation;
-  double r2 = 0.0;    // NaN when the observations do not vary
-  double rss = 0.0;   // the weighted residual sum of squares
-  double rmse = 0.0;  // sqrt(rss / n)
+  // Both conventions of R^2 and of the RMSE, as different programs print
+  // them. NaN where the observations (or the fitted values) do not vary.
+  double r2 = 0.0;              // 1 - rss / tss
+  double r2_correlation = 0.0;  // the squared (weighted) correlation of observed and fitted
+  double rss = 0.0;             // the weighted residual sum of squares
+  double rmse = 0.0;            // sqrt(rss / n)
+  double rmse_dof = 0.0;        // sqrt(rss / (n - p)), the s of the covariance
   std::size_t n = 0;
   std::size_t p = 0;
   std::size_t iterations = 0;
   bool converged = false;
-  std::string reason;                 // why the solver stopped
+  FitStop stop = FitStop::kSolverFailure;
+  std::string reason;                 // why the solver stopped, as text
   std::vector<std::string> warnings;  // each without its "warning: "
   std::vector<FittedPoint> observations;  // in the file's order
   Case fitted_case;                       // the start with the estimates in it
@@ -106,8 +125,10 @@ struct FitResult {
 // lists play no part. Throws kit::Error with status 2 for an input error
 // (an unknown or absent parameter, a start of 0, a bad bound, no more
 // observations than parameters, weights that cannot be formed, a case that
-// does not derive) and status 1 when a value at the start or at the
-// optimum is not representable.
+// does not derive, every weight 0, observations whose squares overflow)
+// and status 1 when a value at the start or at the optimum is not
+// representable. A start too far from the data is a result (stop
+// kStartTooFar, with a suggested start among the warnings), not an error.
 FitResult fit(const Case& start, const Observations& observations, const FitOptions& options);
 
 }  // namespace kit

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/cli.h"
@@ -43,12 +44,19 @@ struct FitSettings {
   std::vector<std::string> bounds;
   std::string format = "text";
   std::string plot;
+  // The case's x and t lists, which the fit never evaluates: hidden from
+  // the help and refused when given.
+  std::vector<std::pair<std::string, const CLI::Option*>> unused_lists;
 };
 
 constexpr const char* kFitNames =
     "velocity, dispersion or dispersivity, retardation, decay, c0, pulse";
 
-FitParameter parameter_named(const std::string& option, const std::string& text) {
+FitParameter parameter_named(const std::string& option, const std::string& given) {
+  // "--fit 'velocity, dispersion'" reads as the names without the blanks.
+  const std::size_t first = given.find_first_not_of(" \t");
+  const std::string text =
+      first == std::string::npos ? "" : given.substr(first, given.find_last_not_of(" \t") + 1 - first);
   FitParameter p;
   if (!fit_parameter_of(text, p)) {
     usage_error(option + " " + text + ": the model has no parameter '" + text + "' (" +
@@ -71,6 +79,12 @@ FitBound bound_of(const std::string& text) {
 }
 
 void run_fit(const FitSettings& settings) {
+  for (const auto& [name, list] : settings.unused_lists) {
+    if (list->count() > 0) {
+      usage_error(name + ": the fit evaluates the observations' own x and t, "
+                  "not the case's lists");
+    }
+  }
   FitOptions options;
   for (const std::string& name : settings.fit) {
     options.fit.push_back(parameter_named("--fit", name));
@@ -105,6 +119,8 @@ void run_fit(const FitSettings& settings) {
   if (figure) figure->write();
 #endif
   for (const std::string& w : result.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
+  // The report says where the solver stood; the status says it never moved.
+  if (result.stop == FitStop::kStartTooFar) quiet_status(kValueStatus);
 }
 
 }  // namespace
@@ -115,6 +131,18 @@ void add_fit_command(CLI::App& app) {
       "fit transport parameters to observed concentrations, with standard errors, 95% "
       "intervals and correlations");
   auto settings = std::make_shared<FitSettings>(*command);
+  for (const char* list : {"--x", "--t"}) {
+    CLI::Option* option = command->get_option(list);
+    option->group("");
+    settings->unused_lists.emplace_back(list, option);
+  }
+  command->footer(
+      "Which concentration: with a flux (third-type) inlet, --boundary first gives the "
+      "flux-averaged concentration, the one an effluent record measures, and --boundary "
+      "third the resident one, the one a probe in the column measures (with a "
+      "constant-concentration inlet, --boundary first is the resident one).\n"
+      "Goodness of fit: R^2 both as 1 - RSS/TSS and as the squared correlation of observed "
+      "and fitted, the RMSE both as sqrt(RSS/n) and as sqrt(RSS/(n-p)).\n");
   command
       ->add_option("--fit", settings->fit,
                    std::string("the parameters to fit, among ") + kFitNames +

@@ -90,9 +90,10 @@ TEST_F(KitFit, JsonReport) {
   const nlohmann::ordered_json j = nlohmann::ordered_json::parse(r.out);
   std::vector<std::string> keys;
   for (const auto& [key, value] : j.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"parameters", "correlation", "r2", "rss", "rmse",
-                                            "n", "p", "iterations", "converged", "reason",
-                                            "warnings", "observations"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"parameters", "correlation", "r2", "r2_correlation",
+                                            "rss", "rmse", "rmse_dof", "n", "p", "iterations",
+                                            "converged", "stop", "reason", "warnings",
+                                            "observations"}));
   std::vector<std::string> names;
   for (const auto& [key, value] : j["parameters"].items()) names.push_back(key);
   EXPECT_EQ(names, (std::vector<std::string>{"velocity", "dispersion", "retardation", "decay",
@@ -115,6 +116,7 @@ TEST_F(KitFit, JsonReport) {
   EXPECT_EQ(j["n"], 12);
   EXPECT_EQ(j["p"], 3);
   EXPECT_TRUE(j["converged"].get<bool>());
+  EXPECT_EQ(j["stop"], "small_gradient");
   EXPECT_EQ(j["warnings"], nlohmann::json::array());
   ASSERT_EQ(j["observations"].size(), 12u);
   const auto& o = j["observations"][4];
@@ -141,7 +143,7 @@ TEST_F(KitFit, TextReportAndWarningsOnStandardError) {
   EXPECT_NE(decay.find(" 0  "), std::string::npos) << decay;
   EXPECT_NE(decay.find(" fixed "), std::string::npos) << decay;
   EXPECT_EQ(decay.substr(decay.size() - 4), " 1/d");
-  EXPECT_EQ(line_of(r.out, "converged "), "converged   yes (small gradient)");
+  EXPECT_EQ(line_of(r.out, "converged "), "converged               yes (small gradient)");
   // The warnings of the report, line for line, and nothing else.
   std::string warnings;
   std::istringstream lines(r.out);

@@ -112,6 +112,10 @@ NOISY = [
           {"velocity": 0.4, "dispersion": 2.0, "decay": 0.005},
           ["velocity", "dispersion", "decay"], [10.0, 30.0], times(20, 300, 20),
           weights="1/c"), "relative", 0.03),
+    # Diffusion against the flow (V < 0) into the domain: the correlations
+    # of the velocity keep their sign.
+    (case("first_negative_velocity_noise", 1, {"velocity": -0.2, "dispersion": 2.0},
+          ["velocity", "dispersion"], [5.0, 10.0], times(5, 200, 20)), "absolute", 0.005),
 ]
 
 
@@ -167,10 +171,15 @@ def fit_reference(c, observed):
     mean = mp.fsum(wi * o for wi, o in zip(w, obs)) / mp.fsum(w)
     tss = mp.fsum(wi * (o - mean)**2 for wi, o in zip(w, obs))
     corr = [[cov[a, b] / mp.sqrt(cov[a, a] * cov[b, b]) for b in range(p)] for a in range(p)]
+    # The squared correlation of observed and fitted, with the same weights.
+    fitted = [concentration(c, params(theta), x, t) for x, t in c["points"]]
+    fitted_mean = mp.fsum(wi * f for wi, f in zip(w, fitted)) / mp.fsum(w)
+    sxy = mp.fsum(wi * (o - mean) * (f - fitted_mean) for wi, o, f in zip(w, obs, fitted))
+    syy = mp.fsum(wi * (f - fitted_mean)**2 for wi, f in zip(w, fitted))
     return {"start": start, "estimate": theta, "se": se,
             "low": [theta[k] - tq * se[k] for k in range(p)],
             "high": [theta[k] + tq * se[k] for k in range(p)],
-            "rss": rss, "r2": 1 - rss / tss, "corr": corr}
+            "rss": rss, "r2": 1 - rss / tss, "r2_corr": sxy**2 / (tss * syy), "corr": corr}
 
 
 def jacobian(residuals_mp, theta):
@@ -211,6 +220,7 @@ def main():
         print("    {" + ", ".join(case_fields(c, start_of(c), observed)) + "},")
     print("};")
     print("// Noisy: {..., c, estimate, stderr, ci low, ci high (in the fit's order), rss, r2,")
+    print("//         squared correlation of observed and fitted,")
     print("//         correlation (row by row)}")
     print("const NoisyCase kNoisyCases[] = {")
     rng = np.random.default_rng(20240607)
@@ -222,6 +232,7 @@ def main():
         fields = case_fields(c, ref["start"], observed)
         fields += [doubles(ref["estimate"]), doubles(ref["se"]), doubles(ref["low"]),
                    doubles(ref["high"]), repr(float(ref["rss"])), repr(float(ref["r2"])),
+                   repr(float(ref["r2_corr"])),
                    doubles([v for row in ref["corr"] for v in row])]
         print("    {" + ", ".join(fields) + "},")
     print("};")

@@ -73,13 +73,23 @@ std::string fit_parameter_unit(FitParameter parameter, const Case& c) {
   return "";
 }
 
+std::string fit_concentration_text(solutions::Boundary boundary) {
+  if (boundary == solutions::Boundary::kFirstType) {
+    return "C is the flux-averaged concentration of a flux inlet (an effluent record), or the "
+           "resident one of a constant-concentration inlet";
+  }
+  return "C is the resident concentration of a flux inlet (a probe in the column); an "
+         "effluent record is fitted with --boundary first";
+}
+
 std::string fit_text_report(const FitResult& r) {
   std::string out;
   const Case& c = r.fitted_case;
   out += "fit of " + std::to_string(r.n) + " observations, " + std::to_string(r.p) +
          (r.p == 1 ? " parameter" : " parameters") + " (" +
          boundary_name(r.fitted_derived.boundary) + "-type boundary" +
-         (c.pulse ? ", pulse" : ", continuous injection") + ")\n\n";
+         (c.pulse ? ", pulse" : ", continuous injection") + ")\n" +
+         fit_concentration_text(r.fitted_derived.boundary) + "\n\n";
 
   std::vector<std::vector<std::string>> rows = {
       {"parameter", "estimate", "std. error", "t-value", "95% low", "95% high", "unit"}};
@@ -114,17 +124,22 @@ std::string fit_text_report(const FitResult& r) {
   }
 
   out += '\n';
+  const auto number = [](double value) {
+    return std::isfinite(value) ? rounded(value, kDigits) : "-";
+  };
   const std::pair<const char*, std::string> summary[] = {
-      {"R^2", std::isfinite(r.r2) ? rounded(r.r2, kDigits) : "-"},
+      {"R^2 = 1 - RSS/TSS", number(r.r2)},
+      {"R^2 = corr(obs, fit)^2", number(r.r2_correlation)},
       {"RSS", rounded(r.rss, kDigits)},
-      {"RMSE", rounded(r.rmse, kDigits)},
+      {"RMSE = sqrt(RSS/n)", number(r.rmse)},
+      {"RMSE = sqrt(RSS/(n-p))", number(r.rmse_dof)},
       {"n", std::to_string(r.n)},
       {"p", std::to_string(r.p)},
       {"iterations", std::to_string(r.iterations)},
       {"converged", (r.converged ? "yes (" : "no (") + r.reason + ")"}};
   for (const auto& [name, value] : summary) {
     out += name;
-    out.append(12 - std::string(name).size(), ' ');
+    out.append(24 - std::string(name).size(), ' ');
     out += value + "\n";
   }
 
@@ -176,12 +191,15 @@ std::string fit_json_report(const FitResult& r) {
   document["parameters"] = std::move(parameters);
   document["correlation"] = std::move(correlation);
   document["r2"] = r.r2;
+  document["r2_correlation"] = r.r2_correlation;
   document["rss"] = r.rss;
   document["rmse"] = r.rmse;
+  document["rmse_dof"] = r.rmse_dof;
   document["n"] = r.n;
   document["p"] = r.p;
   document["iterations"] = r.iterations;
   document["converged"] = r.converged;
+  document["stop"] = fit_stop_name(r.stop);
   document["reason"] = r.reason;
   document["warnings"] = r.warnings;
   document["observations"] = std::move(observations);

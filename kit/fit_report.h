@@ -17,13 +17,20 @@ namespace kit {
 // where a label it needs is blank.
 std::string fit_parameter_unit(FitParameter parameter, const Case& c);
 
+// Which concentration a boundary's closed form is: with a flux inlet the
+// first-type form is the flux-averaged concentration (what leaves the
+// column) and the third-type form the resident one (what a probe inside
+// measures). The report's second line.
+std::string fit_concentration_text(solutions::Boundary boundary);
+
 // Six significant digits, each warning on a line of its own starting
 // "warning: ".
 std::string fit_text_report(const FitResult& result);
 
 // {"parameters": {NAME: {"estimate", "stderr", "t_value", "ci95": [lo, hi],
-// "fixed"}}, "correlation": {NAME: {NAME: r}}, "r2", "rss", "rmse", "n",
-// "p", "iterations", "converged", "reason", "warnings": [...],
+// "fixed"}}, "correlation": {NAME: {NAME: r}}, "r2", "r2_correlation",
+// "rss", "rmse", "rmse_dof", "n", "p", "iterations", "converged", "stop",
+// "reason", "warnings": [...],
 // "observations": [{"x", "t", "observed", "fitted", "residual"}...]}; one
 // line. Numbers in the shortest form that reads back; an absent value (a
 // fixed parameter's standard error, R^2 of constant data) is null.

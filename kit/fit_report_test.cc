@@ -23,12 +23,15 @@ FitResult small_result() {
   r.fitted = {FitParameter::kVelocity};
   r.correlation = {{1.0}};
   r.r2 = std::numeric_limits<double>::quiet_NaN();
+  r.r2_correlation = 0.75;
   r.rss = 0.125;
   r.rmse = 0.25;
+  r.rmse_dof = 0.5;
   r.n = 2;
   r.p = 1;
   r.iterations = 3;
   r.converged = false;
+  r.stop = FitStop::kIterationLimit;
   r.reason = "iteration limit (3) reached";
   r.warnings = {"the fit did not converge (iteration limit (3) reached): the estimates are "
                 "where the solver stopped"};
@@ -41,8 +44,9 @@ TEST(FitReport, Json) {
             "{\"parameters\":{\"velocity\":{\"estimate\":-0.5,\"stderr\":0.25,\"t_value\":-2,"
             "\"ci95\":[-1,0],\"fixed\":false},\"dispersion\":{\"estimate\":1e+05,\"stderr\":null,"
             "\"t_value\":null,\"ci95\":null,\"fixed\":true}},\"correlation\":{\"velocity\":"
-            "{\"velocity\":1}},\"r2\":null,\"rss\":0.125,\"rmse\":0.25,\"n\":2,\"p\":1,"
-            "\"iterations\":3,\"converged\":false,\"reason\":\"iteration limit (3) reached\","
+            "{\"velocity\":1}},\"r2\":null,\"r2_correlation\":0.75,\"rss\":0.125,\"rmse\":0.25,"
+            "\"rmse_dof\":0.5,\"n\":2,\"p\":1,\"iterations\":3,\"converged\":false,"
+            "\"stop\":\"iteration_limit\",\"reason\":\"iteration limit (3) reached\","
             "\"warnings\":[\"the fit did not converge (iteration limit (3) reached): the "
             "estimates are where the solver stopped\"],\"observations\":[{\"x\":0,\"t\":1e-07,"
             "\"observed\":0.5,\"fitted\":0.25,\"residual\":0.25},{\"x\":10,\"t\":2,"
@@ -52,18 +56,22 @@ TEST(FitReport, Json) {
 TEST(FitReport, Text) {
   EXPECT_EQ(fit_text_report(small_result()),
             "fit of 2 observations, 1 parameter (third-type boundary, continuous injection)\n"
+            "C is the resident concentration of a flux inlet (a probe in the column); an "
+            "effluent record is fitted with --boundary first\n"
             "\n"
             "parameter   estimate  std. error  t-value  95% low  95% high   unit\n"
             "velocity        -0.5        0.25       -2       -1         0    m/d\n"
             "dispersion    100000       fixed                              m^2/d\n"
             "\n"
-            "R^2         -\n"
-            "RSS         0.125\n"
-            "RMSE        0.25\n"
-            "n           2\n"
-            "p           1\n"
-            "iterations  3\n"
-            "converged   no (iteration limit (3) reached)\n"
+            "R^2 = 1 - RSS/TSS       -\n"
+            "R^2 = corr(obs, fit)^2  0.75\n"
+            "RSS                     0.125\n"
+            "RMSE = sqrt(RSS/n)      0.25\n"
+            "RMSE = sqrt(RSS/(n-p))  0.5\n"
+            "n                       2\n"
+            "p                       1\n"
+            "iterations              3\n"
+            "converged               no (iteration limit (3) reached)\n"
             "\n"
             "warning: the fit did not converge (iteration limit (3) reached): the estimates are "
             "where the solver stopped\n"

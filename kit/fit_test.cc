@@ -33,7 +33,7 @@ struct NoisyCase {
   const char* weights;
   std::vector<double> truth, start, x, t, c;
   std::vector<double> estimate, standard_error, low, high;
-  double rss, r2;
+  double rss, r2, r2_correlation;
   std::vector<double> correlation;
 };
 
@@ -149,7 +149,8 @@ TEST(Fit, RecoversKnownParametersFromNoiseFreeData) {
 }
 
 // Noisy observations with a fixed seed, fitted by scipy's least_squares on
-// the mpmath model: the same optimum and statistics to 1e-4 relative.
+// the mpmath model: the same optimum and statistics to 1e-4 relative (the
+// correlations of a negative velocity with their sign).
 TEST(Fit, NoisyDataAgreeWithAnIndependentFit) {
   for (const NoisyCase& nc : kNoisyCases) {
     SCOPED_TRACE(nc.name);
@@ -170,7 +171,11 @@ TEST(Fit, NoisyDataAgreeWithAnIndependentFit) {
     }
     EXPECT_LE(relative_error(r.rss, nc.rss), 1e-4);
     EXPECT_LE(relative_error(r.r2, nc.r2), 1e-4);
+    EXPECT_LE(relative_error(r.r2_correlation, nc.r2_correlation), 1e-6);
+    EXPECT_NE(r.r2_correlation, r.r2);
     EXPECT_LE(relative_error(r.rmse, std::sqrt(nc.rss / static_cast<double>(r.n))), 1e-4);
+    EXPECT_LE(relative_error(r.rmse_dof, std::sqrt(nc.rss / static_cast<double>(r.n - r.p))),
+              1e-4);
     const std::size_t p = options.fit.size();
     for (std::size_t a = 0; a < p; ++a) {
       for (std::size_t b = 0; b < p; ++b) {
@@ -309,6 +314,32 @@ TEST(Fit, IntervalWiderThanTheEstimateIsWarnedAbout) {
   EXPECT_FALSE(mentions(r, "the 95% interval of velocity"));
 }
 
+// A decay the record shows, but barely: the interval is between once and
+// twice the estimate, and the warning is given there too.
+TEST(Fit, IntervalBetweenOnceAndTwiceItsEstimateIsWarnedAbout) {
+  Case c = pulse_case();
+  c.decay = 4e-4;
+  c.x = {25.0};
+  for (int k = 0; k < 30; ++k) c.t.push_back(5.0 + 5.0 * k);
+  Derived d;
+  std::string error;
+  ASSERT_TRUE(derive(c, d, error)) << error;
+  Grid grid;
+  ASSERT_TRUE(evaluate_case(c, d, grid, error)) << error;
+  Observations obs;
+  for (std::size_t i = 0; i < c.t.size(); ++i) {
+    obs.points.push_back({25.0, c.t[i], grid.c[i] + 0.01 * std::sin(7.0 * i), 1.0});
+  }
+  const FitResult r = fit(c, obs, fitting({FitParameter::kVelocity, FitParameter::kDecay}));
+  const ParameterResult& decay = result_of(r, FitParameter::kDecay);
+  ASSERT_TRUE(decay.ci_low && decay.ci_high);
+  const double width = (*decay.ci_high - *decay.ci_low) / std::fabs(decay.estimate);
+  ASSERT_GT(width, 1.2);
+  ASSERT_LT(width, 1.8);
+  EXPECT_TRUE(mentions(r, "the 95% interval of decay"));
+  EXPECT_FALSE(mentions(r, "the 95% interval of velocity"));
+}
+
 TEST(Fit, StoppedSolverIsWarnedAbout) {
   Case start = pulse_case();
   *start.velocity *= 1.3;
@@ -318,6 +349,98 @@ TEST(Fit, StoppedSolverIsWarnedAbout) {
   EXPECT_FALSE(r.converged);
   EXPECT_EQ(r.reason, "iteration limit (1) reached");
   EXPECT_TRUE(mentions(r, "the fit did not converge (iteration limit (1) reached)"));
+}
+
+// Started at the truth, noise-free observations leave the solver no step
+// to take: that is the optimum, not an iteration limit. Both the
+// independent values (residuals of rounding) and the kit's own (residuals
+// of exactly 0).
+TEST(Fit, ExactFitFromTheTrueStartConverges) {
+  const RecoveryCase& rc = kRecoveryCases[0];
+  const Case truth = case_of(rc.boundary, rc.both, rc.truth, rc.truth);
+  Case own = truth;
+  own.x = {rc.x[0]};  // one breakthrough curve
+  own.t = rc.t;
+  Derived d;
+  std::string error;
+  ASSERT_TRUE(derive(own, d, error)) << error;
+  Grid grid;
+  ASSERT_TRUE(evaluate_case(own, d, grid, error)) << error;
+  const std::vector<double>* const records[] = {&rc.c, &grid.c};
+  for (const std::vector<double>* c : records) {
+    const FitResult r = fit(truth, observations_of(rc.x, rc.t, *c), options_of(rc.fit, "none"));
+    EXPECT_TRUE(r.converged) << r.reason << " " << r.iterations;
+    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+    EXPECT_LE(r.rss, 1e-25);
+    EXPECT_LE(relative_error(result_of(r, FitParameter::kVelocity).estimate, 0.5), 1e-9);
+  }
+  const FitResult own_fit =
+      fit(truth, observations_of(rc.x, rc.t, grid.c), options_of(rc.fit, "none"));
+  EXPECT_EQ(own_fit.stop, FitStop::kStartFits);
+  EXPECT_EQ(own_fit.rss, 0.0);
+  EXPECT_EQ(own_fit.reason, "the start is the optimum: no step reduces its residuals");
+}
+
+// A step record at x = 11, 17, 23 (V = 2.5, D = 0.13) and a start whose
+// front is still near x = 3 at the last observation: no slope anywhere, so
+// no step. Said as such, with a start read off the record (t50 = x / 2.5),
+// and without statistics that would blame the data.
+TEST(Fit, StartTooFarFromTheDataSaysSoAndSuggestsAStart) {
+  Case truth;
+  truth.boundary = solutions::Boundary::kFirstType;
+  truth.velocity = 2.5;
+  truth.dispersion = 0.13;
+  for (double x : {11.0, 17.0, 23.0}) {
+    for (int k = 0; k <= 20; ++k) {
+      truth.x.push_back(x);
+      truth.t.push_back(2.0 + 0.5 * k);
+    }
+  }
+  Derived d;
+  std::string error;
+  ASSERT_TRUE(derive(truth, d, error)) << error;
+  Observations obs;
+  for (std::size_t i = 0; i < truth.x.size(); ++i) {
+    Case one = truth;
+    one.x = {truth.x[i]};
+    one.t = {truth.t[i]};
+    Grid grid;
+    ASSERT_TRUE(derive(one, d, error) && evaluate_case(one, d, grid, error)) << error;
+    obs.points.push_back({truth.x[i], truth.t[i], grid.c[0], 1.0});
+  }
+  Case start = truth;
+  start.velocity = 0.3;
+  start.dispersion = 0.01;
+  const FitResult r =
+      fit(start, obs, fitting({FitParameter::kVelocity, FitParameter::kDispersion}));
+  EXPECT_FALSE(r.converged);
+  EXPECT_EQ(r.stop, FitStop::kStartTooFar);
+  EXPECT_EQ(r.reason, "the start is too far from the data");
+  ASSERT_EQ(r.warnings.size(), 1u);
+  EXPECT_TRUE(mentions(r, "the start is too far from the data")) << r.warnings[0];
+  // Read off the record: V/R = x / t50 for the velocity, the front's
+  // width for the dispersion (rough on samples half a time unit apart).
+  const std::string& w = r.warnings[0];
+  const std::size_t v_at = w.find("e.g. --velocity ");
+  const std::size_t d_at = w.find(" --dispersion ");
+  ASSERT_NE(v_at, std::string::npos) << w;
+  ASSERT_NE(d_at, std::string::npos) << w;
+  const double V = std::stod(w.substr(v_at + 16));
+  const double D = std::stod(w.substr(d_at + 14));
+  EXPECT_EQ(V, 2.5) << w;
+  EXPECT_GT(D, 0.13 / 1.5) << w;
+  EXPECT_LT(D, 0.13 * 1.5) << w;
+  EXPECT_FALSE(mentions(r, "these data"));
+  EXPECT_EQ(result_of(r, FitParameter::kVelocity).estimate, 0.3);
+  EXPECT_FALSE(result_of(r, FitParameter::kVelocity).standard_error);
+
+  // The suggested start fits.
+  start.velocity = V;
+  start.dispersion = D;
+  const FitResult again =
+      fit(start, obs, fitting({FitParameter::kVelocity, FitParameter::kDispersion}));
+  EXPECT_TRUE(again.converged) << again.reason;
+  EXPECT_LE(relative_error(result_of(again, FitParameter::kVelocity).estimate, 2.5), 1e-8);
 }
 
 TEST(Fit, WeightColumnMultipliesTheSquaredResiduals) {
@@ -401,6 +524,24 @@ TEST(Fit, InputErrorsAreStatus2) {
          f.weighting = Weighting::kRelative;
        },
        "--weights 1/c: the observation at x = 25, t = "},
+      {"every weight 0",
+       [](Case&, Observations& o, FitOptions& f) {
+         for (ObservedPoint& p : o.points) p.weight = 0;
+         o.has_weight = true;
+         f.weighting = Weighting::kColumn;
+       },
+       "every observation has weight 0: there is nothing to fit"},
+      {"no more weighted points than parameters",
+       [](Case&, Observations& o, FitOptions& f) {
+         for (std::size_t i = 2; i < o.points.size(); ++i) o.points[i].weight = 0;
+         o.has_weight = true;
+         f.weighting = Weighting::kColumn;
+       },
+       "2 observations with a weight other than 0 for 2 fitted parameters"},
+      {"an observation whose square overflows",
+       [](Case&, Observations& o, FitOptions&) { o.points[3].c = 1e300; },
+       "the observation at x = 25, t = 12.372881355932204 is 1e+300: the sum of the squared "
+       "observations overflows"},
       {"a case that does not derive",
        [](Case& c, Observations&, FitOptions&) { c.retardation = -1; },
        "--retardation must be > 0"},
