@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -79,6 +80,76 @@ TEST_F(KitFit, Help) {
     EXPECT_NE(r.out.find(option), std::string::npos) << option;
   }
   EXPECT_NE(kit({"--help"}).out.find("fit"), std::string::npos);
+  // The case's x and t lists play no part in a fit, so they are not offered.
+  EXPECT_EQ(r.out.find("--x"), std::string::npos);
+  EXPECT_EQ(r.out.find("--t "), std::string::npos);
+  EXPECT_NE(r.out.find("--boundary first gives the flux-averaged concentration, the one an "
+                       "effluent record measures, and --boundary third the resident one"),
+            std::string::npos);
+}
+
+// Noise-free C of a step input from `soltran-kit table`, as x,t,c.
+std::string table_csv(const std::vector<std::string>& case_args) {
+  std::vector<std::string> a = {"table"};
+  a.insert(a.end(), case_args.begin(), case_args.end());
+  const ChildResult table = kit(a);
+  EXPECT_EQ(table.status, 0) << table.err;
+  std::istringstream lines(table.out);
+  std::string out = "x,t,c\n", line;
+  std::getline(lines, line);  // x,t,c_rel,c
+  while (std::getline(lines, line)) {
+    const std::size_t first = line.find(',');
+    const std::size_t second = line.find(',', first + 1);
+    const std::size_t third = line.find(',', second + 1);
+    out += line.substr(0, second) + line.substr(third) + "\n";
+  }
+  return out;
+}
+
+TEST_F(KitFit, StartTooFarFromTheDataIsStatus1WithASuggestedStart) {
+  write_file(at("step.csv"), table_csv({"--boundary", "first", "--velocity", "2.5",
+                                        "--dispersion", "0.13", "--x", "11,17,23", "--t",
+                                        "2:12:21"}));
+  const std::vector<std::string> far = {"fit",         at("step.csv"),  "--boundary", "first",
+                                        "--velocity",  "0.3",           "--dispersion", "0.01",
+                                        "--fit",       "velocity, dispersion"};
+  const ChildResult r = kit(far);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(line_of(r.out, "converged "),
+            "converged               no (the start is too far from the data)");
+  EXPECT_EQ(line_of(r.out, "iterations "), "iterations              1");
+  EXPECT_EQ(r.err.rfind("warning: the start is too far from the data: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("start nearer, e.g. --velocity 2.5 --dispersion "), std::string::npos)
+      << r.err;
+  EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  EXPECT_EQ(r.err.find("these data"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("error"), std::string::npos) << r.err;
+
+  std::vector<std::string> json = far;
+  json.insert(json.end(), {"--format", "json"});
+  const ChildResult j = kit(json);
+  EXPECT_EQ(j.status, 1);
+  const nlohmann::json report = nlohmann::json::parse(j.out);
+  EXPECT_FALSE(report["converged"].get<bool>());
+  EXPECT_EQ(report["stop"], "start_too_far");
+  EXPECT_EQ(report["reason"], "the start is too far from the data");
+}
+
+TEST_F(KitFit, ExactFitFromTheTrueStartConverges) {
+  const std::vector<std::string> truth = {"--boundary", "third", "--velocity", "0.5",
+                                          "--dispersion", "1.25", "--pulse", "20"};
+  std::vector<std::string> table = truth;
+  table.insert(table.end(), {"--x", "25", "--t", "5:150:30"});
+  write_file(at("exact.csv"), table_csv(table));
+  std::vector<std::string> a = {"fit", at("exact.csv"), "--fit", "velocity,dispersion,pulse"};
+  a.insert(a.end(), truth.begin(), truth.end());
+  const ChildResult r = kit(a);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(line_of(r.out, "converged "),
+            "converged               yes (the start is the optimum: no step reduces its "
+            "residuals)");
+  EXPECT_LT(std::stod(line_of(r.out, "RSS ").substr(4)), 1e-25);
 }
 
 TEST_F(KitFit, JsonReport) {
@@ -190,6 +261,14 @@ TEST_F(KitFit, InputErrorsAreOneLineWithStatus2AndNothingWritten) {
                     : "this build has no figures (PLplot was not found when it was "
                       "configured): --plot"},
       {pulse_csv(), {}, "--fit is required"},
+      {pulse_csv(",weight", ",0"), {"--fit", "velocity", "--weights", "column"},
+       "every observation has weight 0: there is nothing to fit"},
+      {"x,t,c\n25,10,1e300\n25,20,0.2\n25,30,0.3\n", {"--fit", "velocity"},
+       "the observation at x = 25, t = 10 is 1e+300: the sum of the squared observations "
+       "overflows the doubles, so no sum of squares can be formed (give the concentrations "
+       "in a smaller unit)"},
+      {pulse_csv(), {"--fit", "velocity", "--x", "1,2"},
+       "--x: the fit evaluates the observations' own x and t, not the case's lists"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.line);
