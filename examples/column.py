@@ -6,6 +6,10 @@ porosity), a 10-hour pulse of 50 mg/L at a flux (third-type) inlet; the
 solute sorbs (R = 1.6), degrades in the dissolved phase (0.01 1/h) and
 disperses (D = 0.9 cm^2/h). The effluent at x = 30 cm is sampled every 2
 hours for 80 hours, with a measurement error of 0.5 mg/L (fixed seed).
+
+What leaves the column is the flux-averaged concentration, and with a flux
+inlet that is exactly the first-type closed form (the third-type form is
+the resident concentration inside the column), so that is the form used.
 Writes examples/column.csv. Needs python3-mpmath and python3-numpy:
 
     /usr/bin/python3 examples/column.py > examples/column.csv
@@ -18,16 +22,15 @@ X, V, D, R, L, T0, C0 = 30, 1.2, 0.9, 1.6, 0.01, 10, 50
 
 
 def continuous(t):
-    """Third-type boundary with decay, in V, D, R and mu = L."""
+    """The flux-averaged concentration of a flux inlet, with decay: the
+    first-type form in V, D, R and mu = L."""
     if t <= 0:
         return mp.mpf(0)
     V_, D_, R_, mu, x = mp.mpf(V), mp.mpf(D), mp.mpf(R), mp.mpf(L), mp.mpf(X)
     s = 2 * mp.sqrt(D_ * R_ * t)
     U = mp.sqrt(V_**2 + 4 * mu * D_)
-    return (V_ / (V_ + U) * mp.exp((V_ - U) * x / (2 * D_)) * mp.erfc((R_ * x - U * t) / s)
-            + V_ / (V_ - U) * mp.exp((V_ + U) * x / (2 * D_)) * mp.erfc((R_ * x + U * t) / s)
-            + V_**2 / (2 * mu * D_) * mp.exp(V_ * x / D_ - mu * t / R_)
-            * mp.erfc((R_ * x + V_ * t) / s))
+    return (mp.exp((V_ - U) * x / (2 * D_)) * mp.erfc((R_ * x - U * t) / s)
+            + mp.exp((V_ + U) * x / (2 * D_)) * mp.erfc((R_ * x + U * t) / s)) / 2
 
 
 noise = np.random.default_rng(14).normal(0.0, 0.5, 41)
