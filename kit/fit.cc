@@ -643,7 +643,11 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   }
   // What cannot be fitted is said before the solver starts: with no
   // weight the residuals are all zero (any start "fits"), and where the
-  // observations' squares overflow so would every sum of squares.
+  // observations' squares overflow so would every sum of squares. The
+  // overflow is told after the start is evaluated, so that a start beyond
+  // the doubles keeps its own status.
+  bool overflow = false;
+  std::size_t overflowing = 0;
   {
     std::size_t weighted = 0;
     long double sum_square = 0.0L, largest = -1.0L;
@@ -666,13 +670,8 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
                   std::to_string(p) +
                   " fitted parameters: there must be more of them than fitted parameters");
     }
-    if (!(sum_square <= std::numeric_limits<double>::max())) {
-      const ObservedPoint& o = obs.points[at];
-      usage_error("the observation at x = " + shortest(o.x) + ", t = " + shortest(o.t) +
-                  " is " + shortest(o.c) +
-                  ": the sum of the squared observations overflows the doubles, so no sum "
-                  "of squares can be formed (give the concentrations in a smaller unit)");
-    }
+    overflow = !(sum_square <= std::numeric_limits<double>::max());
+    overflowing = at;
   }
   std::vector<double> root_weight(n);
   for (std::size_t i = 0; i < n; ++i) root_weight[i] = std::sqrt(weight[i]);
@@ -684,6 +683,13 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     if (!problem.residuals(v0.data(), f.data(), &why)) {
       throw Error(kValueStatus, "at the start of the fit, " + why);
     }
+  }
+  if (overflow) {
+    const ObservedPoint& o = obs.points[overflowing];
+    usage_error("the observation at x = " + shortest(o.x) + ", t = " + shortest(o.t) + " is " +
+                shortest(o.c) +
+                ": the sum of the squared observations overflows the doubles, so no sum of "
+                "squares can be formed (give the concentrations in a smaller unit)");
   }
 
   GslErrorsReturned errors_returned;
