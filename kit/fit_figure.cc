@@ -114,8 +114,8 @@ plot::FitPage fit_page(const FitResult& result) {
 
   std::vector<std::string> items;
   for (const ParameterResult& p : result.parameters) items.push_back(estimate_item(p, fitted));
-  if (std::isfinite(result.r2)) items.push_back("R^2 = " + rounded(result.r2, 6));
-  items.push_back("RMSE = " + rounded(result.rmse, 4));
+  if (std::isfinite(result.r2)) items.push_back("R^2 (1 - RSS/TSS) = " + rounded(result.r2, 6));
+  items.push_back("RMSE sqrt(RSS/n) = " + rounded(result.rmse, 4));
   page.caption = plot::caption_rows(items, kCaptionWidth);
   return page;
 }
