@@ -508,7 +508,7 @@ std::string suggested_start(const Case& start, const Observations& obs,
   const auto has = [&](FitParameter p) {
     return std::find(fitted.begin(), fitted.end(), p) != fitted.end();
   };
-  std::vector<double> ratio, dispersion;  // x / t50 (= V/R), and D
+  std::vector<double> ratio, dispersion;  // x / t50 (= V/R), and D / R
   for (auto& [x, record] : records) {
     std::stable_sort(record.begin(), record.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -520,8 +520,7 @@ std::string suggested_start(const Case& start, const Observations& obs,
         t84 > t16) {
       const double sigma = (t84 - t16) / 2.0;
       const double v_over_r = x / t50;
-      dispersion.push_back(v_over_r * v_over_r * sigma * sigma * start.retardation /
-                           (2.0 * t50));
+      dispersion.push_back(v_over_r * v_over_r * sigma * sigma / (2.0 * t50));
     }
   }
   if (ratio.empty()) return "";
@@ -529,6 +528,9 @@ std::string suggested_start(const Case& start, const Observations& obs,
   const double velocity = has(FitParameter::kVelocity)
                               ? (*start.velocity < 0.0 ? -1.0 : 1.0) * v_over_r * start.retardation
                               : *start.velocity;
+  const double retardation = !has(FitParameter::kVelocity) && has(FitParameter::kRetardation)
+                                 ? std::fabs(velocity) / v_over_r
+                                 : start.retardation;
   std::string out;
   const auto add = [&](FitParameter p, double value) {
     if (!std::isfinite(value) || value == 0.0) return;
@@ -537,13 +539,12 @@ std::string suggested_start(const Case& start, const Observations& obs,
   if (has(FitParameter::kVelocity)) {
     add(FitParameter::kVelocity, velocity);
   } else if (has(FitParameter::kRetardation)) {
-    add(FitParameter::kRetardation, std::fabs(velocity) / v_over_r);
+    add(FitParameter::kRetardation, retardation);
   }
   if (!dispersion.empty()) {
-    if (has(FitParameter::kDispersion)) add(FitParameter::kDispersion, median(dispersion));
-    if (has(FitParameter::kDispersivity)) {
-      add(FitParameter::kDispersivity, median(dispersion) / std::fabs(velocity));
-    }
+    const double D = median(dispersion) * retardation;
+    if (has(FitParameter::kDispersion)) add(FitParameter::kDispersion, D);
+    if (has(FitParameter::kDispersivity)) add(FitParameter::kDispersivity, D / std::fabs(velocity));
   }
   return out;
 }

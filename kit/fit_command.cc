@@ -56,7 +56,9 @@ FitParameter parameter_named(const std::string& option, const std::string& given
   // "--fit 'velocity, dispersion'" reads as the names without the blanks.
   const std::size_t first = given.find_first_not_of(" \t");
   const std::string text =
-      first == std::string::npos ? "" : given.substr(first, given.find_last_not_of(" \t") + 1 - first);
+      first == std::string::npos
+          ? ""
+          : given.substr(first, given.find_last_not_of(" \t") + 1 - first);
   FitParameter p;
   if (!fit_parameter_of(text, p)) {
     usage_error(option + " " + text + ": the model has no parameter '" + text + "' (" +
