@@ -109,9 +109,9 @@ bool on_proc(const std::string& dir) {
 int own_descriptor(const std::string& path) {
   const std::string dir = directory_of(path);
   const std::string base = path.substr(path.rfind('/') + 1);
-  if (base.empty() || base.size() > 9 || base.find_first_not_of("0123456789") != std::string::npos) {
-    return -1;
-  }
+  const bool number = !base.empty() && base.size() <= 9 &&
+                      base.find_first_not_of("0123456789") == std::string::npos;
+  if (!number) return -1;
   char* real = realpath(dir.c_str(), nullptr);
   if (!real) return -1;
   const bool own = std::string(real) == "/proc/" + std::to_string(getpid()) + "/fd";
