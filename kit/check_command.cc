@@ -19,6 +19,7 @@ struct CheckSettings {
 };
 
 void run_check(const CheckSettings& settings) {
+  refuse_input_as_output(settings.output, {{"deck", settings.deck}});
   std::string text;
   const int status = check_deck(settings.deck, text);
   // The reason comes as "DECK: reason".

@@ -2,10 +2,12 @@
 
 #include <cstdio>
 #include <new>
+#include <sstream>
 
 #include "kit/case_sources.h"
 #include "kit/commands.h"
 #include "kit/error.h"
+#include "kit/output.h"
 #include "soltran/version.h"
 
 namespace kit {
@@ -119,7 +121,21 @@ int run(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
-    if (e.get_exit_code() == 0) return app.exit(e);
+    if (e.get_exit_code() == 0) {
+      // --help or --version: its text is the output, so a failed write is
+      // the run's failure (a full disk, a closed pipe).
+      std::ostringstream out;
+      std::ostringstream err;
+      const int status = app.exit(e, out, err);
+      std::fputs(err.str().c_str(), stderr);
+      try {
+        emit("", out.str());
+      } catch (const Error& write_error) {
+        print_error(write_error.what());
+        return write_error.status();
+      }
+      return status;
+    }
     print_error(e.what());
     return kUsageStatus;
   } catch (const Error& e) {

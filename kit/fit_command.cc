@@ -104,6 +104,10 @@ void run_fit(const FitSettings& settings) {
   }
 #endif
 
+  const std::vector<NamedInput> inputs = {{"observations file", settings.observations},
+                                          {"case file", settings.case_options.case_file()}};
+  refuse_input_as_output(settings.case_options.output(), inputs);
+  refuse_input_as_output(settings.plot, inputs);
   const Case start = settings.case_options.build();
   Observations observations;
   std::string error;

@@ -1,5 +1,6 @@
 #include "kit/output.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,20 @@ void emit(const std::string& path, std::string_view bytes) {
     throw Error(kValueStatus, message);
   }
   if (!output.commit()) throw Error(kValueStatus, failure(path));
+}
+
+void refuse_input_as_output(const std::string& output, const std::vector<NamedInput>& inputs) {
+  if (output.empty() || output == "-") return;
+  struct stat out;
+  // A device or a FIFO can be both read and written (/dev/null, a terminal).
+  if (stat(output.c_str(), &out) != 0 || !S_ISREG(out.st_mode)) return;
+  for (const NamedInput& input : inputs) {
+    struct stat in;
+    if (input.path.empty() || stat(input.path.c_str(), &in) != 0) continue;
+    if (in.st_dev == out.st_dev && in.st_ino == out.st_ino) {
+      usage_error("output '" + output + "' is the " + input.what + " itself");
+    }
+  }
 }
 
 }  // namespace kit

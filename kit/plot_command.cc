@@ -1,7 +1,6 @@
 // The plot subcommand: the case's concentration profiles and breakthrough
 // curves, drawn smooth from a dense evaluation on the kit's grid, with
 // measured points where given, into an SVG, PNG or PDF file.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -14,6 +13,7 @@
 #include "kit/cli.h"
 #include "kit/commands.h"
 #include "kit/error.h"
+#include "kit/output.h"
 #include "plot/figure.h"
 #include "plot/figure_plan.h"
 #include "plot/observations.h"
@@ -37,7 +37,8 @@ std::string cannot_write(const std::string& output, int error) {
 
 // What can be found wrong with the output before the case is evaluated, so
 // a long evaluation does not end in a refusal it could have begun with.
-plot::Format check_output(const std::string& output, const std::string& case_file) {
+plot::Format check_output(const PlotSettings& settings) {
+  const std::string& output = settings.case_options.output();
   if (output.empty() || output == "-") {
     usage_error("plot needs -o OUTPUT.svg, OUTPUT.png or OUTPUT.pdf");
   }
@@ -46,24 +47,22 @@ plot::Format check_output(const std::string& output, const std::string& case_fil
     usage_error("unknown output format for " + quoted(output) +
                 " (the extension must be .svg, .png or .pdf; the values as CSV: table --wide)");
   }
-  struct stat output_stat;
-  if (stat(output.c_str(), &output_stat) == 0) {
-    struct stat case_stat;
-    if (!case_file.empty() && stat(case_file.c_str(), &case_stat) == 0 &&
-        output_stat.st_dev == case_stat.st_dev && output_stat.st_ino == case_stat.st_ino) {
-      usage_error("output " + quoted(output) + " is the case file itself");
-    }
-    if (S_ISDIR(output_stat.st_mode)) usage_error(cannot_write(output, EISDIR));
+  refuse_input_as_output(output, {{"case file", settings.case_options.case_file()},
+                                  {"observations file", settings.observations}});
+  plot::OutputTarget target;
+  if (!plot::resolve_output(output, target)) usage_error(cannot_write(output, errno));
+  // The temporary file goes where the links lead.
+  const std::string dir = plot::directory_of(target.path);
+  if (!target.in_place && access(dir.c_str(), W_OK | X_OK) != 0) {
+    usage_error(cannot_write(output, errno));
   }
-  const std::string dir = plot::directory_of(output);
-  if (access(dir.c_str(), W_OK | X_OK) != 0) usage_error(cannot_write(output, errno));
   return format;
 }
 
 void run_plot(const PlotSettings& settings) {
   plot::set_library_exit_report(std::string(kProgramName) + ": error: ", kPlotLibraryStatus);
   const std::string& output = settings.case_options.output();
-  const plot::Format format = check_output(output, settings.case_options.case_file());
+  const plot::Format format = check_output(settings);
   const CheckedCase checked = settings.case_options.checked();
   plot::FigureData data = figure_of_case(checked.c, checked.derived);
   data.log_time = settings.log_time;

@@ -758,6 +758,8 @@ bool interrupt_while_writing(const std::string& dir, const std::string& output, 
     dup2(null, 1);
     dup2(null, 2);
     if (chdir(dir.c_str()) != 0) _exit(250);
+    const rlimit no_core = {0, 0};  // a fault's core would land beside the figure
+    setrlimit(RLIMIT_CORE, &no_core);
     execl(kKit.c_str(), kKit.c_str(), "plot", "deck.dat", "-o", output.c_str(),
           static_cast<char*>(nullptr));
     _exit(251);
@@ -785,9 +787,10 @@ bool interrupt_while_writing(const std::string& dir, const std::string& output, 
 
 // An interrupt or a termination while the figure is written (a PNG of a
 // full deck takes a good part of a second) removes the temporary file, and
-// the process still dies of that signal, as a shell expects (130, 143).
+// the process still dies of that signal, as a shell expects (130, 143); so
+// does a crash inside the plotting library (a fault, an abort).
 TEST(PlotInterrupt, SignalWhileWritingLeavesNothingBehind) {
-  for (const int signal_number : {SIGINT, SIGTERM}) {
+  for (const int signal_number : {SIGINT, SIGTERM, SIGSEGV, SIGABRT}) {
     SCOPED_TRACE(strsignal(signal_number));
     const TempDir scratch;
     write_file(scratch.path + "/deck.dat", full_capacity_deck());

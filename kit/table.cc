@@ -43,6 +43,8 @@ void run_table(const TableSettings& settings) {
   if (settings.wide && settings.format != "csv") {
     usage_error("--wide is a CSV layout; it does not go with --format " + settings.format);
   }
+  refuse_input_as_output(settings.case_options.output(),
+                         {{"case file", settings.case_options.case_file()}});
   const CheckedCase checked = settings.case_options.checked();
   Grid grid;
   std::string error;

@@ -69,6 +69,8 @@ void run_times(const TimesSettings& settings) {
   }
   const std::vector<double> levels =
       settings.peak ? std::vector<double>{} : parse_levels(settings.levels);
+  refuse_input_as_output(settings.case_options.output(),
+                         {{"case file", settings.case_options.case_file()}});
   Case c = settings.case_options.build();
   // The search chooses its own times: a --t list (or a deck's) is not used
   // and none is needed.
