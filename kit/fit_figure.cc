@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 
+#include "kit/case_figure.h"
 #include "kit/error.h"
 #include "kit/fit_report.h"
 #include "kit/grid.h"
@@ -18,7 +19,7 @@
 namespace kit {
 namespace {
 
-constexpr std::size_t kCaptionWidth = 96;
+constexpr std::size_t kFitCaptionWidth = 96;
 
 std::vector<double> distinct(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -116,7 +117,7 @@ plot::FitPage fit_page(const FitResult& result) {
   for (const ParameterResult& p : result.parameters) items.push_back(estimate_item(p, fitted));
   if (std::isfinite(result.r2)) items.push_back("R^2 = " + rounded(result.r2, 6));
   items.push_back("RMSE = " + rounded(result.rmse, 4));
-  page.caption = plot::caption_rows(items, kCaptionWidth);
+  page.caption = plot::caption_rows(items, kFitCaptionWidth);
   return page;
 }
 
@@ -130,7 +131,16 @@ FigureFile::FigureFile(const std::string& path) : path_(path) {
   }
 }
 
-void FigureFile::prepare(const FitResult& result) { page_ = fit_page(result); }
+void FigureFile::prepare(const FitResult& result) {
+  check_figure_labels(result.fitted_case);
+  page_ = fit_page(result);
+  std::vector<std::string> texts = page_.title;
+  texts.insert(texts.end(), page_.caption.begin(), page_.caption.end());
+  texts.insert(texts.end(), {page_.axis_label, page_.value_label, page_.residual_label});
+  for (const plot::FitSeries& s : page_.series) texts.push_back(s.legend);
+  std::string error;
+  if (!plot::all_drawable(texts, error)) usage_error("--plot " + path_ + ": " + error);
+}
 
 void FigureFile::write() {
   plot::PendingOutput output;

@@ -29,7 +29,8 @@ class FigureFile {
   // or a format the plotting library cannot draw.
   explicit FigureFile(const std::string& path);
   // Works out the page (every value of it); throws kit::Error (status 1)
-  // when a value is not representable.
+  // when a value is not representable, status 2 for a label too long to
+  // draw.
   void prepare(const FitResult& result);
   // Draws the prepared page into the file; throws kit::Error (status 1)
   // when the file cannot be written.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -18,6 +19,7 @@
 #include "plot/figure_plan.h"
 #include "plot/observations.h"
 #include "plot/output_file.h"
+#include "plot/texts.h"
 
 namespace kit {
 namespace {
@@ -65,6 +67,12 @@ void run_plot(const PlotSettings& settings) {
   const std::string& output = settings.case_options.output();
   const plot::Format format = check_output(output, settings.case_options.case_file());
   const CheckedCase checked = settings.case_options.checked();
+  check_figure_labels(checked.c);
+  if (settings.log_time && !checked.c.t.empty() &&
+      std::none_of(checked.c.t.begin(), checked.c.t.end(), [](double t) { return t > 0; })) {
+    usage_error("--log-time needs a time above 0 (a logarithmic axis shows no time at or "
+                "below 0)");
+  }
   plot::FigureData data = figure_of_case(checked.c, checked.derived);
   data.log_time = settings.log_time;
   std::string error;
@@ -76,6 +84,7 @@ void run_plot(const PlotSettings& settings) {
   // Every curve is evaluated before the output file exists.
   plot::FigurePlan plan;
   if (!plot::plan_figure(data, plan, error)) throw Error(kValueStatus, error);
+  if (!plot::all_drawable(plot::plan_texts(plan), error)) usage_error(error);
 
   plot::PendingOutput file;
   if (!file.create(output)) usage_error(cannot_write(output, errno));
@@ -108,7 +117,9 @@ void add_plot_command(CLI::App& app) {
   command->footer(
       "Each curve is evaluated at 400 points over the case's range and passes through markers "
       "at the case's own x and t; at most 20 profiles and 8 breakthrough curves are drawn. A "
-      "panel whose axis would hold one value is left out.");
+      "panel whose axis would hold one value is left out. Unit labels and title lines are "
+      "drawn up to " + std::to_string(plot::kMaxLabelLength) + " characters; a longer one "
+      "is refused.");
   command->callback([settings] { run_plot(*settings); });
 }
 

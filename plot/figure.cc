@@ -186,7 +186,7 @@ void page_coordinates() {
 
 void text_at(double x, double y, double just, double scale, const std::string& text) {
   plschr(g_char_height, scale);
-  plptex(x, y, 1, 0, just, plot_safe(text).c_str());
+  plptex(x, y, 1, 0, just, library_text(text).c_str());
 }
 
 void set_dash(int k) {
@@ -292,8 +292,8 @@ void draw_axes(const Box& b, const PlanPanel& panel, double c_low, double c_high
   plcol0(kInkColour);
   plwidth(width * 0.6);
   plbox(log_axis ? "bcnstl" : "bcnst", 0, 0, "bcnstv", 0, 0);
-  pllab(plot_safe(panel.axis_label).c_str(), plot_safe(concentration_axis_label()).c_str(),
-        plot_safe(panel.title).c_str());
+  pllab(library_text(panel.axis_label).c_str(), library_text(concentration_axis_label()).c_str(),
+        library_text(panel.title).c_str());
 }
 
 void note_in_panel(const Box& b, const std::string& text) {
