@@ -38,7 +38,9 @@ std::vector<bool> chosen(std::size_t n, std::size_t count) {
 std::string estimate_item(const ParameterResult& p, const Case& c) {
   std::string item = std::string(fit_parameter_name(p.parameter)) + " = " +
                      plot::plain_number(std::stod(rounded(p.estimate, 6)));
-  if (!p.fixed && p.standard_error) item += " +- " + rounded(*p.standard_error, 3);
+  if (!p.fixed && p.standard_error) {
+    item += std::string(" ") + plot::kPlusMinus + " " + rounded(*p.standard_error, 3);
+  }
   const std::string unit = fit_parameter_unit(p.parameter, c);
   if (!unit.empty()) item += " " + unit;
   if (p.fixed) item += " (fixed)";
