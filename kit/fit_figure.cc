@@ -7,11 +7,12 @@
 #include <map>
 
 #include "kit/case_figure.h"
+#include "kit/cli.h"
 #include "kit/error.h"
 #include "kit/fit_report.h"
 #include "kit/grid.h"
 #include "kit/number_text.h"
-#include "plot/figure.h"
+#include "plot/figure_loader.h"
 #include "plot/figure_data.h"
 #include "plot/figure_plan.h"
 #include "plot/texts.h"
@@ -128,7 +129,12 @@ FigureFile::FigureFile(const std::string& path) : path_(path) {
     usage_error("--plot " + path + ": the figure's name must end in .svg, .png or .pdf");
   }
   std::string error;
-  if (!plot::device_available(format_, error)) {
+  // The drawing, with the plotting library, is loaded only for a figure.
+  figures_ = plot::figure_module(error);
+  if (!figures_) throw Error(kPlotLibraryStatus, "--plot " + path + ": " + error);
+  figures_->set_library_exit_report(std::string(kProgramName) + ": error: ", kPlotLibraryStatus,
+                                    plot::discard_pending_output);
+  if (!figures_->device_available(format_, error)) {
     throw Error(kPlotLibraryStatus, "--plot " + path + ": " + error);
   }
 }
@@ -149,7 +155,7 @@ void FigureFile::write() {
   if (!output.create(path_)) {
     throw Error(kValueStatus, "cannot write '" + path_ + "': " + std::strerror(errno));
   }
-  const plot::DrawOutcome outcome = plot::draw_fit_page(page_, format_, output.fd());
+  const plot::DrawOutcome outcome = figures_->draw_fit_page(page_, format_, output.fd());
   if (outcome.kind == plot::DrawOutcome::Kind::kWriteFailed) {
     throw Error(kValueStatus,
                 "cannot write '" + path_ + "': " + std::strerror(outcome.write_error));

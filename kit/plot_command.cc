@@ -15,7 +15,7 @@
 #include "kit/cli.h"
 #include "kit/commands.h"
 #include "kit/error.h"
-#include "plot/figure.h"
+#include "plot/figure_loader.h"
 #include "plot/figure_plan.h"
 #include "plot/observations.h"
 #include "plot/output_file.h"
@@ -63,7 +63,6 @@ plot::Format check_output(const std::string& output, const std::string& case_fil
 }
 
 void run_plot(const PlotSettings& settings) {
-  plot::set_library_exit_report(std::string(kProgramName) + ": error: ", kPlotLibraryStatus);
   const std::string& output = settings.case_options.output();
   const plot::Format format = check_output(output, settings.case_options.case_file());
   const CheckedCase checked = settings.case_options.checked();
@@ -80,7 +79,12 @@ void run_plot(const PlotSettings& settings) {
       !plot::read_observations(settings.observations, checked.c.c0, data.observations, error)) {
     usage_error(error);
   }
-  if (!plot::device_available(format, error)) throw Error(kPlotLibraryStatus, error);
+  // The drawing, with the plotting library, is loaded only now.
+  const plot::FigureModule* figures = plot::figure_module(error);
+  if (!figures) throw Error(kPlotLibraryStatus, error);
+  figures->set_library_exit_report(std::string(kProgramName) + ": error: ", kPlotLibraryStatus,
+                                   plot::discard_pending_output);
+  if (!figures->device_available(format, error)) throw Error(kPlotLibraryStatus, error);
   // Every curve is evaluated before the output file exists.
   plot::FigurePlan plan;
   if (!plot::plan_figure(data, plan, error)) throw Error(kValueStatus, error);
@@ -88,7 +92,7 @@ void run_plot(const PlotSettings& settings) {
 
   plot::PendingOutput file;
   if (!file.create(output)) usage_error(cannot_write(output, errno));
-  const plot::DrawOutcome drawn = plot::draw_figure(plan, format, file.fd());
+  const plot::DrawOutcome drawn = figures->draw_figure(plan, format, file.fd());
   if (drawn.kind == plot::DrawOutcome::Kind::kWriteFailed) {
     file.discard();
     throw Error(kValueStatus, cannot_write(output, drawn.write_error));

@@ -24,6 +24,7 @@
 
 #include "gtest/gtest.h"
 #include "plot/figure.h"
+#include "plot/figure_module.h"
 #include "plot/style.h"
 #include "plot/texts.h"
 #include "plot/xml_test_support.h"
@@ -910,4 +911,93 @@ TEST(PlotLabels, LabelsBeyondTheBoundAreRefusedAndTheLongestAreDrawn) {
     EXPECT_EQ(directory_entries(work.path), std::vector<std::string>{output});
     std::remove((work.path + "/" + output).c_str());
   }
+}
+
+namespace {
+
+// The libraries the dynamic loader maps for a run of the kit, as it tells
+// them on standard error under LD_DEBUG=files (the run's own error line
+// follows them there).
+ChildResult kit_telling_loads(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& cwd) {
+  return testing_support::run_program(program, args, "", cwd,
+                                      [] { setenv("LD_DEBUG", "files", 1); });
+}
+
+bool loaded(const ChildResult& r, const std::string& file) {
+  return r.err.find("file=" + file) != std::string::npos ||
+         r.err.find("/" + file + " [") != std::string::npos;
+}
+
+const std::vector<std::string> kFitArgs = {
+    "fit", kSource + "/examples/column.csv", "--boundary", "third", "--c0", "50", "--velocity",
+    "1.2", "--dispersion", "1", "--retardation", "1.6", "--decay", "0.01", "--pulse", "10",
+    "--fit", "dispersion"};
+
+}  // namespace
+
+// The plotting library comes in with the figure module, which only the
+// subcommands that draw open: plot, and fit with --plot.
+TEST(PlotModule, OnlyTheSubcommandsThatDrawLoadThePlottingLibrary) {
+  const TempDir work;
+  struct Case {
+    std::vector<std::string> args;
+    bool draws;
+  };
+  std::vector<std::string> fit_plot = kFitArgs;
+  fit_plot.insert(fit_plot.end(), {"--plot", "fit.svg"});
+  const std::vector<Case> cases = {
+      {{"table", "--boundary", "first", "--velocity", "1", "--dispersion", "1", "--x", "1",
+        "--t", "1"},
+       false},
+      {{"times", "--boundary", "first", "--velocity", "1", "--dispersion", "1", "--x", "1",
+        "--levels", "0.5"},
+       false},
+      {{"check", kSource + "/examples/first_type.dat"}, false},
+      {kFitArgs, false},
+      {fit_plot, true},
+      {case_args("0,1", "1,2", "f.svg"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.draws ? ", drawing" : ""));
+    const ChildResult r = kit_telling_loads(kKit, c.args, work.path);
+    EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 400 ? r.err.size() - 400 : 0);
+    EXPECT_EQ(loaded(r, plot::kFigureModuleFile), c.draws);
+    EXPECT_EQ(r.err.find("libplplot") != std::string::npos, c.draws);
+  }
+}
+
+// A kit whose figure module is missing still does everything but draw; the
+// drawing subcommands fail on one line naming the module, with status 3
+// (as for a device the plotting library lacks), and leave no file.
+TEST(PlotModule, AMissingModuleIsStatusThreeForTheDrawingSubcommandsAlone) {
+  const TempDir bin;
+  const TempDir work;
+  const std::string program = bin.path + "/soltran-kit";
+  std::filesystem::copy_file(kKit, program);
+  const std::string missing = "the figure module soltran-kit-figures.so is not installed "
+                              "(looked for " + bin.path + "/";
+  const ChildResult plot_run = testing_support::run_program(
+      program, case_args("0,1", "1,2", "f.svg"), "", work.path);
+  EXPECT_EQ(plot_run.status, 3);
+  EXPECT_EQ(plot_run.err.rfind("soltran-kit: error: " + missing, 0), 0u) << plot_run.err;
+  EXPECT_EQ(std::count(plot_run.err.begin(), plot_run.err.end(), '\n'), 1);
+
+  std::vector<std::string> fit_plot = kFitArgs;
+  fit_plot.insert(fit_plot.end(), {"--plot", "fit.png"});
+  const ChildResult fit_run = testing_support::run_program(program, fit_plot, "", work.path);
+  EXPECT_EQ(fit_run.status, 3);
+  EXPECT_EQ(fit_run.err.rfind("soltran-kit: error: --plot fit.png: " + missing, 0), 0u)
+      << fit_run.err;
+  EXPECT_EQ(fit_run.out, "");
+  EXPECT_TRUE(directory_entries(work.path).empty());
+
+  const ChildResult fit_alone = testing_support::run_program(program, kFitArgs, "", work.path);
+  EXPECT_EQ(fit_alone.status, 0) << fit_alone.err;
+  EXPECT_NE(fit_alone.out, "");
+  const ChildResult table = testing_support::run_program(
+      program, {"table", "--boundary", "first", "--velocity", "1", "--dispersion", "1", "--x",
+                "1", "--t", "1"},
+      "", work.path);
+  EXPECT_EQ(table.status, 0) << table.err;
 }

@@ -69,6 +69,7 @@ std::string g_abort_message;
 std::string g_missing_device;
 std::string g_exit_prefix;
 int g_exit_status = 1;
+void (*g_discard)() = discard_pending_output;
 
 void silence_streams() {
   std::fflush(stdout);
@@ -113,7 +114,7 @@ void restore_streams() {
 
 int on_library_exit(const char* message) {
   restore_streams();
-  discard_pending_output();
+  if (g_discard) g_discard();
   if (!g_missing_device.empty()) {
     std::fprintf(stderr, "%s%s\n", g_exit_prefix.c_str(), g_missing_device.c_str());
   } else {
@@ -355,9 +356,10 @@ void draw_plan_page(const FigurePlan& plan, double width) {
 
 }  // namespace
 
-void set_library_exit_report(const std::string& prefix, int status) {
+void set_library_exit_report(const std::string& prefix, int status, void (*discard)()) {
   g_exit_prefix = prefix;
   g_exit_status = status;
+  g_discard = discard;
 }
 
 bool device_available(Format format, std::string& error) {
