@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "soltran/version.h"
 
@@ -83,8 +84,12 @@ std::vector<std::string> figure_module_candidates(const std::string& program,
   const std::string dir = directory_part(program);
   std::vector<std::string> files;
   if (!installed_dir.empty() && installed_dir != ".") {
-    files.push_back(joined(installed_dir[0] == '/' ? installed_dir : joined(dir, installed_dir),
-                           kFigureModuleFile));
+    const std::string file =
+        joined(installed_dir[0] == '/' ? installed_dir : joined(dir, installed_dir),
+               kFigureModuleFile);
+    // Shown in messages: "bin/../lib" read as "lib". The program's
+    // directory has its links resolved, so this names the same file.
+    files.push_back(std::filesystem::path(file).lexically_normal().string());
   }
   files.push_back(joined(dir, kFigureModuleFile));
   return files;

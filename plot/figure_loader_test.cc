@@ -7,10 +7,10 @@ namespace {
 TEST(FigureLoader, TheModuleIsLookedForFromTheProgramsOwnDirectory) {
   using Files = std::vector<std::string>;
   EXPECT_EQ(plot::figure_module_candidates("/opt/st/bin/soltran-kit", "../lib/soltran"),
-            (Files{"/opt/st/bin/../lib/soltran/soltran-kit-figures.so",
+            (Files{"/opt/st/lib/soltran/soltran-kit-figures.so",
                    "/opt/st/bin/soltran-kit-figures.so"}));
   EXPECT_EQ(plot::figure_module_candidates("/soltran-kit", "../lib64/soltran"),
-            (Files{"/../lib64/soltran/soltran-kit-figures.so", "/soltran-kit-figures.so"}));
+            (Files{"/lib64/soltran/soltran-kit-figures.so", "/soltran-kit-figures.so"}));
   EXPECT_EQ(plot::figure_module_candidates("/b/soltran-kit", "/usr/lib/soltran"),
             (Files{"/usr/lib/soltran/soltran-kit-figures.so", "/b/soltran-kit-figures.so"}));
   EXPECT_EQ(plot::figure_module_candidates("/b/soltran-kit", "."),

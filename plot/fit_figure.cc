@@ -215,8 +215,10 @@ FitRanges fit_ranges(const FitPage& page) {
   r.value_low = v_low;
   r.value_high = v_high;
   if (!(r_extent > 0)) r_extent = 1.0;
-  r.residual_low = -1.1 * r_extent;
-  r.residual_high = 1.1 * r_extent;
+  // Residuals of an exact fit may be a few units in the last place.
+  const AxisRange residuals = padded_range(-1.1 * r_extent, 1.1 * r_extent, 0, 0);
+  r.residual_low = residuals.low;
+  r.residual_high = residuals.high;
   return r;
 }
 
