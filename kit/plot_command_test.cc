@@ -1001,3 +1001,18 @@ TEST(PlotModule, AMissingModuleIsStatusThreeForTheDrawingSubcommandsAlone) {
       "", work.path);
   EXPECT_EQ(table.status, 0) << table.err;
 }
+
+// The fit's figure bounds its labels as plot does, before the report or
+// the figure is written.
+TEST(PlotLabels, TheFitsFigureRefusesALabelBeyondTheBound) {
+  const TempDir work;
+  std::vector<std::string> args = kFitArgs;
+  args.insert(args.end(), {"--time-unit", std::string(plot::kMaxLabelLength + 1, 'h'), "--plot",
+                           "fit.svg"});
+  const ChildResult r = kit_with_deadline(args, work.path);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "soltran-kit: error: --time-unit is 201 characters long: a figure draws unit "
+                   "labels of at most 200\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(directory_entries(work.path).empty());
+}
