@@ -976,12 +976,17 @@ TEST(PlotModule, AMissingModuleIsStatusThreeForTheDrawingSubcommandsAlone) {
   const std::string program = bin.path + "/soltran-kit";
   std::filesystem::copy_file(kKit, program);
   const std::string missing = "the figure module soltran-kit-figures.so is not installed "
-                              "(looked for " + bin.path + "/";
+                              "(looked for ";
+  const std::string beside = ", " + bin.path + "/soltran-kit-figures.so)\n";
+  const auto ends_with = [](const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+  };
   const ChildResult plot_run = testing_support::run_program(
       program, case_args("0,1", "1,2", "f.svg"), "", work.path);
   EXPECT_EQ(plot_run.status, 3);
   EXPECT_EQ(plot_run.err.rfind("soltran-kit: error: " + missing, 0), 0u) << plot_run.err;
   EXPECT_EQ(std::count(plot_run.err.begin(), plot_run.err.end(), '\n'), 1);
+  EXPECT_TRUE(ends_with(plot_run.err, beside)) << plot_run.err;
 
   std::vector<std::string> fit_plot = kFitArgs;
   fit_plot.insert(fit_plot.end(), {"--plot", "fit.png"});
@@ -989,6 +994,7 @@ TEST(PlotModule, AMissingModuleIsStatusThreeForTheDrawingSubcommandsAlone) {
   EXPECT_EQ(fit_run.status, 3);
   EXPECT_EQ(fit_run.err.rfind("soltran-kit: error: --plot fit.png: " + missing, 0), 0u)
       << fit_run.err;
+  EXPECT_TRUE(ends_with(fit_run.err, beside)) << fit_run.err;
   EXPECT_EQ(fit_run.out, "");
   EXPECT_TRUE(directory_entries(work.path).empty());
 
