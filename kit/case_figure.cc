@@ -1,5 +1,6 @@
 #include "kit/case_figure.h"
 
+#include "kit/error.h"
 #include "kit/grid.h"
 #include "kit/number_text.h"
 #include "plot/texts.h"
@@ -79,6 +80,37 @@ std::vector<std::string> case_caption_lines(const Case& c, const Derived& d) {
     lines.insert(lines.end(), derived.begin(), derived.end());
   }
   return lines;
+}
+
+void check_figure_labels(const Case& c) {
+  const struct {
+    const char* option;
+    const std::string& label;
+  } labels[] = {{"--length-unit", c.length_unit}, {"--time-unit", c.time_unit},
+                {"--conc-unit", c.conc_unit}};
+  for (const auto& l : labels) {
+    if (l.label.size() > plot::kMaxLabelLength) {
+      usage_error(std::string(l.option) + " is " + std::to_string(l.label.size()) +
+                  " characters long: a figure draws unit labels of at most " +
+                  std::to_string(plot::kMaxLabelLength));
+    }
+  }
+  // A deck's own labels and title lines are short fields; a case file's
+  // could be any length.
+  for (const std::string* label : {&c.velocity_unit, &c.dispersion_unit, &c.decay_unit}) {
+    if (label->size() > plot::kMaxLabelLength) {
+      usage_error("a unit label of " + std::to_string(label->size()) +
+                  " characters: a figure draws unit labels of at most " +
+                  std::to_string(plot::kMaxLabelLength));
+    }
+  }
+  for (const std::string& line : c.title) {
+    if (line.size() > plot::kMaxLabelLength) {
+      usage_error("a title line of " + std::to_string(line.size()) +
+                  " characters: a figure draws title lines of at most " +
+                  std::to_string(plot::kMaxLabelLength));
+    }
+  }
 }
 
 plot::FigureData figure_of_case(const Case& c, const Derived& d) {

@@ -32,6 +32,10 @@ CaptionUnits caption_units(const Case& c);
 // significant digits.
 std::vector<std::string> case_caption_lines(const Case& c, const Derived& d);
 
+// Throws a usage error (status 2) naming the option of a unit label longer
+// than a figure draws (plot::kMaxLabelLength).
+void check_figure_labels(const Case& c);
+
 // `c` must have passed derive() into `d`; both must outlive the result,
 // whose evaluation refers to them.
 plot::FigureData figure_of_case(const Case& c, const Derived& d);

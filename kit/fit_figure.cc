@@ -6,11 +6,13 @@
 #include <cstring>
 #include <map>
 
+#include "kit/case_figure.h"
+#include "kit/cli.h"
 #include "kit/error.h"
 #include "kit/fit_report.h"
 #include "kit/grid.h"
 #include "kit/number_text.h"
-#include "plot/figure.h"
+#include "plot/figure_loader.h"
 #include "plot/figure_data.h"
 #include "plot/figure_plan.h"
 #include "plot/texts.h"
@@ -18,7 +20,7 @@
 namespace kit {
 namespace {
 
-constexpr std::size_t kCaptionWidth = 96;
+constexpr std::size_t kFitCaptionWidth = 96;
 
 std::vector<double> distinct(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -37,7 +39,9 @@ std::vector<bool> chosen(std::size_t n, std::size_t count) {
 std::string estimate_item(const ParameterResult& p, const Case& c) {
   std::string item = std::string(fit_parameter_name(p.parameter)) + " = " +
                      plot::plain_number(std::stod(rounded(p.estimate, 6)));
-  if (!p.fixed && p.standard_error) item += " +- " + rounded(*p.standard_error, 3);
+  if (!p.fixed && p.standard_error) {
+    item += std::string(" ") + plot::kPlusMinus + " " + rounded(*p.standard_error, 3);
+  }
   const std::string unit = fit_parameter_unit(p.parameter, c);
   if (!unit.empty()) item += " " + unit;
   if (p.fixed) item += " (fixed)";
@@ -116,7 +120,7 @@ plot::FitPage fit_page(const FitResult& result) {
   for (const ParameterResult& p : result.parameters) items.push_back(estimate_item(p, fitted));
   if (std::isfinite(result.r2)) items.push_back("R^2 (1 - RSS/TSS) = " + rounded(result.r2, 6));
   items.push_back("RMSE sqrt(RSS/n) = " + rounded(result.rmse, 4));
-  page.caption = plot::caption_rows(items, kCaptionWidth);
+  page.caption = plot::caption_rows(items, kFitCaptionWidth);
   return page;
 }
 
@@ -125,19 +129,33 @@ FigureFile::FigureFile(const std::string& path) : path_(path) {
     usage_error("--plot " + path + ": the figure's name must end in .svg, .png or .pdf");
   }
   std::string error;
-  if (!plot::device_available(format_, error)) {
+  // The drawing, with the plotting library, is loaded only for a figure.
+  figures_ = plot::figure_module(error);
+  if (!figures_) throw Error(kPlotLibraryStatus, "--plot " + path + ": " + error);
+  figures_->set_library_exit_report(std::string(kProgramName) + ": error: ", kPlotLibraryStatus,
+                                    plot::discard_pending_output);
+  if (!figures_->device_available(format_, error)) {
     throw Error(kPlotLibraryStatus, "--plot " + path + ": " + error);
   }
 }
 
-void FigureFile::prepare(const FitResult& result) { page_ = fit_page(result); }
+void FigureFile::prepare(const FitResult& result) {
+  check_figure_labels(result.fitted_case);
+  page_ = fit_page(result);
+  std::vector<std::string> texts = page_.title;
+  texts.insert(texts.end(), page_.caption.begin(), page_.caption.end());
+  texts.insert(texts.end(), {page_.axis_label, page_.value_label, page_.residual_label});
+  for (const plot::FitSeries& s : page_.series) texts.push_back(s.legend);
+  std::string error;
+  if (!plot::all_drawable(texts, error)) usage_error("--plot " + path_ + ": " + error);
+}
 
 void FigureFile::write() {
   plot::PendingOutput output;
   if (!output.create(path_)) {
     throw Error(kValueStatus, "cannot write '" + path_ + "': " + std::strerror(errno));
   }
-  const plot::DrawOutcome outcome = plot::draw_fit_page(page_, format_, output.fd());
+  const plot::DrawOutcome outcome = figures_->draw_fit_page(page_, format_, output.fd());
   if (outcome.kind == plot::DrawOutcome::Kind::kWriteFailed) {
     throw Error(kValueStatus,
                 "cannot write '" + path_ + "': " + std::strerror(outcome.write_error));

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/fit.h"
+#include "plot/figure_module.h"
 #include "plot/fit_figure.h"
 #include "plot/output_file.h"
 
@@ -25,11 +26,13 @@ plot::FitPage fit_page(const FitResult& result);
 
 class FigureFile {
  public:
-  // Throws kit::Error (status 2) for a name that is not .svg, .png or .pdf,
-  // or a format the plotting library cannot draw.
+  // Throws kit::Error (status 2) for a name that is not .svg, .png or .pdf;
+  // status 3 when the figure module is missing or the plotting library
+  // cannot draw the format.
   explicit FigureFile(const std::string& path);
   // Works out the page (every value of it); throws kit::Error (status 1)
-  // when a value is not representable.
+  // when a value is not representable, status 2 for a label too long to
+  // draw.
   void prepare(const FitResult& result);
   // Draws the prepared page into the file; throws kit::Error (status 1)
   // when the file cannot be written.
@@ -39,6 +42,7 @@ class FigureFile {
   std::string path_;
   plot::Format format_ = plot::Format::kSvg;
   plot::FitPage page_;
+  const plot::FigureModule* figures_ = nullptr;
 };
 
 }  // namespace kit

@@ -44,7 +44,7 @@ TEST(FitPage, BreakthroughCurvesOneAWell) {
   EXPECT_NE(std::find(curve.begin(), curve.end(), 10.0), curve.end());
   EXPECT_EQ(page.series[0].curve_y.size(), curve.size());
   EXPECT_EQ(page.series[0].curve_y.front(), 0);  // t = 0, x > 0
-  EXPECT_NE(page.caption.front().find("velocity = 0.5 +- 0.01     "), std::string::npos);
+  EXPECT_NE(page.caption.front().find("velocity = 0.5 \u00B1 0.01     "), std::string::npos);
 }
 
 TEST(FitPage, ProfilesWhenManyWellsShareFewTimes) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -14,10 +15,11 @@
 #include "kit/commands.h"
 #include "kit/error.h"
 #include "kit/output.h"
-#include "plot/figure.h"
+#include "plot/figure_loader.h"
 #include "plot/figure_plan.h"
 #include "plot/observations.h"
 #include "plot/output_file.h"
+#include "plot/texts.h"
 
 namespace kit {
 namespace {
@@ -60,10 +62,15 @@ plot::Format check_output(const PlotSettings& settings) {
 }
 
 void run_plot(const PlotSettings& settings) {
-  plot::set_library_exit_report(std::string(kProgramName) + ": error: ", kPlotLibraryStatus);
   const std::string& output = settings.case_options.output();
   const plot::Format format = check_output(settings);
   const CheckedCase checked = settings.case_options.checked();
+  check_figure_labels(checked.c);
+  if (settings.log_time && !checked.c.t.empty() &&
+      std::none_of(checked.c.t.begin(), checked.c.t.end(), [](double t) { return t > 0; })) {
+    usage_error("--log-time needs a time above 0 (a logarithmic axis shows no time at or "
+                "below 0)");
+  }
   plot::FigureData data = figure_of_case(checked.c, checked.derived);
   data.log_time = settings.log_time;
   std::string error;
@@ -71,14 +78,20 @@ void run_plot(const PlotSettings& settings) {
       !plot::read_observations(settings.observations, checked.c.c0, data.observations, error)) {
     usage_error(error);
   }
-  if (!plot::device_available(format, error)) throw Error(kPlotLibraryStatus, error);
+  // The drawing, with the plotting library, is loaded only now.
+  const plot::FigureModule* figures = plot::figure_module(error);
+  if (!figures) throw Error(kPlotLibraryStatus, error);
+  figures->set_library_exit_report(std::string(kProgramName) + ": error: ", kPlotLibraryStatus,
+                                   plot::discard_pending_output);
+  if (!figures->device_available(format, error)) throw Error(kPlotLibraryStatus, error);
   // Every curve is evaluated before the output file exists.
   plot::FigurePlan plan;
   if (!plot::plan_figure(data, plan, error)) throw Error(kValueStatus, error);
+  if (!plot::all_drawable(plot::plan_texts(plan), error)) usage_error(error);
 
   plot::PendingOutput file;
   if (!file.create(output)) usage_error(cannot_write(output, errno));
-  const plot::DrawOutcome drawn = plot::draw_figure(plan, format, file.fd());
+  const plot::DrawOutcome drawn = figures->draw_figure(plan, format, file.fd());
   if (drawn.kind == plot::DrawOutcome::Kind::kWriteFailed) {
     file.discard();
     throw Error(kValueStatus, cannot_write(output, drawn.write_error));
@@ -107,7 +120,9 @@ void add_plot_command(CLI::App& app) {
   command->footer(
       "Each curve is evaluated at 400 points over the case's range and passes through markers "
       "at the case's own x and t; at most 20 profiles and 8 breakthrough curves are drawn. A "
-      "panel whose axis would hold one value is left out.");
+      "panel whose axis would hold one value is left out. Unit labels and title lines are "
+      "drawn up to " + std::to_string(plot::kMaxLabelLength) + " characters; a longer one "
+      "is refused.");
   command->callback([settings] { run_plot(*settings); });
 }
 

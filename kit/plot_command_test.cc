@@ -24,7 +24,9 @@
 
 #include "gtest/gtest.h"
 #include "plot/figure.h"
+#include "plot/figure_module.h"
 #include "plot/style.h"
+#include "plot/texts.h"
 #include "plot/xml_test_support.h"
 #include "testing/child.h"
 
@@ -809,3 +811,217 @@ TEST(PlotInterrupt, SignalWhileWritingLeavesNothingBehind) {
 }
 
 }  // namespace
+
+namespace {
+
+// The kit with an alarm set: a figure whose drawing never ends is killed
+// (status 1000 + SIGALRM) instead of holding up the suite.
+ChildResult kit_with_deadline(const std::vector<std::string>& args, const std::string& cwd) {
+  return testing_support::run_program(kKit, args, "", cwd, [] { alarm(60); });
+}
+
+std::vector<std::string> case_args(const std::string& x, const std::string& t,
+                                   const std::string& output) {
+  return {"plot", "--boundary", "first", "--velocity", "1", "--dispersion", "1",
+          "--x",  x,  "--t", t, "-o", output};
+}
+
+}  // namespace
+
+// Ranges the library's axis routine cannot divide (two adjacent doubles, a
+// single tiny value) are widened; huge and tiny values, whose legends have
+// exponents of three digits, are drawn; a logarithmic axis over no time
+// above 0 is refused. None of them hangs or crashes.
+TEST(PlotRanges, DegenerateHugeAndTinyRangesAreDrawnAndEmptyLogAxesRefused) {
+  struct Case {
+    std::string x, t;
+    bool log_time;
+    int status;
+  };
+  const std::vector<Case> cases = {
+      {"1,1.0000000000000002", "1,2", false, 0},
+      {"0,1", "1,1.0000000000000002", false, 0},
+      {"0,1", "1,1.0000000000000002", true, 0},
+      {"0,1e100", "1,2", false, 0},
+      {"0,1", "1e-300,1", true, 0},
+      {"5e-324,1e-323", "1e300,1e301", false, 0},
+      {"1e300", "1", false, 0},
+      {"0,1", "0", true, 2},
+      {"0,1", "0,-1", true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("--x " + c.x + " --t " + c.t + (c.log_time ? " --log-time" : ""));
+    const TempDir work;
+    std::vector<std::string> args = case_args(c.x, c.t, "f.svg");
+    if (c.log_time) args.push_back("--log-time");
+    const ChildResult r = kit_with_deadline(args, work.path);
+    ASSERT_EQ(r.status, c.status) << r.err;
+    if (c.status == 2) {
+      EXPECT_EQ(r.err,
+                "soltran-kit: error: --log-time needs a time above 0 (a logarithmic axis shows "
+                "no time at or below 0)\n");
+      EXPECT_TRUE(directory_entries(work.path).empty());
+      continue;
+    }
+    const std::string svg = read_file(work.path + "/f.svg");
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    if (c.x == "0,1e100") {
+      const std::vector<std::string> texts = svg_texts(svg);
+      EXPECT_NE(std::find(texts.begin(), texts.end(), "x = 1E+100"), texts.end());
+    }
+  }
+}
+
+// A label is bounded before the library sees it: one too long for a figure
+// is refused by its option with status 2 and no file, temporary or not; the
+// longest allowed, even of escape characters that double and combined into
+// the caption's units, is drawn in every format.
+TEST(PlotLabels, LabelsBeyondTheBoundAreRefusedAndTheLongestAreDrawn) {
+  const TempDir work;
+  const std::string too_long(plot::kMaxLabelLength + 1, 'm');
+  for (const char* option : {"--length-unit", "--time-unit", "--conc-unit"}) {
+    for (const std::size_t length : {plot::kMaxLabelLength + 1, std::size_t{1018}}) {
+      SCOPED_TRACE(std::string(option) + " of " + std::to_string(length));
+      std::vector<std::string> args = case_args("0,1,2", "1,2", "f.svg");
+      args.insert(args.end(), {option, std::string(length, 'm')});
+      const ChildResult r = kit_with_deadline(args, work.path);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "soltran-kit: error: " + std::string(option) + " is " +
+                           std::to_string(length) +
+                           " characters long: a figure draws unit labels of at most " +
+                           std::to_string(plot::kMaxLabelLength) + "\n");
+      EXPECT_TRUE(directory_entries(work.path).empty());
+    }
+  }
+  write_file(work.path + "/case.toml", "boundary = \"first\"\nvelocity = 1\ndispersion = 1\n"
+                                       "x = [0, 1]\nt = [1]\nlength-unit = \"" +
+                                           too_long + "\"\n");
+  const ChildResult from_toml = kit_with_deadline({"plot", "case.toml", "-o", "f.png"}, work.path);
+  EXPECT_EQ(from_toml.status, 2);
+  EXPECT_NE(from_toml.err.find("--length-unit is 201 characters long"), std::string::npos)
+      << from_toml.err;
+  std::remove((work.path + "/case.toml").c_str());
+
+  const std::string hashes(plot::kMaxLabelLength, '#');
+  for (const char* output : {"f.svg", "f.png", "f.pdf"}) {
+    SCOPED_TRACE(output);
+    const ChildResult r = kit_with_deadline(
+        {"plot", "--boundary", "first", "--velocity", "1", "--dispersivity", "1", "--diffusion",
+         "1", "--x", "0,1,2", "--t", "1,2", "--length-unit", hashes, "--time-unit", hashes,
+         "--conc-unit", hashes, "-o", output},
+        work.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(directory_entries(work.path), std::vector<std::string>{output});
+    std::remove((work.path + "/" + output).c_str());
+  }
+}
+
+namespace {
+
+// The libraries the dynamic loader maps for a run of the kit, as it tells
+// them on standard error under LD_DEBUG=files (the run's own error line
+// follows them there).
+ChildResult kit_telling_loads(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& cwd) {
+  return testing_support::run_program(program, args, "", cwd,
+                                      [] { setenv("LD_DEBUG", "files", 1); });
+}
+
+bool loaded(const ChildResult& r, const std::string& file) {
+  return r.err.find("file=" + file) != std::string::npos ||
+         r.err.find("/" + file + " [") != std::string::npos;
+}
+
+const std::vector<std::string> kFitArgs = {
+    "fit", kSource + "/examples/column.csv", "--boundary", "third", "--c0", "50", "--velocity",
+    "1.2", "--dispersion", "1", "--retardation", "1.6", "--decay", "0.01", "--pulse", "10",
+    "--fit", "dispersion"};
+
+}  // namespace
+
+// The plotting library comes in with the figure module, which only the
+// subcommands that draw open: plot, and fit with --plot.
+TEST(PlotModule, OnlyTheSubcommandsThatDrawLoadThePlottingLibrary) {
+  const TempDir work;
+  struct Case {
+    std::vector<std::string> args;
+    bool draws;
+  };
+  std::vector<std::string> fit_plot = kFitArgs;
+  fit_plot.insert(fit_plot.end(), {"--plot", "fit.svg"});
+  const std::vector<Case> cases = {
+      {{"table", "--boundary", "first", "--velocity", "1", "--dispersion", "1", "--x", "1",
+        "--t", "1"},
+       false},
+      {{"times", "--boundary", "first", "--velocity", "1", "--dispersion", "1", "--x", "1",
+        "--levels", "0.5"},
+       false},
+      {{"check", kSource + "/examples/first_type.dat"}, false},
+      {kFitArgs, false},
+      {fit_plot, true},
+      {case_args("0,1", "1,2", "f.svg"), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0] + (c.draws ? ", drawing" : ""));
+    const ChildResult r = kit_telling_loads(kKit, c.args, work.path);
+    EXPECT_EQ(r.status, 0) << r.err.substr(r.err.size() > 400 ? r.err.size() - 400 : 0);
+    EXPECT_EQ(loaded(r, plot::kFigureModuleFile), c.draws);
+    EXPECT_EQ(r.err.find("libplplot") != std::string::npos, c.draws);
+  }
+}
+
+// A kit whose figure module is missing still does everything but draw; the
+// drawing subcommands fail on one line naming the module, with status 3
+// (as for a device the plotting library lacks), and leave no file.
+TEST(PlotModule, AMissingModuleIsStatusThreeForTheDrawingSubcommandsAlone) {
+  const TempDir bin;
+  const TempDir work;
+  const std::string program = bin.path + "/soltran-kit";
+  std::filesystem::copy_file(kKit, program);
+  const std::string missing = "the figure module soltran-kit-figures.so is not installed "
+                              "(looked for ";
+  const std::string beside = ", " + bin.path + "/soltran-kit-figures.so)\n";
+  const auto ends_with = [](const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+  };
+  const ChildResult plot_run = testing_support::run_program(
+      program, case_args("0,1", "1,2", "f.svg"), "", work.path);
+  EXPECT_EQ(plot_run.status, 3);
+  EXPECT_EQ(plot_run.err.rfind("soltran-kit: error: " + missing, 0), 0u) << plot_run.err;
+  EXPECT_EQ(std::count(plot_run.err.begin(), plot_run.err.end(), '\n'), 1);
+  EXPECT_TRUE(ends_with(plot_run.err, beside)) << plot_run.err;
+
+  std::vector<std::string> fit_plot = kFitArgs;
+  fit_plot.insert(fit_plot.end(), {"--plot", "fit.png"});
+  const ChildResult fit_run = testing_support::run_program(program, fit_plot, "", work.path);
+  EXPECT_EQ(fit_run.status, 3);
+  EXPECT_EQ(fit_run.err.rfind("soltran-kit: error: --plot fit.png: " + missing, 0), 0u)
+      << fit_run.err;
+  EXPECT_TRUE(ends_with(fit_run.err, beside)) << fit_run.err;
+  EXPECT_EQ(fit_run.out, "");
+  EXPECT_TRUE(directory_entries(work.path).empty());
+
+  const ChildResult fit_alone = testing_support::run_program(program, kFitArgs, "", work.path);
+  EXPECT_EQ(fit_alone.status, 0) << fit_alone.err;
+  EXPECT_NE(fit_alone.out, "");
+  const ChildResult table = testing_support::run_program(
+      program, {"table", "--boundary", "first", "--velocity", "1", "--dispersion", "1", "--x",
+                "1", "--t", "1"},
+      "", work.path);
+  EXPECT_EQ(table.status, 0) << table.err;
+}
+
+// The fit's figure bounds its labels as plot does, before the report or
+// the figure is written.
+TEST(PlotLabels, TheFitsFigureRefusesALabelBeyondTheBound) {
+  const TempDir work;
+  std::vector<std::string> args = kFitArgs;
+  args.insert(args.end(), {"--time-unit", std::string(plot::kMaxLabelLength + 1, 'h'), "--plot",
+                           "fit.svg"});
+  const ChildResult r = kit_with_deadline(args, work.path);
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "soltran-kit: error: --time-unit is 201 characters long: a figure draws unit "
+                   "labels of at most 200\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_TRUE(directory_entries(work.path).empty());
+}

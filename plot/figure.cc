@@ -69,6 +69,7 @@ std::string g_abort_message;
 std::string g_missing_device;
 std::string g_exit_prefix;
 int g_exit_status = 1;
+void (*g_discard)() = discard_pending_output;
 
 void silence_streams() {
   std::fflush(stdout);
@@ -113,7 +114,7 @@ void restore_streams() {
 
 int on_library_exit(const char* message) {
   restore_streams();
-  discard_pending_output();
+  if (g_discard) g_discard();
   if (!g_missing_device.empty()) {
     std::fprintf(stderr, "%s%s\n", g_exit_prefix.c_str(), g_missing_device.c_str());
   } else {
@@ -186,7 +187,7 @@ void page_coordinates() {
 
 void text_at(double x, double y, double just, double scale, const std::string& text) {
   plschr(g_char_height, scale);
-  plptex(x, y, 1, 0, just, plot_safe(text).c_str());
+  plptex(x, y, 1, 0, just, library_text(text).c_str());
 }
 
 void set_dash(int k) {
@@ -292,8 +293,8 @@ void draw_axes(const Box& b, const PlanPanel& panel, double c_low, double c_high
   plcol0(kInkColour);
   plwidth(width * 0.6);
   plbox(log_axis ? "bcnstl" : "bcnst", 0, 0, "bcnstv", 0, 0);
-  pllab(plot_safe(panel.axis_label).c_str(), plot_safe(concentration_axis_label()).c_str(),
-        plot_safe(panel.title).c_str());
+  pllab(library_text(panel.axis_label).c_str(), library_text(concentration_axis_label()).c_str(),
+        library_text(panel.title).c_str());
 }
 
 void note_in_panel(const Box& b, const std::string& text) {
@@ -355,9 +356,10 @@ void draw_plan_page(const FigurePlan& plan, double width) {
 
 }  // namespace
 
-void set_library_exit_report(const std::string& prefix, int status) {
+void set_library_exit_report(const std::string& prefix, int status, void (*discard)()) {
   g_exit_prefix = prefix;
   g_exit_status = status;
+  g_discard = discard;
 }
 
 bool device_available(Format format, std::string& error) {

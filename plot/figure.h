@@ -17,8 +17,11 @@ namespace plot {
 
 // How a failure that makes the plotting library end the process is told:
 // the beginning of the one line on standard error ("program: error: ") and
-// the exit status. The command that draws chooses both; by default "" and 1.
-void set_library_exit_report(const std::string& prefix, int status);
+// the exit status, after `discard` has removed the pending output. The
+// command that draws chooses them; by default "", 1 and
+// discard_pending_output.
+void set_library_exit_report(const std::string& prefix, int status,
+                             void (*discard)() = discard_pending_output);
 
 // Page sizes: PNG in pixels at kPngDpi; SVG and PDF in points (A4).
 constexpr int kPngWidth = 1240;

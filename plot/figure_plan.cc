@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plot/figure_axis.h"
 #include "plot/selection.h"
 #include "plot/texts.h"
 
@@ -34,33 +35,29 @@ std::size_t distinct_count(std::vector<double> v) {
   return static_cast<std::size_t>(std::unique(v.begin(), v.end()) - v.begin());
 }
 
-// An axis that the library accepts: never empty, a little wider than the
-// data so curves on the bounds stay clear of the frame. On a logarithmic
-// axis the margins are fractions of the decades shown.
+// An axis that the library accepts: never empty nor too narrow to divide,
+// a little wider than the data so curves on the bounds stay clear of the
+// frame. On a logarithmic axis the margins are fractions of the decades
+// shown; such an axis needs values above 0 (plan_figure refuses the rest).
 void pad_axis(PlanPanel& panel, const Span& span) {
-  if (!span.any) {
-    panel.low = 0;
-    panel.high = 1;
+  if (!span.any || (panel.log_axis && !(span.low > 0))) {
+    panel.log_axis = panel.log_axis && span.any;
+    panel.low = panel.log_axis ? 1 : 0;
+    panel.high = panel.log_axis ? 10 : 1;
     return;
   }
   constexpr double kFraction = 0.02;
   if (panel.log_axis) {
-    const double a = std::log10(span.low);
-    const double b = std::log10(span.high);
-    const double pad = b > a ? (b - a) * kFraction : 0.1;
-    panel.low = std::pow(10.0, a - pad);
-    panel.high = std::pow(10.0, b + pad);
+    const AxisRange decades =
+        padded_range(std::log10(span.low), std::log10(span.high), kFraction, 0.1);
+    panel.low = std::pow(10.0, decades.low);
+    panel.high = std::pow(10.0, decades.high);
     return;
   }
-  if (!(span.high > span.low)) {
-    const double half = span.low == 0 ? 1.0 : std::fabs(span.low) * 0.1;
-    panel.low = span.low - half;
-    panel.high = span.high + half;
-    return;
-  }
-  const double pad = (span.high - span.low) * kFraction;
-  panel.low = span.low - pad;
-  panel.high = span.high + pad;
+  const AxisRange r = padded_range(span.low, span.high, kFraction,
+                                   span.low == 0 ? 1.0 : std::fabs(span.low) * 0.1);
+  panel.low = r.low;
+  panel.high = r.high;
 }
 
 // The dense points over [low, high] with the case's own values among them,
@@ -155,6 +152,20 @@ std::string x_legend_entry(double x, const std::string& length_unit) {
 bool same_coordinate(double observed, double curve, double span) {
   const double scale = std::max({std::fabs(observed), std::fabs(curve), std::fabs(span)});
   return std::fabs(observed - curve) <= kObservationTolerance * scale;
+}
+
+std::vector<std::string> plan_texts(const FigurePlan& plan) {
+  std::vector<std::string> texts = plan.title;
+  texts.push_back(plan.boundary);
+  texts.insert(texts.end(), plan.caption.begin(), plan.caption.end());
+  texts.push_back(concentration_axis_label());
+  for (const PlanPanel* panel : {&plan.profiles, &plan.breakthrough}) {
+    texts.push_back(panel->title);
+    texts.push_back(panel->axis_label);
+    texts.push_back(panel->note);
+    for (const PlanCurve& curve : panel->curves) texts.push_back(curve.legend);
+  }
+  return texts;
 }
 
 bool plan_figure(const FigureData& data, FigurePlan& plan, std::string& error) {

@@ -71,6 +71,9 @@ std::string x_legend_entry(double x, const std::string& length_unit);
 // Whether an observed coordinate belongs to a curve's (see above).
 bool same_coordinate(double observed, double curve, double span);
 
+// Every text the page of `plan` draws.
+std::vector<std::string> plan_texts(const FigurePlan& plan);
+
 // Works out the figure. False, with `error` from the evaluation (or naming a
 // value that is not finite), when a point of a curve cannot be evaluated.
 bool plan_figure(const FigureData& data, FigurePlan& plan, std::string& error);

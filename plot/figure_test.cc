@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "gtest/gtest.h"
+#include "plot/figure_axis.h"
 #include "plot/figure_plan.h"
+#include "plot/fit_figure.h"
 #include "plot/xml_test_support.h"
 #include "testing/child.h"
 
@@ -110,3 +112,47 @@ TEST(PlotFigurePage, LogTimeAxisIsLabelledInDecades) {
 }
 
 }  // namespace
+
+namespace {
+
+// Draws `page` as SVG in a child with an alarm set, so a page whose axes
+// the library cannot divide fails the test instead of hanging the suite.
+int fit_page_status(const plot::FitPage& page) {
+  const std::string dir = testing_support::make_temp_dir();
+  const testing_support::ChildResult r = testing_support::run_in_child([&] {
+    alarm(60);
+    const int fd = open((dir + "/page.svg").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const plot::DrawOutcome outcome = plot::draw_fit_page(page, plot::Format::kSvg, fd);
+    _exit(fd >= 0 && outcome.kind == plot::DrawOutcome::Kind::kDrawn ? 0 : 1);
+  });
+  std::filesystem::remove_all(dir);
+  return r.status;
+}
+
+}  // namespace
+
+// The fit's panels over residuals of a few units in the last place, values
+// that are all one, and observations at two adjacent times: every range is
+// opened to one the library divides, and the page is drawn.
+TEST(PlotFitPage, DegenerateRangesAreOpenedAndDrawn) {
+  plot::FitSeries s;
+  s.legend = "x = 1";
+  s.curve_x = {0, 1, 2};
+  s.curve_y = {0.5, 0.5, 0.5};
+  s.observed_x = {1, std::nextafter(1.0, 2.0)};
+  s.observed_y = {0.5, 0.5};
+  s.residual = {5e-324, -1e-323};
+  plot::FitPage page;
+  page.series = {s};
+  const plot::FitRanges r = plot::fit_ranges(page);
+  EXPECT_GE(r.residual_high - r.residual_low, plot::kMinAxisSpan);
+  EXPECT_EQ(r.residual_low, -r.residual_high);
+  EXPECT_LT(r.value_low, 0.5);
+  EXPECT_GT(r.value_high, 0.5);
+  EXPECT_EQ(fit_page_status(page), 0);
+  page.series[0].curve_x.clear();
+  page.series[0].curve_y.clear();
+  const plot::FitRanges narrow = plot::fit_ranges(page);
+  EXPECT_GE(narrow.high - narrow.low, plot::kMinAxisSpan);
+  EXPECT_EQ(fit_page_status(page), 0);
+}

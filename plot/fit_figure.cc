@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "plot/figure_axis.h"
 #include "plot/style.h"
 #include "plot/texts.h"
 
@@ -96,7 +97,7 @@ class Painter {
 
   void text_at(double x, double y, double just, double scale, const std::string& text) {
     plschr(style_.char_height, scale);
-    plptex(x, y, 1, 0, just, plot_safe(text).c_str());
+    plptex(x, y, 1, 0, just, library_text(text).c_str());
   }
 
   void frame(const Box& b, double low, double high, const std::string& x_label,
@@ -110,7 +111,7 @@ class Painter {
     plcol0(kInkColour);
     plwidth(style_.line_width * 0.6);
     plbox(page_.log_axis ? "bcnstl" : "bcnst", 0, 0, "bcnstv", 0, 0);
-    pllab(plot_safe(x_label).c_str(), plot_safe(y_label).c_str(), "");
+    pllab(library_text(x_label).c_str(), library_text(y_label).c_str(), "");
   }
 
   void points(const std::vector<double>& x, const std::vector<double>& y, int c) {
@@ -166,9 +167,9 @@ void padded(double& low, double& high, double minimum_span) {
     low -= minimum_span / 2;
     high += minimum_span / 2;
   }
-  const double pad = (high - low) / 20;
-  low -= pad;
-  high += pad;
+  const AxisRange r = padded_range(low, high, 1.0 / 20, minimum_span / 2);
+  low = r.low;
+  high = r.high;
 }
 
 }  // namespace
@@ -214,8 +215,10 @@ FitRanges fit_ranges(const FitPage& page) {
   r.value_low = v_low;
   r.value_high = v_high;
   if (!(r_extent > 0)) r_extent = 1.0;
-  r.residual_low = -1.1 * r_extent;
-  r.residual_high = 1.1 * r_extent;
+  // Residuals of an exact fit may be a few units in the last place.
+  const AxisRange residuals = padded_range(-1.1 * r_extent, 1.1 * r_extent, 0, 0);
+  r.residual_low = residuals.low;
+  r.residual_high = residuals.high;
   return r;
 }
 

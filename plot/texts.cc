@@ -55,11 +55,19 @@ std::string legend_number(double value) {
     return s;
   }
   s = exponent_text(value, false);
-  const size_t e = s.find('E');
+  // The report's field drops the E of an exponent of three digits
+  // ("1.000000+100"); the legend always shows it.
+  size_t e = s.find('E');
+  size_t digits = e + 1;
+  if (e == std::string::npos) {
+    e = s.find_last_of("+-");
+    if (e == std::string::npos || e == 0) return s;
+    digits = e;
+  }
   size_t end = e;
   while (end > 0 && s[end - 1] == '0') --end;
   if (end > 0 && s[end - 1] == '.') --end;
-  return s.substr(0, end) + s.substr(e);
+  return s.substr(0, end) + "E" + s.substr(digits);
 }
 
 namespace {
@@ -94,16 +102,50 @@ std::string boundary_text(int32_t IBC) {
 std::string plot_safe(const std::string& text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) {
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const char c = text[k];
     const unsigned char u = static_cast<unsigned char>(c);
     if (c == '#') {
       out += "##";
+    } else if (text.compare(k, sizeof kPlusMinus - 1, kPlusMinus) == 0) {
+      out += kPlusMinusEscape;
+      k += sizeof kPlusMinus - 2;
     } else if (u < 0x20 || u > 0x7e) {
       out += '?';
     } else {
       out += c;
     }
   }
+  return out;
+}
+
+bool drawable(const std::string& text) { return plot_safe(text).size() <= kMaxDrawnText; }
+
+bool all_drawable(const std::vector<std::string>& texts, std::string& error) {
+  for (const std::string& text : texts) {
+    const std::size_t length = plot_safe(text).size();
+    if (length <= kMaxDrawnText) continue;
+    constexpr std::size_t kShown = 40;
+    error = "a text of the figure is too long to draw (" + std::to_string(length) +
+            " characters, at most " + std::to_string(kMaxDrawnText) + "): '" +
+            plot_safe(text.substr(0, kShown)) + "...'";
+    return false;
+  }
+  return true;
+}
+
+std::string library_text(const std::string& text) {
+  std::string out = plot_safe(text);
+  if (out.size() <= kMaxDrawnText) return out;
+  // Cut before an escape that would be split: an odd run of '#' at the end
+  // (a lone escape character), or an unfinished "#[...]".
+  std::size_t end = kMaxDrawnText;
+  const std::size_t open = out.rfind("#[", end);
+  if (open != std::string::npos && out.find(']', open) >= end) end = open;
+  std::size_t hashes = 0;
+  while (hashes < end && out[end - 1 - hashes] == '#') ++hashes;
+  if (hashes % 2 == 1) --end;
+  out.erase(end);
   return out;
 }
 

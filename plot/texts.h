@@ -4,8 +4,10 @@
 #ifndef PLOT_TEXTS_H_
 #define PLOT_TEXTS_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace plot {
 
@@ -38,10 +40,34 @@ std::string with_unit(const std::string& text, const char* unit, int length);
 // none, a line saying so.
 std::string boundary_text(int32_t IBC);
 
-// Text safe for the plotting library: its escape character doubled, and
-// bytes outside printable ASCII (the deck's text is not known to be UTF-8)
-// shown as '?'.
+// The plus-minus sign of the captions, in UTF-8, and the library's escape
+// for it (a deck's own bytes are never taken for UTF-8).
+constexpr char kPlusMinus[] = "\u00B1";
+constexpr char kPlusMinusEscape[] = "#[0x00b1]";
+
+// Text safe for the plotting library: its escape character doubled, the
+// plus-minus sign as the library's escape, and other bytes outside
+// printable ASCII (the deck's text is not known to be UTF-8) shown as '?'.
 std::string plot_safe(const std::string& text);
+
+// The plotting library overruns its own buffers (and crashes) on a text of
+// somewhat over 1024 bytes; every text handed to it is kept well below that.
+constexpr std::size_t kMaxDrawnText = 900;
+// The longest unit label or title line a figure accepts: any text composed
+// of them (a unit of D is L^2/T, with '#' doubled) stays within
+// kMaxDrawnText.
+constexpr std::size_t kMaxLabelLength = 200;
+
+// Whether `text`, made safe, is within kMaxDrawnText.
+bool drawable(const std::string& text);
+
+// Whether every text is drawable; if not, `error` says how long the first
+// that is not is, and how it begins.
+bool all_drawable(const std::vector<std::string>& texts, std::string& error);
+
+// plot_safe(text), cut to kMaxDrawnText bytes without splitting an escape:
+// the last guard before the library, for a text no check has refused.
+std::string library_text(const std::string& text);
 
 }  // namespace plot
 

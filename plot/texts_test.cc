@@ -29,7 +29,10 @@ TEST(PlotTexts, LegendNumbersAreShortWithoutLosingTheValue) {
   for (const Case& c :
        {Case{30.0, "30"}, Case{0.5, "0.5"}, Case{-2.25, "-2.25"}, Case{-0.75, "-0.75"},
         Case{1095.0, "1095"}, Case{0.0, "0"}, Case{12.34567, "12.3457"}, Case{1.0e-6, "1E-06"},
-        Case{1.5e-6, "1.5E-06"}, Case{-4.0e-5, "-4E-05"}, Case{2.5e10, "2.5E+10"}}) {
+        Case{1.5e-6, "1.5E-06"}, Case{-4.0e-5, "-4E-05"}, Case{2.5e10, "2.5E+10"},
+        // Three-digit exponents, which the report's field writes without E.
+        Case{1.0e100, "1E+100"}, Case{-2.5e-300, "-2.5E-300"}, Case{1.7976931348623157e308,
+        "1.797693E+308"}, Case{4.9406564584124654e-324, "4.940656E-324"}}) {
     EXPECT_EQ(plot::legend_number(c.v), c.text) << c.v;
   }
 }
@@ -61,6 +64,42 @@ TEST(PlotTexts, LabelsAndSafeText) {
             "BOUNDARY CODE IBC = -2 SELECTS NO SOLUTION: EVERY CONCENTRATION IS ZERO");
   EXPECT_EQ(plot::plot_safe("WELL #3 <A> & B"), "WELL ##3 <A> & B");
   EXPECT_EQ(plot::plot_safe("CAF\xc9\tX\x7f"), "CAF??X?");
+  // The plus-minus sign, and only it, is taken for UTF-8; a lone byte of it
+  // is not.
+  EXPECT_EQ(plot::plot_safe("D = 2 \u00B1 0.1"), "D = 2 #[0x00b1] 0.1");
+  EXPECT_EQ(plot::plot_safe("\xc2 \xb1"), "? ?");
+}
+
+TEST(PlotTexts, TextsForTheLibraryAreBoundedWithoutSplittingAnEscape) {
+  using plot::kMaxDrawnText;
+  std::string error;
+  EXPECT_TRUE(plot::all_drawable({"", std::string(kMaxDrawnText, 'a')}, error));
+  EXPECT_TRUE(plot::all_drawable({std::string(kMaxDrawnText / 2, '#')}, error));
+  EXPECT_FALSE(plot::all_drawable({"ok", std::string(kMaxDrawnText / 2 + 1, '#')}, error));
+  EXPECT_EQ(error, "a text of the figure is too long to draw (" +
+                       std::to_string(kMaxDrawnText + 2) + " characters, at most " +
+                       std::to_string(kMaxDrawnText) + "): '" + std::string(80, '#') + "...'");
+
+  struct Case {
+    std::string text;
+    std::size_t length;  // of the bounded text
+  };
+  const std::string a(kMaxDrawnText - 1, 'a');
+  const std::vector<Case> cases = {
+      {std::string(kMaxDrawnText, 'a'), kMaxDrawnText},
+      {std::string(kMaxDrawnText + 500, 'a'), kMaxDrawnText},
+      // An escape character doubled across the bound is dropped whole.
+      {a + "#", kMaxDrawnText - 1},
+      {std::string(kMaxDrawnText + 7, '#'), kMaxDrawnText},
+      // So is an escaped sign that would be cut.
+      {std::string(kMaxDrawnText - 4, 'a') + "\u00B1", kMaxDrawnText - 4},
+  };
+  for (const Case& c : cases) {
+    const std::string bounded = plot::library_text(c.text);
+    EXPECT_EQ(bounded.size(), c.length) << c.text.size();
+    EXPECT_EQ(bounded, plot::plot_safe(c.text).substr(0, c.length));
+  }
+  EXPECT_EQ(plot::library_text("short #1"), "short ##1");
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ set(expected
   ${LIBDIR}/cmake/soltran/soltranTargets.cmake)
 if(WITH_KIT)
   list(APPEND expected ${BINDIR}/soltran-kit ${MANDIR}/man1/soltran-kit.1)
+  if(WITH_PLOT)
+    # The drawing, opened by the kit from its own directory only to draw.
+    list(APPEND expected ${LIBDIR}/soltran/soltran-kit-figures.so)
+  endif()
 endif()
 foreach(file IN LISTS expected)
   if(NOT EXISTS ${prefix}/${file})
