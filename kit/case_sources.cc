@@ -16,6 +16,7 @@
 
 #include "driver/deck_sequence.h"
 #include "driver/run_record.h"
+#include "kit/message_text.h"
 #include "kit/number_text.h"
 #include "kit/value_list.h"
 #include "records/file_names.h"
@@ -289,7 +290,7 @@ bool set_case_option(Case& c, std::string_view name, std::string_view text, std:
     } else if (text == "third") {
       c.boundary = solutions::Boundary::kThirdType;
     } else {
-      error = option + " must be first or third, not " + quoted(text);
+      error = option + " must be first or third, not " + quote(text);
       return false;
     }
     return true;
@@ -300,7 +301,7 @@ bool set_case_option(Case& c, std::string_view name, std::string_view text, std:
     } else if (text == "both") {
       c.decay_phase = DecayPhase::kBoth;
     } else {
-      error = option + " must be dissolved or both, not " + quoted(text);
+      error = option + " must be dissolved or both, not " + quote(text);
       return false;
     }
     return true;
@@ -329,8 +330,13 @@ bool set_case_option(Case& c, std::string_view name, std::string_view text, std:
     return false;
   }
   double value = 0.0;
-  if (!parse_real(text, value)) {
-    error = option + " must be a finite number, not " + quoted(text);
+  const RealText what = read_real(text, value);
+  if (what == RealText::kUnderflows) {
+    error = option + " " + quote(text) + " " + refusal(what);
+    return false;
+  }
+  if (what != RealText::kNumber) {
+    error = option + " must be a finite number, not " + quote(text);
     return false;
   }
   return set_number(c, name, value, error);
@@ -405,7 +411,7 @@ bool read_toml_case(const std::string& path, Case& c, std::string& error) {
     const std::string name(key.str());
     const std::string place = path + ":" + std::to_string(node.source().begin.line);
     if (!is_case_option(name)) {
-      error = place + ": unknown key " + quoted(name) + " (the keys are the long option names)";
+      error = place + ": unknown key " + quote(name) + " (the keys are the long option names)";
       return false;
     }
     if (!set_toml_value(c, name, node, error)) {
