@@ -182,6 +182,9 @@ TEST_F(CaseSources, ATomlCaseRefusesWhatItCannotTake) {
       {"velocity = \"fast\"\n", "1: --velocity must be a finite number, not 'fast'"},
       {"velocity = \"+-0.5\"\n", "1: --velocity must be a finite number, not '+-0.5'"},
       {"decay = \"1e-400\"\n", "1: --decay '1e-400' underflows"},
+      {"decay = 1e-400\n", "1: --decay '1e-400' underflows"},
+      {"x = [1, -2.5e-999]\n", "1: --x '-2.5e-999' underflows"},
+      {"pulse = 1_0e-400\n", "1: --pulse '10e-400' underflows"},
       {"x = \"1,+-2\"\n", "1: --x: list '1,+-2': '+-2' is not a finite number"},
       {"velocity = 1\nvelocity = 2\n", "2: "},
       {"velocity = \n", "1: "},
@@ -194,6 +197,17 @@ TEST_F(CaseSources, ATomlCaseRefusesWhatItCannotTake) {
     const std::string expected = at("case.toml") + ":" + k.message;
     EXPECT_EQ(error.substr(0, expected.size()), expected) << k.text;
   }
+}
+
+// A zero and a subnormal as written are values, not underflows.
+TEST_F(CaseSources, ATomlCaseTakesZerosAndSubnormals) {
+  write_file(at("case.toml"), "decay = -0.0\nvelocity = 0e-400\nx = [0.0, 1e-310]\n");
+  Case c;
+  std::string error;
+  ASSERT_TRUE(read_case_file(at("case.toml"), c, error)) << error;
+  EXPECT_EQ(c.decay, 0.0);
+  EXPECT_EQ(c.velocity, 0.0);
+  EXPECT_EQ(c.x, (std::vector<double>{0.0, 1e-310}));
 }
 
 // An unknown key is named by its start and its length, not echoed whole:
