@@ -11,11 +11,14 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iterator>
+#include <limits>
 #include <toml++/toml.h>
 
 #include "driver/deck_sequence.h"
 #include "driver/run_record.h"
+#include "kit/message_text.h"
 #include "kit/number_text.h"
 #include "kit/value_list.h"
 #include "records/file_names.h"
@@ -222,13 +225,44 @@ void take_deck(const DeckImage& image, const std::string& path, Case& c) {
 
 // ---- TOML --------------------------------------------------------------
 
-bool set_toml_value(Case& c, const std::string& key, const toml::node& node,
-                    std::string& error) {
+// The text of a value as the file writes it (one line; "" where it cannot
+// be read back).
+std::string written_text(const std::string& path, const toml::source_region& where) {
+  if (where.begin.line != where.end.line || where.end.column <= where.begin.column) return "";
+  std::ifstream file(path, std::ios::binary);
+  std::string line;
+  for (toml::source_index n = 0; n < where.begin.line; ++n) {
+    if (!std::getline(file, line)) return "";
+  }
+  const size_t first = where.begin.column - 1;
+  if (first >= line.size()) return "";
+  return line.substr(first, where.end.column - where.begin.column);
+}
+
+// The parser rounds a float too small for a double to 0 without a word: a
+// 0 or a subnormal is checked against its text.
+bool underflows(const std::string& path, const toml::node& node, double value,
+                std::string& error, const std::string& key) {
+  if (std::fabs(value) >= std::numeric_limits<double>::min()) return false;
+  std::string text = written_text(path, node.source());
+  text.erase(std::remove(text.begin(), text.end(), '_'), text.end());
+  double ignored = 0.0;
+  const RealText what = read_real(text, ignored);
+  if (what != RealText::kUnderflows) return false;
+  error = "--" + key + " " + quote(text) + " " + refusal(what);
+  return true;
+}
+
+bool set_toml_value(Case& c, const std::string& path, const std::string& key,
+                    const toml::node& node, std::string& error) {
   if (const auto* text = node.as_string()) return set_case_option(c, key, text->get(), error);
   if (const auto* integer = node.as_integer()) {
     return set_number(c, key, static_cast<double>(integer->get()), error);
   }
-  if (const auto* real = node.as_floating_point()) return set_number(c, key, real->get(), error);
+  if (const auto* real = node.as_floating_point()) {
+    if (underflows(path, node, real->get(), error, key)) return false;
+    return set_number(c, key, real->get(), error);
+  }
   if (const auto* array = node.as_array()) {
     if (key != "x" && key != "t") {
       error = "--" + key + " takes one value, not an array";
@@ -243,6 +277,7 @@ bool set_toml_value(Case& c, const std::string& key, const toml::node& node,
           error = "--" + key + " must hold finite numbers";
           return false;
         }
+        if (underflows(path, item, f->get(), error, key)) return false;
         values.push_back(f->get());
       } else {
         error = "--" + key + " must be an array of numbers or a value-list string";
@@ -289,7 +324,7 @@ bool set_case_option(Case& c, std::string_view name, std::string_view text, std:
     } else if (text == "third") {
       c.boundary = solutions::Boundary::kThirdType;
     } else {
-      error = option + " must be first or third, not " + quoted(text);
+      error = option + " must be first or third, not " + quote(text);
       return false;
     }
     return true;
@@ -300,7 +335,7 @@ bool set_case_option(Case& c, std::string_view name, std::string_view text, std:
     } else if (text == "both") {
       c.decay_phase = DecayPhase::kBoth;
     } else {
-      error = option + " must be dissolved or both, not " + quoted(text);
+      error = option + " must be dissolved or both, not " + quote(text);
       return false;
     }
     return true;
@@ -329,8 +364,13 @@ bool set_case_option(Case& c, std::string_view name, std::string_view text, std:
     return false;
   }
   double value = 0.0;
-  if (!parse_real(text, value)) {
-    error = option + " must be a finite number, not " + quoted(text);
+  const RealText what = read_real(text, value);
+  if (what == RealText::kUnderflows) {
+    error = option + " " + quote(text) + " " + refusal(what);
+    return false;
+  }
+  if (what != RealText::kNumber) {
+    error = option + " must be a finite number, not " + quote(text);
     return false;
   }
   return set_number(c, name, value, error);
@@ -405,10 +445,10 @@ bool read_toml_case(const std::string& path, Case& c, std::string& error) {
     const std::string name(key.str());
     const std::string place = path + ":" + std::to_string(node.source().begin.line);
     if (!is_case_option(name)) {
-      error = place + ": unknown key " + quoted(name) + " (the keys are the long option names)";
+      error = place + ": unknown key " + quote(name) + " (the keys are the long option names)";
       return false;
     }
-    if (!set_toml_value(c, name, node, error)) {
+    if (!set_toml_value(c, path, name, node, error)) {
       error = place + ": " + error;
       return false;
     }

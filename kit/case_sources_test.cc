@@ -180,6 +180,12 @@ TEST_F(CaseSources, ATomlCaseRefusesWhatItCannotTake) {
       {"decay = nan\n", "1: --decay must be a finite number"},
       {"t = \"0:1:0\"\n", "1: --t: range '0:1:0': the count must be at least 1"},
       {"velocity = \"fast\"\n", "1: --velocity must be a finite number, not 'fast'"},
+      {"velocity = \"+-0.5\"\n", "1: --velocity must be a finite number, not '+-0.5'"},
+      {"decay = \"1e-400\"\n", "1: --decay '1e-400' underflows"},
+      {"decay = 1e-400\n", "1: --decay '1e-400' underflows"},
+      {"x = [1, -2.5e-999]\n", "1: --x '-2.5e-999' underflows"},
+      {"pulse = 1_0e-400\n", "1: --pulse '10e-400' underflows"},
+      {"x = \"1,+-2\"\n", "1: --x: list '1,+-2': '+-2' is not a finite number"},
       {"velocity = 1\nvelocity = 2\n", "2: "},
       {"velocity = \n", "1: "},
   };
@@ -191,6 +197,28 @@ TEST_F(CaseSources, ATomlCaseRefusesWhatItCannotTake) {
     const std::string expected = at("case.toml") + ":" + k.message;
     EXPECT_EQ(error.substr(0, expected.size()), expected) << k.text;
   }
+}
+
+// A zero and a subnormal as written are values, not underflows.
+TEST_F(CaseSources, ATomlCaseTakesZerosAndSubnormals) {
+  write_file(at("case.toml"), "decay = -0.0\nvelocity = 0e-400\nx = [0.0, 1e-310]\n");
+  Case c;
+  std::string error;
+  ASSERT_TRUE(read_case_file(at("case.toml"), c, error)) << error;
+  EXPECT_EQ(c.decay, 0.0);
+  EXPECT_EQ(c.velocity, 0.0);
+  EXPECT_EQ(c.x, (std::vector<double>{0.0, 1e-310}));
+}
+
+// An unknown key is named by its start and its length, not echoed whole:
+// the error stays one short line for a key of any size.
+TEST_F(CaseSources, ATomlCaseCutsALongUnknownKey) {
+  write_file(at("case.toml"), "velocity = 1\n" + std::string(1 << 20, 'k') + " = 2\n");
+  Case c;
+  std::string error;
+  EXPECT_FALSE(read_case_file(at("case.toml"), c, error));
+  EXPECT_EQ(error, at("case.toml") + ":2: unknown key '" + std::string(61, 'k') +
+                       "...' (1048576 bytes) (the keys are the long option names)");
 }
 
 TEST(CaseOption, SetsFromTheCommandLineText) {
@@ -208,6 +236,11 @@ TEST(CaseOption, SetsFromTheCommandLineText) {
   EXPECT_EQ(error, "--decay-phase must be dissolved or both, not 'sorbed'");
   EXPECT_FALSE(set_case_option(c, "pulse", "1e999", error));
   EXPECT_EQ(error, "--pulse must be a finite number, not '1e999'");
+  EXPECT_FALSE(set_case_option(c, "velocity", "+-0.5", error));
+  EXPECT_EQ(error, "--velocity must be a finite number, not '+-0.5'");
+  EXPECT_EQ(c.velocity, -1.5e-3);
+  EXPECT_FALSE(set_case_option(c, "pulse", "1e-400", error));
+  EXPECT_EQ(error, "--pulse '1e-400' underflows: it is nearer 0 than the smallest double, 5e-324");
   EXPECT_FALSE(set_case_option(c, "t", "1,,2", error));
   EXPECT_EQ(error, "--t: list '1,,2' has an empty item");
 }

@@ -7,6 +7,7 @@
 #include "kit/case_sources.h"
 #include "kit/commands.h"
 #include "kit/error.h"
+#include "kit/message_text.h"
 #include "kit/output.h"
 #include "soltran/version.h"
 
@@ -40,8 +41,11 @@ constexpr OptionHelp kHelp[] = {
 };
 static_assert(std::size(kHelp) == 15);
 
+// The whole message, a NUL byte of the input in it written out, not ending
+// the line there.
 void print_error(const std::string& message) {
-  std::fprintf(stderr, "%s: error: %s\n", kProgramName, message.c_str());
+  const std::string line = std::string(kProgramName) + ": error: " + printable(message) + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "kit/message_text.h"
+
 namespace kit {
 
 // A usage or input error: the command line, the case or its files.
@@ -16,9 +18,12 @@ constexpr int kValueStatus = 1;
 // the status the figures have always had for it.
 constexpr int kPlotLibraryStatus = 3;
 
+// The message is kept printable: what() is a C string, which a NUL byte of
+// the input would end.
 class Error : public std::runtime_error {
  public:
-  Error(int status, const std::string& message) : std::runtime_error(message), status_(status) {}
+  Error(int status, const std::string& message)
+      : std::runtime_error(printable(message)), status_(status) {}
   int status() const { return status_; }
 
  private:

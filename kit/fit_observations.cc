@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kit/message_text.h"
 #include "kit/number_text.h"
 #include "plot/csv_fields.h"
 
@@ -60,9 +61,10 @@ bool parse_fit_observations(const std::string& text, const std::string& name,
     for (int n = 0; n < kColumns; ++n) {
       if (column[n] < 0) continue;
       const std::string& field = f[static_cast<size_t>(column[n])];
-      if (!parse_real(field, v[n])) {
+      const RealText what = read_real(field, v[n]);
+      if (what != RealText::kNumber) {
         return fail(line_number,
-                    std::string(kNames[n]) + " '" + field + "' is not a finite number");
+                    std::string(kNames[n]) + " " + quote(field) + " " + refusal(what));
       }
     }
     if (v[0] < 0) return fail(line_number, "x is below 0 (the domain is x >= 0)");

@@ -5,28 +5,24 @@
 #include <limits>
 #include <utility>
 
+#include "kit/number_text.h"
+
 namespace kit {
 namespace {
 
 // Roots close to a relative 1e-11, a tenth of what is promised, so that
 // the bracket's last step and the rounding of t stay inside it.
 constexpr double kRootTolerance = 1e-11;
-// Geometric steps by a factor 2: 256 of them span 77 decades, more than any
-// curve needs to reach its limit from the arrival time (the slowest is the
-// diffusive approach to 1, as 1 - c ~ t^(-1/2)).
-constexpr int kMaxDoublings = 256;
-constexpr int kMaxHalvings = 256;
+// Below this, no time is evaluated: a crossing earlier still is taken for
+// one at t = 0. The smallest normal double keeps D t, and so the front's
+// width, from underflowing to 0 for any D above 2e-16.
+constexpr double kSmallestTime = std::numeric_limits<double>::min();
 // A continuous curve whose value no longer moves over this many doublings,
 // by this relative amount, stands at its limit. An algebraic approach moves
 // by a third of the remaining distance a doubling; the exponential
 // approach with decay is exact to rounding within a few doublings.
 constexpr int kFlatDoublings = 3;
 constexpr double kFlatChange = 1e-14;
-// A curve exactly constant over this many halvings (a factor 2e19 in time)
-// stands at its value from the very start: the first-type boundary. A
-// decaying curve stands as still at its limit, but only after the front,
-// which a search from the arrival time finds within a few halvings.
-constexpr int kConstantHalvings = 64;
 // A continuous curve still 0 over this many doublings from the arrival time
 // has a limit below the smallest double (at the arrival time the curve
 // stands within a factor 5 of its limit); fewer would take a start far
@@ -37,11 +33,16 @@ constexpr int kZeroDoublings = 64;
 // symmetric difference whose root is the peak, relative to the peak time
 // (measured against the reference peaks: from 3e-5 to 1e-5 the combined
 // roots stay within 2e-10 relative, a sharp peak just after T0 included;
-// a smaller step lets rounding in, a larger one the asymmetry).
+// a smaller step lets rounding in, a larger one the asymmetry; a peak a
+// relative 1e-4 after T0, with decay, needs the step halved, below).
 constexpr double kPeakFirstStep = 1e-4;
 constexpr double kGoldenWidth = 1e-8;
 constexpr double kDifferenceStep = 1e-5;
 constexpr int kMaxPeakSteps = 1024;
+// Two combined roots of the symmetric difference that agree to this
+// (relative) place the peak; the step is halved at most this often for it.
+constexpr double kPeakAgreement = 1e-9;
+constexpr int kMaxStepHalvings = 3;
 constexpr long double kGolden = 0.381966011250105151795413165634361883L;  // (3 - sqrt 5) / 2
 
 // An evaluation that fails ends the whole search with the curve's message.
@@ -130,23 +131,44 @@ double find_root(const Function& g, double a, double b, double ga, double gb) {
 }
 
 // The first time at or before `high` where an increasing curve reaches
-// `level`, given c(high) >= level: halve until the curve is below the
-// level, then close on the crossing. 0 when the curve stands at or above
-// the level from the start.
+// `level`, given c(high) >= level. The search steps down in log time, each
+// step's factor the square of the last (2, 4, 16, 256, ...: from the largest
+// double to the smallest in a dozen steps), until the curve is below the
+// level; halves the logarithm of that bracket until its ends lie within a
+// factor 2, and closes on the crossing there. The crossing may lie any
+// number of decades before the arrival time (a velocity of 1e-100, or a D
+// of 1e100, or a pulse that rises within its first 1e-25). 0 where the
+// curve stands at or above the level at kSmallestTime.
 double rise_below(const Sampler& c, double level, double high, double c_high) {
-  auto g = [&](double t) { return c(t) - level; };
-  int constant = 0;
-  for (int k = 0; k < kMaxHalvings; ++k) {
-    const double low = high / 2.0;
-    if (low <= 0.0) break;
-    const double c_low = c(low);
-    if (c_low < level) return find_root(g, low, high, c_low - level, c_high - level);
-    constant = c_low == c_high ? constant + 1 : 0;
-    if (constant >= kConstantHalvings) break;
+  double low = high;
+  double c_low = c_high;
+  for (int shift = 1; c_low >= level; shift = std::min(2 * shift, 2048)) {
+    if (low <= kSmallestTime) return 0.0;
     high = low;
     c_high = c_low;
+    low = std::max(std::ldexp(high, -shift), kSmallestTime);
+    c_low = c(low);
   }
-  return 0.0;
+  while (high > 2.0 * low) {
+    const double middle = std::sqrt(low) * std::sqrt(high);
+    const double c_middle = c(middle);
+    if (c_middle < level) {
+      low = middle;
+      c_low = c_middle;
+    } else {
+      high = middle;
+      c_high = c_middle;
+    }
+  }
+  auto g = [&](double t) { return c(t) - level; };
+  return find_root(g, low, high, c_low - level, c_high - level);
+}
+
+// A search that reached the end of the double range without an answer:
+// the crossing, if any, lies beyond the largest double.
+[[noreturn]] void not_found(const std::string& state, double last) {
+  throw CurveFailure{"C/C0 is still " + state + " at t = " + shortest(last) +
+                     ", the end of the double range"};
 }
 
 // A continuous curve's first time at the level, from the arrival time.
@@ -158,9 +180,9 @@ std::optional<double> continuous_rise(const Sampler& c, double level, double arr
   double c_low = c_arrival;
   int flat = 0;
   int zero = c_arrival == 0.0 ? 1 : 0;
-  for (int k = 0; k < kMaxDoublings; ++k) {
+  while (true) {
     const double high = low * 2.0;
-    if (!std::isfinite(high)) break;
+    if (!std::isfinite(high)) not_found("below " + shortest(level) + " and rising", low);
     const double c_high = c(high);
     if (c_high >= level) return find_root(g, low, high, c_low - level, c_high - level);
     if (c_high == 0.0) {
@@ -184,15 +206,14 @@ std::optional<double> pulse_fall(const Sampler& c, double level, const Peak& pea
   auto g = [&](double t) { return c(t) - level; };
   double low = peak.t;
   double c_low = peak.c_rel;
-  for (int k = 0; k < kMaxDoublings; ++k) {
+  while (true) {
     const double high = low * 2.0;
-    if (!std::isfinite(high)) break;
+    if (!std::isfinite(high)) not_found("at or above " + shortest(level), low);
     const double c_high = c(high);
     if (c_high < level) return find_root(g, low, high, c_low - level, c_high - level);
     low = high;
     c_low = c_high;
   }
-  return std::nullopt;
 }
 
 // Three times a < b < d with c(b) the largest, narrowed by golden section.
@@ -307,30 +328,46 @@ std::optional<Peak> find_peak(const Sampler& c, const CurveShape& shape) {
   golden_section(c, br);
   const Peak peak{br.b, br.cb};
   // Values alone place the peak only to about 1e-8 of its width. The root
-  // of the symmetric difference c(t + h) - c(t - h) lies off the peak by a
-  // term in h^2 (the curve's asymmetry) and by the rounding of the
+  // of the symmetric difference c(t + h) - c(t - h) lies off the peak by
+  // terms in h^2 and h^4 (the curve's asymmetry) and by the rounding of the
   // difference over h: the roots for h and h/2 combined cancel the first
-  // term and leave h large enough for the second to stay small. The step
-  // stays clear of the kink at T0.
+  // term. Where the curve changes shape within h (a peak just after T0,
+  // still shaped by the end of the pulse) the second term remains: h is
+  // halved until two combined roots agree. The step stays clear of the kink
+  // at T0.
   const double h = std::min(kDifferenceStep * peak.t,
                             static_cast<double>((static_cast<long double>(peak.t) - shape.pulse) /
                                                 4.0L));
   if (!(h > 0.0)) return peak;
-  double roots[2];
-  for (int k = 0; k < 2; ++k) {
-    const double step = k == 0 ? h : h / 2.0;
+  const double low = peak.t - 2.0 * h;
+  const double high = peak.t + 2.0 * h;
+  // False where the difference is flat to rounding over the top: the golden
+  // section's point stands.
+  auto root_for = [&](double step, double& root) {
     auto slope = [&](double t) {
       return static_cast<double>(static_cast<long double>(c(t + step)) - c(t - step));
     };
-    const double low = peak.t - 2.0 * h;
-    const double high = peak.t + 2.0 * h;
     const double s_low = slope(low);
     const double s_high = slope(high);
-    // Flat to rounding over the top: the golden section's point stands.
-    if (!(s_low > 0.0 && s_high < 0.0)) return peak;
-    roots[k] = find_root(slope, low, high, s_low, s_high);
+    if (!(s_low > 0.0 && s_high < 0.0)) return false;
+    root = find_root(slope, low, high, s_low, s_high);
+    return true;
+  };
+  double step = h / 2.0;
+  double wide = 0.0;
+  double narrow = 0.0;
+  if (!root_for(h, wide) || !root_for(step, narrow)) return peak;
+  long double estimate = (4.0L * narrow - wide) / 3.0L;
+  for (int k = 0; k < kMaxStepHalvings; ++k) {
+    wide = narrow;
+    step /= 2.0;
+    if (!root_for(step, narrow)) break;
+    const long double next = (4.0L * narrow - wide) / 3.0L;
+    const bool agree = std::fabs(next - estimate) <= kPeakAgreement * peak.t;
+    estimate = next;
+    if (agree) break;
   }
-  const double t = static_cast<double>((4.0L * roots[1] - roots[0]) / 3.0L);
+  const double t = static_cast<double>(estimate);
   return Peak{t, c(t)};
 }
 

@@ -57,9 +57,12 @@ struct Peak {
 };
 
 // The times of every level (0 < level < 1) in `levels`, into `times` in the
-// same order, each to a relative 1e-10. A level reached from the very start
-// (the first-type boundary, where C/C0 = 1) has the rise time 0. False, with
-// the curve's own message, when an evaluation fails, or when the arrival
+// same order, each to a relative 1e-10, however many decades before or after
+// the arrival time they lie. A level reached from the very start (the
+// first-type boundary, where C/C0 = 1), or before the smallest normal double
+// time, has the rise time 0. False, with the curve's own message, when an
+// evaluation fails; with a message of its own when the double range ends
+// before a crossing that the curve is still heading for, or when the arrival
 // time is not positive and finite or a level not between 0 and 1.
 bool level_times(const Curve& curve, const CurveShape& shape, std::span<const double> levels,
                  std::vector<LevelTimes>& times, std::string& error);

@@ -6,7 +6,7 @@ the doubles VX = V/R, DX = D/R, DK = mu/R (mu = L, or L*R when both phases
 decay) as the test forms them; a pulse of duration T0 is F(t) - F(t - T0) for
 t > T0. The times where C/C0 crosses a level are roots found on a bracket
 from a fine logarithmic scan; a pulse's peak is the root of dC/dt between the
-samples around the scan's largest value. Writes times_reference.inc:
+samples around the scan's largest value (by bisection). Writes times_reference.inc:
 
     python3 kit/times_reference.py > kit/times_reference.inc
 """
@@ -103,7 +103,12 @@ def peak(case, ts, cs):
     # The curve has a kink at T0; the peak of a curve away from the boundary
     # lies after it.
     low = max(ts[i - 1], mp.mpf(case.T0) * (1 + mp.mpf(10)**-30))
-    t = mp.findroot(slope, (low, ts[i + 1]), solver='anderson')
+    # Bisection: just after T0 the slope turns from a small positive value
+    # to a steep fall within a small part of the bracket, where the faster
+    # solvers miss the root.
+    t = mp.findroot(slope, (low, ts[i + 1]), solver='bisect', tol=mp.mpf(10)**-60,
+                    verify=False)
+    assert abs(slope(t)) < mp.mpf(10)**-25 * max(abs(slope(low)), abs(slope(ts[i + 1])))
     return t, case.C(t)
 
 
@@ -139,6 +144,50 @@ LEVEL_CASES = [
     (Case("pulse, high Peclet number", 1, 25.0, 0.5, 1.25e-3, T0=1.0), [0.1, 0.5]),
 ]
 
+# Crossings many decades from the arrival time R x / |V|, where the search
+# has to go in log time: a velocity so small that the curve is the diffusive
+# one (its rise near x^2 / D, the arrival 1e100), a dispersion so large that
+# the level is reached 1e-100 after the start, and pulses so long that their
+# plateau spans 25 decades.
+FAR_LEVEL_CASES = [
+    (Case("velocity 1e-100, first type", 1, 1.0, 1e-100, 1.0), [0.5]),
+    (Case("velocity 1e-60, first type", 1, 1.0, 1e-60, 1.0), [0.1, 0.5, 0.9]),
+    (Case("dispersion 1e100, first type", 1, 1.0, 1.0, 1e100), [0.1, 0.5, 0.9]),
+    (Case("dispersion 1e100, third type", 3, 1.0, 1.0, 1e100), [0.1, 0.5]),
+    (Case("pulse 1e25, first type", 1, 1.0, 1.0, 1.0, T0=1e25), [0.1, 0.5, 0.9]),
+    (Case("pulse 1e25, third type", 3, 1.0, 1.0, 1.0, T0=1e25), [0.5]),
+]
+
+
+def log_crossing(f, level, low, high, rising):
+    """The crossing of f through level between low and high (f monotone there),
+    by bisection in log t; f(low) < level <= f(high) when rising."""
+    low, high = mp.mpf(low), mp.mpf(high)
+    for _ in range(400):
+        middle = mp.sqrt(low * high)
+        if (f(middle) >= level) == rising:
+            high = middle
+        else:
+            low = middle
+        if high - low <= mp.mpf(10)**-30 * high:
+            break
+    return (low + high) / 2
+
+
+def far_times(case, level):
+    """The rise and, for a pulse, the fall; the pulse's curve is the
+    continuous one up to T0 and 1 - F(t - T0) near its fall."""
+    with mp.workdps(70):
+        level = mp.mpf(level)
+        top = mp.mpf(case.T0) if case.T0 > 0 else mp.mpf(10)**300
+        rise = log_crossing(case.F, level, mp.mpf(10)**-300, top, True)
+        if case.T0 <= 0:
+            return rise, None
+        T0 = mp.mpf(case.T0)
+        fall = log_crossing(case.C, level, T0, 2 * T0, False)
+        return rise, fall
+
+
 PEAK_CASES = [
     Case("pulse 10 d, first type", 1, 25.0, 0.5, 1.25, T0=10.0),
     Case("pulse 10 d, third type", 3, 25.0, 0.5, 1.25, T0=10.0),
@@ -149,6 +198,10 @@ PEAK_CASES = [
     Case("pulse, near the boundary", 3, 0.5, 0.5, 1.25, T0=10.0),
     Case("pulse, high Peclet number", 1, 25.0, 0.5, 1.25e-3, T0=1.0),
     Case("pulse, boundary, third type", 3, 0.0, 0.5, 1.25, T0=10.0),
+    # Decay and slow flow: the peak comes just after T0, where the curve is
+    # sharply asymmetric.
+    Case("pulse, decay, peak just after T0", 3, 1.0, 0.01, 1.0, L=0.1, T0=100.0),
+    Case("pulse, decay, peak just after T0, first type", 1, 1.0, 0.01, 1.0, L=0.1, T0=100.0),
 ]
 
 
@@ -181,6 +234,11 @@ def main():
                 fall = crossing(case, level_mp, ts, cs, False, top) if case.T0 > 0 else None
                 if rise is None:
                     fall = None
+            print('TIMES_LEVEL_ROW(%s, "%s", %s, %s, %s)' % (
+                row_head(case) + "}", case.name, fmt(level), optional(rise), optional(fall)))
+    for case, levels in FAR_LEVEL_CASES:
+        for level in levels:
+            rise, fall = far_times(case, level)
             print('TIMES_LEVEL_ROW(%s, "%s", %s, %s, %s)' % (
                 row_head(case) + "}", case.name, fmt(level), optional(rise), optional(fall)))
     print("#endif")

@@ -1,6 +1,7 @@
 #include "kit/times.h"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,59 @@ TEST(LevelTimes, ConstantCurvesAtTheBoundary) {
     }
     EXPECT_LE(seen.count, 300);
   }
+}
+
+// The search steps down in log time from the start: a crossing 200 decades
+// before it is found, to 1e-10, in a few dozen evaluations, and a curve at
+// its level at every time evaluated is reached at t = 0 without a time
+// below the smallest normal double evaluated.
+TEST(LevelTimes, FindACrossingAnyNumberOfDecadesBeforeTheStart) {
+  for (double root : {1e-200, 1e-5, 3e150}) {
+    SCOPED_TRACE(root);
+    Evaluations seen;
+    const Curve curve = [&](double t, double& c, std::string&) {
+      ++seen.count;
+      seen.smallest_t = std::min(seen.smallest_t, t);
+      c = t / (t + root);  // 0.5 at the root
+      return true;
+    };
+    const double level = 0.5;
+    std::vector<LevelTimes> times;
+    std::string error;
+    ASSERT_TRUE(level_times(curve, {1e300, 0.0}, {&level, 1}, times, error)) << error;
+    ASSERT_TRUE(times[0].rise.has_value());
+    EXPECT_NEAR(*times[0].rise, root, 1e-10 * root);
+    EXPECT_LE(seen.count, 100);
+  }
+  Evaluations seen;
+  const Curve full = [&](double t, double& c, std::string&) {
+    ++seen.count;
+    seen.smallest_t = std::min(seen.smallest_t, t);
+    c = 1.0;
+    return true;
+  };
+  const double level = 0.5;
+  std::vector<LevelTimes> times;
+  std::string error;
+  ASSERT_TRUE(level_times(full, {1e300, 0.0}, {&level, 1}, times, error)) << error;
+  EXPECT_EQ(times[0].rise, 0.0);
+  EXPECT_EQ(seen.smallest_t, std::numeric_limits<double>::min());
+  EXPECT_LE(seen.count, 20);
+}
+
+// A curve still rising at the end of the double range has no time to give:
+// the search says so rather than calling the level never reached.
+TEST(LevelTimes, SayWhenTheDoubleRangeEndsBeforeTheCrossing) {
+  const Curve slow = [](double t, double& c, std::string&) {
+    c = std::log(t) / 1500.0;  // 0.5 at t = e^750, beyond the largest double
+    return true;
+  };
+  const double level = 0.5;
+  std::vector<LevelTimes> times;
+  std::string error;
+  EXPECT_FALSE(level_times(slow, {2.0, 0.0}, {&level, 1}, times, error));
+  EXPECT_EQ(error.rfind("C/C0 is still below 0.5 and rising at t = ", 0), 0u) << error;
+  EXPECT_NE(error.find(", the end of the double range"), std::string::npos) << error;
 }
 
 TEST(PulsePeak, AgreesWithTheReferencePeaks) {

@@ -4,12 +4,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "kit/message_text.h"
 #include "kit/number_text.h"
 
 namespace kit {
 namespace {
-
-std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
 
 bool parse_count(std::string_view text, std::uint64_t& n) {
   if (text.empty() || text.front() == '+' || text.front() == '-') return false;
@@ -29,22 +28,46 @@ void evenly_spaced(double a, double b, std::uint64_t n, std::vector<double>& val
   if (n > 1) values[n - 1] = b;
 }
 
-void log_spaced(double a, double b, std::uint64_t n, std::vector<double>& values) {
+// Even in the decimal logarithm of a and b as written, each value rounded
+// once: the decades of 0.001:1000:7log are the doubles nearest to 0.01, 0.1,
+// 1 and 10 (the logarithms of the doubles 0.001 and 1000 put some a unit
+// off). Ends with more digits than an extended integer holds go through
+// the doubles' natural logarithms.
+void log_spaced(std::string_view a_text, std::string_view b_text, double a, double b,
+                std::uint64_t n, std::vector<double>& values) {
   values.resize(n);
   values[0] = a;
-  const long double log_a = std::log(static_cast<long double>(a));
-  const long double span = std::log(static_cast<long double>(b)) - log_a;
+  long double log_a = 0.0L;
+  long double log_b = 0.0L;
+  const bool decimal = decimal_log10(a_text, log_a) && decimal_log10(b_text, log_b);
+  if (!decimal) {
+    log_a = std::log(static_cast<long double>(a));
+    log_b = std::log(static_cast<long double>(b));
+  }
+  const long double span = log_b - log_a;
   for (std::uint64_t i = 1; i + 1 < n; ++i) {
-    values[i] = static_cast<double>(std::exp(log_a + span * i / (n - 1)));
+    const long double e = log_a + span * i / (n - 1);
+    if (!decimal || !power_of_ten(e, values[i])) {
+      values[i] = static_cast<double>(decimal ? std::pow(10.0L, e) : std::exp(e));
+    }
   }
   if (n > 1) values[n - 1] = b;
+}
+
+// "range 'a:b:n': 'a' is not a finite number", or that it underflows.
+bool read_end(std::string_view range, std::string_view text, double& value,
+              std::string& error) {
+  const RealText what = read_real(text, value);
+  if (what == RealText::kNumber) return true;
+  error = "range " + quote(range) + ": " + quote(text) + " " + refusal(what);
+  return false;
 }
 
 bool parse_range(std::string_view text, std::vector<double>& values, std::string& error) {
   const size_t first = text.find(':');
   const size_t second = text.find(':', first + 1);
   if (second == std::string_view::npos || text.find(':', second + 1) != std::string_view::npos) {
-    error = quoted(text) + " is not a range a:b:n or a:b:nlog";
+    error = quote(text) + " is not a range a:b:n or a:b:nlog";
     return false;
   }
   const std::string_view a_text = text.substr(0, first);
@@ -53,30 +76,23 @@ bool parse_range(std::string_view text, std::vector<double>& values, std::string
   const bool logarithmic = n_text.size() > 3 && n_text.substr(n_text.size() - 3) == "log";
   if (logarithmic) n_text.remove_suffix(3);
   double a = 0.0, b = 0.0;
-  if (!parse_real(a_text, a)) {
-    error = "range " + quoted(text) + ": " + quoted(a_text) + " is not a finite number";
-    return false;
-  }
-  if (!parse_real(b_text, b)) {
-    error = "range " + quoted(text) + ": " + quoted(b_text) + " is not a finite number";
-    return false;
-  }
+  if (!read_end(text, a_text, a, error) || !read_end(text, b_text, b, error)) return false;
   std::uint64_t n = 0;
   if (!parse_count(n_text, n)) {
-    error = "range " + quoted(text) + ": the count " + quoted(n_text) +
+    error = "range " + quote(text) + ": the count " + quote(n_text) +
             " is not a whole number (n or nlog)";
     return false;
   }
   if (n < 1) {
-    error = "range " + quoted(text) + ": the count must be at least 1";
+    error = "range " + quote(text) + ": the count must be at least 1";
     return false;
   }
   if (logarithmic && (a <= 0.0 || b <= 0.0)) {
-    error = "range " + quoted(text) + ": a log-spaced range needs a > 0 and b > 0";
+    error = "range " + quote(text) + ": a log-spaced range needs a > 0 and b > 0";
     return false;
   }
   if (logarithmic) {
-    log_spaced(a, b, n, values);
+    log_spaced(a_text, b_text, a, b, n, values);
   } else {
     evenly_spaced(a, b, n, values);
   }
@@ -89,7 +105,7 @@ bool parse_value_list(std::string_view text, std::vector<double>& values, std::s
   values.clear();
   if (text.find(':') != std::string_view::npos) {
     if (text.find(',') != std::string_view::npos) {
-      error = quoted(text) + " mixes a list and a range";
+      error = quote(text) + " mixes a list and a range";
       return false;
     }
     return parse_range(text, values, error);
@@ -100,10 +116,10 @@ bool parse_value_list(std::string_view text, std::vector<double>& values, std::s
     const size_t length = comma == std::string_view::npos ? std::string_view::npos : comma - start;
     const std::string_view item = text.substr(start, length);
     double value = 0.0;
-    if (!parse_real(item, value)) {
-      error = item.empty() ? "list " + quoted(text) + " has an empty item"
-                           : "list " + quoted(text) + ": " + quoted(item) +
-                                 " is not a finite number";
+    const RealText what = read_real(item, value);
+    if (what != RealText::kNumber) {
+      error = item.empty() ? "list " + quote(text) + " has an empty item"
+                           : "list " + quote(text) + ": " + quote(item) + " " + refusal(what);
       values.clear();
       return false;
     }

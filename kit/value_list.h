@@ -1,6 +1,7 @@
 // The value lists of --x and --t: "v1,v2,...", "a:b:n" (n evenly spaced
 // values from a to b, both included) or "a:b:nlog" (n log-spaced values,
-// a > 0 and b > 0). n = 1 gives a alone; a > b gives descending values.
+// a > 0 and b > 0; a decade between them is the double nearest to it). n = 1
+// gives a alone; a > b gives descending values.
 #ifndef KIT_VALUE_LIST_H_
 #define KIT_VALUE_LIST_H_
 

@@ -47,6 +47,20 @@ TEST(ValueList, LogRangesAreEvenInTheLogarithm) {
   EXPECT_EQ(down.back(), 1.0);
 }
 
+// Even in the decimal logarithm of the ends as written, so the inner decades
+// are the doubles nearest to them: logarithms of the ends' doubles put 0.01,
+// 0.1 and 1 of the first range a unit above in double precision, and 1e-5,
+// 1e-4 and 0.1 of the second a unit below even in extended precision.
+TEST(ValueList, LogRangesHitTheDecadesExactly) {
+  EXPECT_EQ(values_of("0.001:1000:7log"),
+            (std::vector<double>{0.001, 0.01, 0.1, 1, 10, 100, 1000}));
+  EXPECT_EQ(values_of("1e-6:1e6:13log"),
+            (std::vector<double>{1e-6, 1e-5, 1e-4, 1e-3, 0.01, 0.1, 1, 10, 100, 1e3, 1e4, 1e5,
+                                 1e6}));
+  EXPECT_EQ(values_of("1000:0.001:7log"),
+            (std::vector<double>{1000, 100, 10, 1, 0.1, 0.01, 0.001}));
+}
+
 TEST(ValueList, RefusesWhatIsNotAList) {
   const struct {
     const char* text;
@@ -60,6 +74,11 @@ TEST(ValueList, RefusesWhatIsNotAList) {
       {"inf", "not a finite number"},
       {"nan", "not a finite number"},
       {"1e400", "not a finite number"},
+      {"1e-400", "'1e-400' underflows"},
+      {"+-0.5", "'+-0.5' is not a finite number"},
+      {"1,+-2", "'+-2' is not a finite number"},
+      {"1e-400:1:3", "'1e-400' underflows"},
+      {"0:+-1:3", "'+-1' is not a finite number"},
       {"0:1:0", "at least 1"},
       {"0:1:-3", "not a whole number"},
       {"0:1:2.5", "not a whole number"},

@@ -12,13 +12,28 @@
 namespace plot {
 namespace {
 
-bool number(const std::string& field, double& value) {
-  // from_chars takes no leading '+'; a written "+1" is still a number.
+// Null for a finite number, else what the message says of the field.
+const char* number(const std::string& field, double& value) {
+  constexpr const char* kNotANumber = "is not a finite number";
+  // from_chars takes no leading '+'; a written "+1" is still a number, but
+  // "+-1" is not, though from_chars would read what follows the '+'.
   const char* begin = field.data();
   const char* end = begin + field.size();
-  if (begin != end && *begin == '+') ++begin;
+  if (begin != end && *begin == '+') {
+    ++begin;
+    if (begin != end && (*begin == '+' || *begin == '-')) return kNotANumber;
+  }
   const std::from_chars_result r = std::from_chars(begin, end, value);
-  return r.ec == std::errc() && r.ptr == end && std::isfinite(value);
+  if (r.ptr != end) return kNotANumber;
+  if (r.ec == std::errc::result_out_of_range) {
+    // Nearer 0 than the smallest double, or beyond the largest: the wider
+    // exponent range of an extended value tells which.
+    long double wide = 0.0L;
+    const std::from_chars_result w = std::from_chars(begin, end, wide);
+    const bool small = w.ec == std::errc() ? std::fabs(wide) < 1.0L : false;
+    return small ? "underflows: it is nearer 0 than the smallest double, 5e-324" : kNotANumber;
+  }
+  return r.ec == std::errc() && std::isfinite(value) ? nullptr : kNotANumber;
 }
 
 }  // namespace
@@ -68,10 +83,9 @@ bool parse_observations(const std::string& text, const std::string& name, double
     double v[3];
     static const char* const kWhat[3] = {"x", "t", "c"};
     for (int n = 0; n < 3; ++n) {
-      if (!number(f[static_cast<size_t>(column[n])], v[n])) {
-        return fail(number_of_line, std::string(kWhat[n]) + " '" +
-                                        f[static_cast<size_t>(column[n])] +
-                                        "' is not a finite number");
+      const std::string& field = f[static_cast<size_t>(column[n])];
+      if (const char* refused = number(field, v[n])) {
+        return fail(number_of_line, std::string(kWhat[n]) + " '" + field + "' " + refused);
       }
     }
     if (v[0] < 0) return fail(number_of_line, "x is below 0 (the domain is x >= 0)");

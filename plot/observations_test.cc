@@ -44,6 +44,10 @@ TEST(PlotObservations, RefusalsNameTheFileAndLine) {
       {"x,t,c\n1,,0.5\n", 1, "o.csv, line 2: t '' is not a finite number"},
       {"x,t,c\n1,inf,0.5\n", 1, "o.csv, line 2: t 'inf' is not a finite number"},
       {"x,t,c\n1,2 d,0.5\n", 1, "o.csv, line 2: t '2 d' is not a finite number"},
+      {"x,t,c\n1,2,+-0.5\n", 1, "o.csv, line 2: c '+-0.5' is not a finite number"},
+      {"x,t,c\n1,1e-400,0.5\n", 1,
+       "o.csv, line 2: t '1e-400' underflows: it is nearer 0 than the smallest double, 5e-324"},
+      {"x,t,c\n1,1e400,0.5\n", 1, "o.csv, line 2: t '1e400' is not a finite number"},
       {"x,t,c\n-1,2,0.5\n", 1, "o.csv, line 2: x is below 0 (the domain is x >= 0)"},
       {"x,t,c\n1,2,0.5\n", 0, "o.csv: C0 is 0, so observed concentrations have no C/C0"},
   };

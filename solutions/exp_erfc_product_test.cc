@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 
 #include "records/float_check.h"
 #include "solutions/solution_cases.h"
@@ -57,6 +58,27 @@ TEST(ExpErfcProduct, ReproducesTheDefinedArithmeticBitForBit) {
   EXPECT_GT(rows, 500);
 }
 
+// The middle range over exponents of every size, where A - X^2 is taken as
+// one exponential: exp(A) and exp(-X^2) apart would round twice and move the
+// result by a unit now and then, mostly where |A| is large (a few rows in a
+// hundred of this table, weighted to such A).
+constexpr cases::BitExactRow kMiddleRangeRows[] = {
+#include "solutions/exp_erfc_product_middle_range.inc"
+};
+
+TEST(ExpErfcProduct, MiddleRangeTakesOneExponentialOfTheCombinedExponent) {
+  int differing = 0;
+  for (const auto& row : kMiddleRangeRows) {
+    const double got = product(row.in[0], row.in[1]);
+    if (cases::reproduces(row, got)) continue;
+    if (++differing <= 10) {
+      ADD_FAILURE() << row.label << std::hexfloat << ": A = " << row.in[0] << ", B = "
+                    << row.in[1] << ": " << got << " against " << row.expected;
+    }
+  }
+  EXPECT_EQ(differing, 0) << "of " << std::size(kMiddleRangeRows) << " rows";
+}
+
 TEST(ExpErfcProduct, ZeroBGivesTheExponentialAsItIs) {
   for (double A : {0.0, 1.0, -3.5, 700.0, 709.75}) {
     const double exponential = static_cast<double>(std::exp(static_cast<long double>(A)));
@@ -102,6 +124,10 @@ constexpr Fault kFaults[] = {
     {12000.0, 0.3, 1, kExpOverflow},    // range 1
     {3e4, 100.0, 1, kExpOverflow},      // A - X^2 beyond the extended range
     {11400.0, -110.0, 1, kExpOverflow}, // the reflection's exp(A)
+    // The middle range: exp(A) alone would leave the extended range, but
+    // exp(A - X^2) does not; the product is beyond the double range.
+    {11360.0, 3.0, 132, kOverflow},
+    {11370.5, -3.9, 132, kOverflow},
 };
 
 TEST(ExpErfcProduct, ValuesBeyondTheRangesEndTheRunWithTheirReport) {
