@@ -256,6 +256,14 @@ class Problem {
 struct Solver {
   Problem* problem;
   std::vector<double> v, scale;
+  const std::function<bool()>* interrupted = nullptr;
+  bool stopped = false;
+
+  // Once asked and answered yes, the solver is told no evaluation succeeds.
+  bool stop() {
+    if (!stopped && interrupted && *interrupted) stopped = (*interrupted)();
+    return stopped;
+  }
 
   void logs_of(const gsl_vector* u) {
     const std::size_t p = problem->p();
@@ -271,6 +279,7 @@ struct Solver {
 
 int solver_f(const gsl_vector* u, void* data, gsl_vector* f) {
   Solver& s = *static_cast<Solver*>(data);
+  if (s.stop()) return GSL_EBADFUNC;
   s.logs_of(u);
   if (!s.problem->residuals(s.v.data(), f->data, nullptr)) {
     // f->stride is 1: the workspace allocates it.
@@ -281,6 +290,7 @@ int solver_f(const gsl_vector* u, void* data, gsl_vector* f) {
 
 int solver_df(const gsl_vector* u, void* data, gsl_matrix* J) {
   Solver& s = *static_cast<Solver*>(data);
+  if (s.stop()) return GSL_EBADFUNC;
   s.logs_of(u);
   s.problem->jacobian(s.v.data(), s.scale.data(), J);
   return GSL_SUCCESS;
@@ -483,7 +493,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   }
 
   GslErrorsReturned errors_returned;
-  Solver solver{&problem, {}, {}};
+  Solver solver{&problem, {}, {}, &options.interrupted};
   gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
   parameters.trs = gsl_multifit_nlinear_trs_lmaccel;
   std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> workspace(
@@ -504,6 +514,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     status = gsl_multifit_nlinear_driver(options.max_iterations, kXtol, kGtol, 0.0, nullptr,
                                          nullptr, &info, workspace.get());
   }
+  if (solver.stopped) throw FitInterrupted();
 
   FitResult result;
   result.n = n;

@@ -320,6 +320,26 @@ TEST(Fit, StoppedSolverIsWarnedAbout) {
   EXPECT_TRUE(mentions(r, "the fit did not converge (iteration limit (1) reached)"));
 }
 
+// The third question is answered yes: the fit stops there, asks no more
+// and returns nothing. An answer of no throughout changes nothing.
+TEST(Fit, InterruptionStopsTheFitAtOnce) {
+  Case start = pulse_case();
+  *start.velocity *= 1.3;
+  FitOptions options = fitting({FitParameter::kVelocity, FitParameter::kDispersion});
+  const FitResult plain = fit(start, pulse_observations(), options);
+  int asked = 0;
+  options.interrupted = [&asked] { return ++asked == 3; };
+  EXPECT_THROW(fit(start, pulse_observations(), options), FitInterrupted);
+  EXPECT_EQ(asked, 3);
+  asked = 0;
+  options.interrupted = [&asked] { return ++asked < 0; };
+  const FitResult asked_throughout = fit(start, pulse_observations(), options);
+  EXPECT_GT(asked, 3);
+  EXPECT_EQ(asked_throughout.iterations, plain.iterations);
+  EXPECT_EQ(asked_throughout.parameters[0].estimate, plain.parameters[0].estimate);
+  EXPECT_EQ(asked_throughout.rss, plain.rss);
+}
+
 TEST(Fit, WeightColumnMultipliesTheSquaredResiduals) {
   // Weight 4 on every point is the unweighted fit with RSS four times as
   // large and the same estimates and standard errors (s^2 scales away).
