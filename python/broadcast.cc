@@ -1,6 +1,7 @@
 #include "python/broadcast.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace soltran_python {
@@ -20,6 +21,44 @@ std::vector<std::ptrdiff_t> contiguous_strides(std::span<const std::ptrdiff_t> s
 }
 
 }  // namespace
+
+std::size_t broadcast_size(std::span<const std::ptrdiff_t> shape, const std::string& what) {
+  std::size_t size = 1;
+  for (std::ptrdiff_t n : shape) {
+    if (n == 0) return 0;
+  }
+  for (std::ptrdiff_t n : shape) {
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(size, static_cast<std::size_t>(n), &size) ||
+        __builtin_mul_overflow(size, sizeof(double), &bytes) ||
+        bytes > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
+      throw TooLarge(what + " broadcast to shape " + shape_text(shape) +
+                     ": more elements than memory can address");
+    }
+  }
+  return size;
+}
+
+void spread(const double* a, std::span<const std::ptrdiff_t> a_shape,
+            std::span<const std::ptrdiff_t> shape, double* out) {
+  const std::size_t ndim = shape.size();
+  std::size_t size = 1;
+  for (std::ptrdiff_t n : shape) size *= static_cast<std::size_t>(n);
+  if (size == 0) return;
+  const std::vector<std::ptrdiff_t> stride = contiguous_strides(a_shape, ndim);
+  std::vector<std::ptrdiff_t> index(ndim, 0);
+  std::ptrdiff_t offset = 0;
+  for (std::size_t k = 0; k < size; ++k) {
+    out[k] = a[offset];
+    // The odometer: the last axis fastest.
+    for (std::size_t d = ndim; d-- > 0;) {
+      offset += stride[d];
+      if (++index[d] < shape[d]) break;
+      offset -= stride[d] * shape[d];
+      index[d] = 0;
+    }
+  }
+}
 
 std::string shape_text(std::span<const std::ptrdiff_t> shape) {
   std::string text = "(";
@@ -48,7 +87,7 @@ BroadcastPair::BroadcastPair(const double* a, std::span<const std::ptrdiff_t> a_
     }
     shape_[k] = na == 1 ? nb : na;
   }
-  for (std::ptrdiff_t n : shape_) size_ *= static_cast<std::size_t>(n);
+  size_ = broadcast_size(shape_, what);
   a_stride_ = contiguous_strides(a_shape, ndim);
   b_stride_ = contiguous_strides(b_shape, ndim);
 }

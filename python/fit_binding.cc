@@ -16,6 +16,7 @@
 #include "python/binding.h"
 #include "python/broadcast.h"
 #include "python/case_arguments.h"
+#include "python/interruptible.h"
 
 namespace soltran_python {
 namespace {
@@ -79,27 +80,45 @@ std::vector<kit::FitParameter> fitted_names(const py::object& names) {
   return out;
 }
 
+// A bounds argument that is not {name: (lo, hi)}, in the words soltran-kit
+// uses for a --bound that is not NAME=LO:HI.
+[[noreturn]] void malformed_bounds(const std::string& what) {
+  throw py::type_error(what + ": expected {name: (lo, hi)} with numbers lo and hi");
+}
+
 std::vector<kit::FitBound> fit_bounds(const py::object& bounds) {
   std::vector<kit::FitBound> out;
   if (bounds.is_none()) return out;
-  if (!py::hasattr(bounds, "items")) refuse("bounds must be a dict {name: (lo, hi)}");
+  const std::string whole = "bounds = " + py::repr(bounds).cast<std::string>();
+  if (!py::hasattr(bounds, "items")) malformed_bounds(whole);
+  const auto is_pair = [](const py::handle& v) {
+    return !py::isinstance<py::str>(v) && !py::isinstance<py::bytes>(v) &&
+           py::isinstance<py::sequence>(v) && py::len(v) == 2;
+  };
   for (const py::handle item : bounds.attr("items")()) {
-    const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
-    if (!py::isinstance<py::str>(pair[0])) {
-      refuse("bounds must be a dict {name: (lo, hi)}: its key " +
-             py::repr(pair[0]).cast<std::string>() + " is not a parameter name");
-    }
-    const std::string name = pair[0].cast<std::string>();
+    if (!is_pair(item)) malformed_bounds(whole);
+    const py::sequence key_value = py::reinterpret_borrow<py::sequence>(item);
+    const py::object key = key_value[0], value = key_value[1];
+    const std::string key_text = "bounds[" + py::repr(key).cast<std::string>() + "]";
+    if (!py::isinstance<py::str>(key)) malformed_bounds(key_text);
+    const std::string name = key.cast<std::string>();
     kit::FitBound b{};
     if (!kit::fit_parameter_of(name, b.parameter)) {
-      refuse("bounds['" + name + "']: the model has no parameter '" + name + "' (" + kFitNames +
-             ")");
+      refuse(key_text + ": the model has no parameter '" + name + "' (" + kFitNames + ")");
     }
-    try {
-      std::tie(b.low, b.high) = pair[1].cast<std::pair<double, double>>();
-    } catch (const py::cast_error&) {
-      refuse("bounds['" + name + "'] must be a pair (lo, hi) of numbers");
+    const std::string item_text = key_text + " = " + py::repr(value).cast<std::string>();
+    // A pair of real numbers: no string, no complex and no dates pass as one.
+    if (!is_pair(value)) malformed_bounds(item_text);
+    double ends[2];
+    for (std::size_t k = 0; k < 2; ++k) {
+      const py::object end = py::reinterpret_borrow<py::sequence>(value)[k];
+      if (!py::isinstance(end, py::module_::import("numbers").attr("Real"))) {
+        malformed_bounds(item_text);
+      }
+      ends[k] = end.cast<double>();
     }
+    b.low = ends[0];
+    b.high = ends[1];
     out.push_back(b);
   }
   return out;
@@ -107,13 +126,6 @@ std::vector<kit::FitBound> fit_bounds(const py::object& bounds) {
 
 std::vector<std::ptrdiff_t> shape_of(const DoubleArray& a) {
   return {a.shape(), a.shape() + a.ndim()};
-}
-
-// The elements of `a` repeated to `shape`, in C order.
-std::vector<double> spread(const DoubleArray& a, const py::tuple& shape) {
-  const DoubleArray b =
-      DoubleArray::ensure(py::module_::import("numpy").attr("broadcast_to")(a, shape));
-  return {b.data(), b.data() + b.size()};
 }
 
 void check_values(const std::vector<double>& values, const char* name, const char* below) {
@@ -211,19 +223,37 @@ FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object&
 
   py::list shapes;
   for (const DoubleArray& a : arrays) shapes.append(py::tuple(py::cast(shape_of(a))));
-  py::tuple shape;
+  const std::string what = weighted ? "x, t, c and weights" : "x, t and c";
+  py::tuple shape_tuple;
   try {
-    shape = py::module_::import("numpy").attr("broadcast_shapes")(*shapes);
+    shape_tuple = py::module_::import("numpy").attr("broadcast_shapes")(*shapes);
   } catch (const py::error_already_set& e) {
     if (!e.matches(PyExc_ValueError)) throw;
     std::string texts;
     for (const DoubleArray& a : arrays) texts += " " + shape_text(shape_of(a));
-    refuse(std::string(weighted ? "x, t, c and weights" : "x, t and c") +
-           " cannot be broadcast together with shapes" + texts);
+    refuse(what + " cannot be broadcast together with shapes" + texts);
   }
-  const std::vector<double> x = spread(arrays[0], shape), t = spread(arrays[1], shape),
-                            c = spread(arrays[2], shape);
-  const std::vector<double> w = weighted ? spread(arrays[3], shape) : std::vector<double>();
+  const std::vector<std::ptrdiff_t> shape = shape_tuple.cast<std::vector<std::ptrdiff_t>>();
+  const std::size_t size = broadcast_size(shape, what);
+  // Each observation is held spread out twice (the arrays, then the kit's
+  // points): refused as a whole, before the first copy.
+  std::vector<double> x, t, c, w;
+  kit::Observations observations;
+  try {
+    for (std::vector<double>* v : {&x, &t, &c}) v->resize(size);
+    if (weighted) w.resize(size);
+    observations.points.reserve(size);
+  } catch (const std::exception&) {  // std::bad_alloc, or std::length_error
+    throw TooLarge(what + " broadcast to shape " + shape_text(shape) + ", " +
+                   std::to_string(size) + " observations: not enough memory for them");
+  }
+  const auto spread_out = [&](const DoubleArray& a, std::vector<double>& v) {
+    spread(a.data(), shape_of(a), shape, v.data());
+  };
+  spread_out(arrays[0], x);
+  spread_out(arrays[1], t);
+  spread_out(arrays[2], c);
+  if (weighted) spread_out(arrays[3], w);
 
   // The case, with x and t checked as the kit checks its lists.
   const CheckedCase checked = checked_case(arguments, x, t);
@@ -233,22 +263,26 @@ FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object&
   options.fit = fitted_names(names);
   options.bounds = fit_bounds(bounds);
 
-  kit::Observations observations;
   observations.has_weight = weighted;
-  observations.points.reserve(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) {
     observations.points.push_back({x[i], t[i], c[i], weighted ? w[i] : 1.0});
   }
+  // Asked between the evaluations of the model, each at most one pass over
+  // the observations.
+  SignalWatch watch;
+  options.interrupted = [&watch] { return watch.raised(); };
   kit::FitResult result;
   try {
     py::gil_scoped_release unlocked;
     result = kit::fit(checked.c, observations, options);
+  } catch (const kit::FitInterrupted&) {
+    throw py::error_already_set();
   } catch (const kit::Error& e) {
     const std::string message = fit_message(e.what());
     if (e.status() == kit::kValueStatus) throw std::overflow_error(message);
     refuse(message);
   }
-  return outcome_of(result, shape);
+  return outcome_of(result, shape_tuple);
 }
 
 py::str outcome_repr(const FitOutcome& o) {

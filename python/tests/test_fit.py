@@ -290,18 +290,10 @@ REFUSED = {
                                  "decay, c0, pulse)"),
     "no names": (dict(fit=""), "fit names no parameter (velocity, dispersion or dispersivity, "
                  "retardation, decay, c0, pulse)"),
-    "bounds that are not a dict": (dict(bounds=[(0.1, 1)]),
-                                   "bounds must be a dict {name: (lo, hi)}"),
-    "a bound without a name": (dict(bounds={1: (0.1, 1)}), "bounds must be a dict {name: (lo, "
-                               "hi)}: its key 1 is not a parameter name"),
     "a bound of an unknown name": (dict(bounds={"speed": (0.1, 1)}),
                                    "bounds['speed']: the model has no parameter 'speed' "
                                    "(velocity, dispersion or dispersivity, retardation, decay, "
                                    "c0, pulse)"),
-    "a bound that is not a pair": (dict(bounds={"velocity": 1.0}),
-                                   "bounds['velocity'] must be a pair (lo, hi) of numbers"),
-    "a bound of three numbers": (dict(bounds={"velocity": (0.1, 1.0, 2.0)}),
-                                 "bounds['velocity'] must be a pair (lo, hi) of numbers"),
     "a case without a velocity": (dict(velocity=None), "velocity is required"),
 }
 
@@ -314,6 +306,51 @@ def test_refusals_of_the_arguments(name):
     with pytest.raises(ValueError) as raised:
         soltran.fit(**arguments)
     assert str(raised.value) == message
+
+
+class ItemsAsLists:
+    """A mapping-like object whose items are lists rather than tuples."""
+
+    def __init__(self, items):
+        self.pairs = items
+
+    def items(self):
+        return self.pairs
+
+    def __repr__(self):
+        return "ItemsAsLists(...)"
+
+
+# Bounds of the wrong form: TypeError, in the words soltran-kit uses for a
+# --bound that is not NAME=LO:HI.
+MALFORMED_BOUNDS = {
+    "not a dict": ([(0.1, 1)], "bounds = [(0.1, 1)]"),
+    "a key that is not a name": ({1: (0.1, 1)}, "bounds[1]"),
+    "a number, not a pair": ({"velocity": 1.0}, "bounds['velocity'] = 1.0"),
+    "three numbers": ({"velocity": (0.1, 1.0, 2.0)}, "bounds['velocity'] = (0.1, 1.0, 2.0)"),
+    "a string": ({"velocity": "ab"}, "bounds['velocity'] = 'ab'"),
+    "None as an end": ({"velocity": (None, 1)}, "bounds['velocity'] = (None, 1)"),
+    "a complex end": ({"velocity": (0.1, 1j)}, "bounds['velocity'] = (0.1, 1j)"),
+    "items that are not pairs": (ItemsAsLists([["velocity"]]), "bounds = ItemsAsLists(...)"),
+}
+
+
+@pytest.mark.parametrize("name", MALFORMED_BOUNDS)
+def test_malformed_bounds_are_type_errors(name):
+    bounds, what = MALFORMED_BOUNDS[name]
+    with pytest.raises(TypeError) as raised:
+        soltran.fit(X, T, C, ["velocity"], bounds=bounds, **CURVE)
+    assert str(raised.value) == what + ": expected {name: (lo, hi)} with numbers lo and hi"
+
+
+def test_bounds_of_any_mapping_form():
+    # Items as lists (once a SystemError), ends as numpy numbers or an array.
+    plain = soltran.fit(X, T, C, ["velocity"], bounds={"velocity": (0.1, 1.0)}, **CURVE)
+    for bounds in [ItemsAsLists([["velocity", [0.1, 1.0]]]),
+                   {"velocity": np.array([0.1, 1.0])},
+                   {"velocity": (np.float64(0.1), np.int64(1))}]:
+        got = soltran.fit(X, T, C, ["velocity"], bounds=bounds, **CURVE)
+        assert got.estimates == plain.estimates
 
 
 def test_the_case_is_keywords_only():
