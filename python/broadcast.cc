@@ -39,6 +39,26 @@ std::size_t broadcast_size(std::span<const std::ptrdiff_t> shape, const std::str
   return size;
 }
 
+std::vector<std::ptrdiff_t> broadcast_shape(std::span<const std::vector<std::ptrdiff_t>> shapes,
+                                            const std::string& what) {
+  std::size_t ndim = 0;
+  for (const std::vector<std::ptrdiff_t>& s : shapes) ndim = std::max(ndim, s.size());
+  std::vector<std::ptrdiff_t> shape(ndim, 1);
+  for (const std::vector<std::ptrdiff_t>& s : shapes) {
+    for (std::size_t k = 0; k < s.size(); ++k) {
+      std::ptrdiff_t& n = shape[ndim - s.size() + k];
+      if (s[k] == n || s[k] == 1) continue;
+      if (n != 1) {
+        std::string texts;
+        for (const std::vector<std::ptrdiff_t>& each : shapes) texts += " " + shape_text(each);
+        throw std::invalid_argument(what + " cannot be broadcast together with shapes" + texts);
+      }
+      n = s[k];
+    }
+  }
+  return shape;
+}
+
 void spread(const double* a, std::span<const std::ptrdiff_t> a_shape,
             std::span<const std::ptrdiff_t> shape, double* out) {
   const std::size_t ndim = shape.size();
@@ -74,19 +94,10 @@ BroadcastPair::BroadcastPair(const double* a, std::span<const std::ptrdiff_t> a_
                              const double* b, std::span<const std::ptrdiff_t> b_shape,
                              const std::string& what)
     : a_(a), b_(b) {
-  const std::size_t ndim = std::max(a_shape.size(), b_shape.size());
-  shape_.assign(ndim, 1);
-  for (std::size_t k = 0; k < ndim; ++k) {
-    const std::ptrdiff_t na =
-        k + a_shape.size() >= ndim ? a_shape[k + a_shape.size() - ndim] : 1;
-    const std::ptrdiff_t nb =
-        k + b_shape.size() >= ndim ? b_shape[k + b_shape.size() - ndim] : 1;
-    if (na != nb && na != 1 && nb != 1) {
-      throw std::invalid_argument(what + " cannot be broadcast together with shapes " +
-                                  shape_text(a_shape) + " " + shape_text(b_shape));
-    }
-    shape_[k] = na == 1 ? nb : na;
-  }
+  const std::vector<std::ptrdiff_t> shapes[] = {{a_shape.begin(), a_shape.end()},
+                                                 {b_shape.begin(), b_shape.end()}};
+  shape_ = broadcast_shape(shapes, what);
+  const std::size_t ndim = shape_.size();
   size_ = broadcast_size(shape_, what);
   a_stride_ = contiguous_strides(a_shape, ndim);
   b_stride_ = contiguous_strides(b_shape, ndim);

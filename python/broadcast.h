@@ -29,6 +29,12 @@ class TooLarge : public std::bad_alloc {
 // shape, when their bytes as doubles would not fit in a std::ptrdiff_t.
 std::size_t broadcast_size(std::span<const std::ptrdiff_t> shape, const std::string& what);
 
+// The shape the arrays of these shapes broadcast to. Throws
+// std::invalid_argument, naming `what` and every shape, when they do not
+// broadcast together.
+std::vector<std::ptrdiff_t> broadcast_shape(std::span<const std::vector<std::ptrdiff_t>> shapes,
+                                            const std::string& what);
+
 // The elements of the C-contiguous array a of shape a_shape repeated to
 // `shape`, which a_shape broadcasts to, into out in C order.
 void spread(const double* a, std::span<const std::ptrdiff_t> a_shape,

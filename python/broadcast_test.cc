@@ -81,6 +81,23 @@ TEST(Broadcast, ShapesThatDoNotFit) {
   EXPECT_EQ(shape_text(Shape{}), "()");
 }
 
+// More than two shapes, as the observations of a fit broadcast: every
+// shape named when one does not fit.
+TEST(Broadcast, SeveralShapes) {
+  const std::vector<Shape> fit = {{3, 1}, {4}, {1, 4}, {}};
+  EXPECT_EQ(broadcast_shape(fit, "x, t, c and weights"), (Shape{3, 4}));
+  const std::vector<Shape> empty = {{0, 1}, {1}, {2, 0, 5}};
+  EXPECT_EQ(broadcast_shape(empty, "x, t and c"), (Shape{2, 0, 5}));
+  const std::vector<Shape> misfit = {{3, 1}, {4}, {2, 1, 1}, {5}};
+  try {
+    broadcast_shape(misfit, "x, t, c and weights");
+    FAIL();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "x, t, c and weights cannot be broadcast together with shapes "
+                           "(3, 1) (4,) (2, 1, 1) (5,)");
+  }
+}
+
 // Sizes whose count or bytes overflow are refused before anything is
 // allocated; an empty axis makes any shape empty.
 TEST(Broadcast, ShapesTooLargeToAddress) {

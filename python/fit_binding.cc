@@ -157,7 +157,7 @@ py::dict fitted_case_arguments(const kit::Case& c) {
   return k;
 }
 
-FitOutcome outcome_of(const kit::FitResult& r, const py::tuple& shape) {
+FitOutcome outcome_of(const kit::FitResult& r, const std::vector<std::ptrdiff_t>& shape) {
   FitOutcome out;
   for (kit::FitParameter p : r.fitted) out.parameters.append(kit::fit_parameter_name(p));
   for (const kit::ParameterResult& p : r.parameters) {
@@ -185,8 +185,7 @@ FitOutcome outcome_of(const kit::FitResult& r, const py::tuple& shape) {
   out.converged = r.converged;
   out.reason = r.reason;
   for (const std::string& w : r.warnings) out.warnings.append(fit_message(w));
-  std::vector<py::ssize_t> dims;
-  for (const py::handle d : shape) dims.push_back(d.cast<py::ssize_t>());
+  const std::vector<py::ssize_t> dims(shape.begin(), shape.end());
   out.fitted = py::array_t<double>(dims);
   out.residuals = py::array_t<double>(dims);
   double* fitted = out.fitted.mutable_data();
@@ -221,19 +220,10 @@ FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object&
   }
   const bool weighted = arrays.size() == 4;
 
-  py::list shapes;
-  for (const DoubleArray& a : arrays) shapes.append(py::tuple(py::cast(shape_of(a))));
+  std::vector<std::vector<std::ptrdiff_t>> shapes;
+  for (const DoubleArray& a : arrays) shapes.push_back(shape_of(a));
   const std::string what = weighted ? "x, t, c and weights" : "x, t and c";
-  py::tuple shape_tuple;
-  try {
-    shape_tuple = py::module_::import("numpy").attr("broadcast_shapes")(*shapes);
-  } catch (const py::error_already_set& e) {
-    if (!e.matches(PyExc_ValueError)) throw;
-    std::string texts;
-    for (const DoubleArray& a : arrays) texts += " " + shape_text(shape_of(a));
-    refuse(what + " cannot be broadcast together with shapes" + texts);
-  }
-  const std::vector<std::ptrdiff_t> shape = shape_tuple.cast<std::vector<std::ptrdiff_t>>();
+  const std::vector<std::ptrdiff_t> shape = broadcast_shape(shapes, what);
   const std::size_t size = broadcast_size(shape, what);
   // Each observation is held spread out twice (the arrays, then the kit's
   // points): refused as a whole, before the first copy.
@@ -282,7 +272,7 @@ FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object&
     if (e.status() == kit::kValueStatus) throw std::overflow_error(message);
     refuse(message);
   }
-  return outcome_of(result, shape_tuple);
+  return outcome_of(result, shape);
 }
 
 py::str outcome_repr(const FitOutcome& o) {
