@@ -305,6 +305,13 @@ The case's keyword arguments (see the module's help) give the model, the
 start of every fitted parameter (which must be non-zero) and the value of
 every fixed one.
 
+Choose the boundary by what c is: an effluent record (the outflow sampled)
+is a flux-averaged concentration, a probe measures the resident one. With a
+flux (third-type) inlet the flux-averaged concentration is exactly the
+first-type closed form, and the third-type closed form is the resident
+concentration: fit boundary="first" to an effluent record from a flux
+inlet, boundary="third" to probes downstream of it.
+
 Returns a FitResult: estimates, stderr, t_values and ci95 (estimate +- t SE,
 Student's t on n - p degrees of freedom) keyed by parameter name, the fixed
 parameters with their value and None for the rest; the correlation matrix;
@@ -314,9 +321,16 @@ singular J^T W J); the fitted values and residuals in the broadcast shape;
 and case, the keyword arguments with the estimates in them. The
 interpreter's lock is released during the fit.
 
-Raises ValueError for a bad argument (the kit's message in the Python names)
-and OverflowError where a value at the start or at the optimum is not
-representable as a double.
+converged is False whenever soltran-kit fit would say the fit did not
+converge, whatever the reason; reason then gives it in the kit's words, and
+a warning says so.
+
+Raises ValueError for a bad argument (the kit's message in the Python names),
+TypeError for bounds not of the form {name: (lo, hi)} with numbers lo and hi
+and for complex, datetime64, timedelta64 or masked arrays, OverflowError
+where a value at the start or at the optimum is not representable as a
+double, MemoryError for observations memory cannot hold, and
+KeyboardInterrupt on Ctrl-C (asked between evaluations of the model).
 )";
 
 constexpr const char* kResultDoc =

@@ -198,6 +198,14 @@ The case, the same keyword arguments for every function:
                 continuous injection, C = F
   c0            C0 (default 1)
 
+Which concentration each closed form is: an effluent record (the outflow
+sampled) is a flux-averaged concentration; a probe in the aquifer or the
+column measures the resident one. With a flux (third-type) inlet the
+flux-averaged concentration is exactly the first-type closed form, and the
+third-type closed form is the resident concentration. So boundary="first"
+is the one to fit to an effluent record from a flux inlet, and
+boundary="third" the one for probes downstream of it.
+
 The routines take VX = V/R, DX = D/R, DK = mu/R. With U = sqrt(VX^2 +
 4 DX DK) and S = 2 sqrt(DX t), the continuous solutions F/C0 are
 
@@ -216,9 +224,15 @@ fit(x, t, c, fit=[...], **case) fits parameters of the case to observed
 concentrations, with standard errors, 95% intervals and correlations, as
 soltran-kit fit (see its help).
 
-Errors: ValueError for a bad argument (the message names it); OverflowError
-for a point whose value is not representable as a double (the first such
-point in the result's order is named).
+Errors: ValueError for a bad argument (the message names it); TypeError for
+values numpy would cast but which are no real numbers (complex, datetime64,
+timedelta64) and for masked arrays, whose mask the cast would drop;
+OverflowError for a point whose value is not representable as a double
+(the first such point in the result's order is named); MemoryError for
+arrays or broadcast shapes that memory cannot hold. Ctrl-C (or another
+signal whose handler raises) ends a long evaluation or fit within a
+fraction of a second with KeyboardInterrupt. A worker thread the system
+cannot start leaves its share of the work to the others.
 )";
 
 constexpr const char* kConcentrationDoc =
@@ -229,8 +243,10 @@ when x and t are both scalars. Large arrays are evaluated on every core,
 with the interpreter's lock released. See the module's help for the case's
 arguments and the closed forms.
 
-Raises ValueError for a bad argument, OverflowError naming the first point
-(in C order) whose value is not representable.
+Raises ValueError for a bad argument, TypeError for complex, datetime64,
+timedelta64 or masked arrays, OverflowError naming the first point (in C
+order) whose value is not representable, MemoryError for a result memory
+cannot hold, and KeyboardInterrupt on Ctrl-C.
 )";
 
 constexpr const char* kTimesDoc =

@@ -70,6 +70,13 @@ SHARED = {
         ["velocity", "dispersion", "retardation"], None),
     "the tracer record, the pulse fitted within a bound": (
         tracer_record, None, TRACER, ["velocity", "pulse"], {"pulse": (5.0, 20.0)}),
+    # Fits that do not converge, each for a reason of its own.
+    "not converged: a start where the model is 0 at every observation": (
+        pulse_curve, None, dict(boundary="first", velocity=0.01, dispersion=1e-3, pulse=20.0),
+        ["velocity", "dispersion"], None),
+    "not converged: a start that wanders to the iteration limit": (
+        pulse_curve, None, dict(boundary="first", velocity=5.0, dispersion=1e-3, pulse=20.0),
+        ["velocity", "dispersion", "pulse"], None),
 }
 
 
@@ -119,6 +126,10 @@ def test_equals_the_kit_fit_bit_for_bit(name, tmp_path):
     # What the cases show besides agreeing.
     if bounds and "c0" in bounds:
         assert got.warnings[0].startswith("c0 is at its upper bound 45 (bounds['c0'] = (30, 45)):")
+    if name.startswith("not converged"):
+        # Whatever the reason, in the kit's own words.
+        assert got.converged is False and got.reason
+        assert any(got.reason in w for w in got.warnings), got.warnings
     if name.startswith("one noise-free curve"):
         assert got.stderr["velocity"] is None and got.ci95["retardation"] is None
         assert got.warnings[0].startswith("velocity, dispersion and retardation cannot be told "
