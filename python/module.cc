@@ -30,10 +30,12 @@ namespace {
 // Below this many points the evaluation stays on the calling thread, with
 // the interpreter's lock held: threads would cost more than they save.
 constexpr std::size_t kReleaseLimit = 4096;
-// Points in a piece of work: a few milliseconds on one core, between which
-// a signal is answered. A multiple of the kit's own piece, so its pieces,
-// and with them every value, are the same.
-constexpr std::size_t kPiecePoints = 16384;
+// Points in a piece of work: under a millisecond on one core, so that the
+// cores finish together and a signal is answered between pieces at once
+// (16384 left the cores 8% idle at the end of 1e6 points). A multiple of
+// the kit's own piece, so its pieces, and with them every value, are the
+// same.
+constexpr std::size_t kPiecePoints = 4096;
 
 std::vector<std::ptrdiff_t> shape_of(const DoubleArray& a) {
   return {a.shape(), a.shape() + a.ndim()};
