@@ -50,6 +50,7 @@ void run_pieces(std::size_t pieces, const std::function<void(std::size_t)>& work
       if (piece >= pieces) return;
       try {
         work(piece);
+        if (watch && watch->raised()) stop.store(true, std::memory_order_relaxed);
       } catch (...) {
         const std::lock_guard lock(failure_mutex);
         if (piece < failed_piece) {
@@ -58,7 +59,6 @@ void run_pieces(std::size_t pieces, const std::function<void(std::size_t)>& work
         }
         stop.store(true, std::memory_order_relaxed);
       }
-      if (watch && watch->raised()) stop.store(true, std::memory_order_relaxed);
     }
   };
 
