@@ -105,3 +105,34 @@ def test_without_worker_threads_the_calling_thread_does_the_work():
                 np.testing.assert_array_equal(value[key], want[key])
         else:
             np.testing.assert_array_equal(value, want)
+
+
+def test_when_only_some_worker_threads_start_the_call_still_ends_well():
+    # Address space for the result and a few stacks more than in use: the first
+    # threads start, the later ones cannot (the threads started must then be waited
+    # for, not abandoned).
+    x, t = np.linspace(0.0, 50.0, 300)[:, None], np.linspace(0.0, 100.0, 400)
+    script = f"""
+import json, resource
+import numpy as np
+import soltran
+CURVE = {CURVE!r}
+x, t = np.linspace(0.0, 50.0, 300)[:, None], np.linspace(0.0, 100.0, 400)
+size = next(int(line.split()[1]) * 1024 for line in open("/proc/self/status")
+            if line.startswith("VmSize:"))
+resource.setrlimit(resource.RLIMIT_AS, (size + x.size * t.size * 8 + (20 << 20),
+                                        resource.RLIM_INFINITY))
+try:
+    outcome = ["returned", soltran.concentration(x, t, **CURVE).tolist()]
+except MemoryError as e:
+    outcome = ["MemoryError", str(e)]
+print(json.dumps(outcome))
+"""
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True,
+                          env=os.environ, timeout=600, check=False)
+    assert done.returncode == 0, done.stderr
+    how, value = json.loads(done.stdout)
+    if how == "returned":
+        np.testing.assert_array_equal(value, soltran.concentration(x, t, **CURVE))
+    else:
+        assert how == "MemoryError"
