@@ -159,6 +159,13 @@ class Problem {
         t_(column(obs, &ObservedPoint::t)), observed_(column(obs, &ObservedPoint::c)),
         model_(x_, t_) {}
 
+  // Asked before each evaluation of the model; once it says stop, no
+  // evaluation succeeds any more and stopped() is true.
+  void ask_before_evaluating(const std::function<bool()>& interrupted) {
+    interrupted_ = &interrupted;
+  }
+  bool stopped() const { return stopped_; }
+
   std::size_t n() const { return observed_.size(); }
   std::size_t p() const { return coordinates_.size(); }
   const std::vector<Coordinate>& coordinates() const { return coordinates_; }
@@ -175,6 +182,8 @@ class Problem {
   // C at every point for the logarithms v; false when the case does not
   // derive or a value is not representable (`why` says which).
   bool concentrations(const double* v, std::vector<double>& C, std::string* why) {
+    if (!stopped_ && interrupted_ && *interrupted_) stopped_ = (*interrupted_)();
+    if (stopped_) return false;
     for (std::size_t k = 0; k < p(); ++k) {
       slot(case_, coordinates_[k].parameter) = static_cast<double>(
           coordinates_[k].sign * std::exp(static_cast<long double>(v[k])));
@@ -268,6 +277,8 @@ class Problem {
   std::vector<double> x_, t_, observed_;
   PointModel model_;
   std::vector<double> c_rel_, C_, plus_, minus_, base_;
+  const std::function<bool()>* interrupted_ = nullptr;
+  bool stopped_ = false;
 };
 
 // The solver's callbacks, in its coordinates u.
@@ -291,6 +302,7 @@ int solver_f(const gsl_vector* u, void* data, gsl_vector* f) {
   Solver& s = *static_cast<Solver*>(data);
   s.logs_of(u);
   if (!s.problem->residuals(s.v.data(), f->data, nullptr)) {
+    if (s.problem->stopped()) return GSL_EBADFUNC;
     // f->stride is 1: the workspace allocates it.
     gsl_vector_set_all(f, kPenalty);
   }
@@ -301,7 +313,7 @@ int solver_df(const gsl_vector* u, void* data, gsl_matrix* J) {
   Solver& s = *static_cast<Solver*>(data);
   s.logs_of(u);
   s.problem->jacobian(s.v.data(), s.scale.data(), J);
-  return GSL_SUCCESS;
+  return s.problem->stopped() ? GSL_EBADFUNC : GSL_SUCCESS;
 }
 
 // GSL's default handler aborts the process; its statuses are read here.
@@ -678,10 +690,12 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   for (std::size_t i = 0; i < n; ++i) root_weight[i] = std::sqrt(weight[i]);
 
   Problem problem(start, obs, coordinates, root_weight);
+  problem.ask_before_evaluating(options.interrupted);
   {
     std::vector<double> f(n);
     std::string why;
     if (!problem.residuals(v0.data(), f.data(), &why)) {
+      if (problem.stopped()) throw FitInterrupted();
       throw Error(kValueStatus, "at the start of the fit, " + why);
     }
   }
@@ -715,6 +729,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     status = gsl_multifit_nlinear_driver(options.max_iterations, kXtol, kGtol, 0.0, nullptr,
                                          nullptr, &info, workspace.get());
   }
+  if (problem.stopped()) throw FitInterrupted();
 
   FitResult result;
   result.n = n;
@@ -741,6 +756,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   std::vector<double> C;
   std::string why;
   if (!problem.concentrations(v.data(), C, &why)) {
+    if (problem.stopped()) throw FitInterrupted();
     throw Error(kValueStatus, "at the end of the fit, " + why);
   }
   result.fitted_case = problem.fitted_case();
@@ -788,6 +804,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   problem.jacobian(v.data(), ones.data(), J.get());
   // The problem evaluated around the optimum; the estimates back in place.
   problem.concentrations(v.data(), C, nullptr);
+  if (problem.stopped()) throw FitInterrupted();
 
   // J = U S V^T: (J^T W J)^-1 = V S^-2 V^T (W is inside J).
   MatrixPtr right = matrix(p, p);

@@ -14,7 +14,9 @@
 #define KIT_FIT_H_
 
 #include <cstddef>
+#include <functional>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,6 +76,16 @@ struct FitOptions {
   Weighting weighting = Weighting::kNone;
   std::vector<FitBound> bounds;
   std::size_t max_iterations = 200;
+  // Asked before each evaluation of the model, on the calling thread; once
+  // it returns true the fit stops there and throws FitInterrupted. Empty:
+  // the fit runs to its end.
+  std::function<bool()> interrupted;
+};
+
+// What fit throws when its `interrupted` said so.
+class FitInterrupted : public std::runtime_error {
+ public:
+  FitInterrupted() : std::runtime_error("the fit was interrupted") {}
 };
 
 struct ParameterResult {

@@ -443,6 +443,31 @@ TEST(Fit, StartTooFarFromTheDataSaysSoAndSuggestsAStart) {
   EXPECT_LE(relative_error(result_of(again, FitParameter::kVelocity).estimate, 2.5), 1e-8);
 }
 
+// Asked before every evaluation of the model: answered no throughout, the
+// fit is the plain one; answered yes at any one of those evaluations (the
+// start, the solver's, the Jacobian's columns, the optimum's), the fit stops
+// there, asks no more and returns nothing.
+TEST(Fit, InterruptionStopsTheFitAtOnce) {
+  Case start = pulse_case();
+  *start.velocity *= 1.3;
+  FitOptions options = fitting({FitParameter::kVelocity, FitParameter::kDispersion});
+  const FitResult plain = fit(start, pulse_observations(), options);
+  int asked = 0;
+  options.interrupted = [&asked] { return ++asked < 0; };
+  const FitResult asked_throughout = fit(start, pulse_observations(), options);
+  const int evaluations = asked;
+  ASSERT_GT(evaluations, 10);
+  EXPECT_EQ(asked_throughout.iterations, plain.iterations);
+  EXPECT_EQ(asked_throughout.parameters[0].estimate, plain.parameters[0].estimate);
+  EXPECT_EQ(asked_throughout.rss, plain.rss);
+  for (const int stop : {1, 2, 3, 4, evaluations / 2, evaluations - 1, evaluations}) {
+    asked = 0;
+    options.interrupted = [&asked, stop] { return ++asked == stop; };
+    EXPECT_THROW(fit(start, pulse_observations(), options), FitInterrupted) << stop;
+    EXPECT_EQ(asked, stop);
+  }
+}
+
 TEST(Fit, WeightColumnMultipliesTheSquaredResiduals) {
   // Weight 4 on every point is the unweighted fit with RSS four times as
   // large and the same estimates and standard errors (s^2 scales away).

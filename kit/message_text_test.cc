@@ -106,8 +106,10 @@ TEST_F(KitMessages, ALongUnknownKeyMakesAShortLine) {
 TEST_F(KitMessages, ANulByteOfTheInputIsShownNotObeyed) {
   using namespace std::string_literals;
   testing_support::write_file(at("obs.csv"), "x,t,c\n25,40,0\0.5\n"s);
-  std::vector<std::string> args = {"fit", "obs.csv", "--fit", "velocity"};
-  args.insert(args.end(), kTracer.begin(), kTracer.end());
+  const std::vector<std::string> args = {"fit",        "obs.csv",      "--fit",
+                                         "velocity",   "--boundary",   "first",
+                                         "--velocity", "0.5",          "--dispersion",
+                                         "1.25"};
   const testing_support::ChildResult r = kit(args);
   EXPECT_EQ(r.status, 2);
   EXPECT_EQ(r.err, "soltran-kit: error: obs.csv, line 2: c '0\\0.5' is not a finite number\n");

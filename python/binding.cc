@@ -6,12 +6,33 @@
 namespace soltran_python {
 
 DoubleArray as_doubles(const py::handle& value, const char* name) {
-  DoubleArray array = DoubleArray::ensure(value);
-  if (!array) {
-    PyErr_Clear();
-    throw std::invalid_argument(std::string(name) + " must be a number or an array of numbers");
+  const std::string refused = std::string(name) + " must be a number or an array of numbers";
+  // numpy would cast these to float64 without a word: a masked array
+  // without its mask, a complex number without its imaginary part, a date
+  // or a duration as a count of its unit.
+  const py::module_ numpy = py::module_::import("numpy");
+  if (py::isinstance(value, numpy.attr("ma").attr("MaskedArray"))) {
+    throw py::type_error(refused + ", not a masked array: numpy would drop its mask (give " +
+                         name + ".filled(value) or " + name + ".compressed())");
   }
-  return array;
+  // Out of memory stays MemoryError; anything else numpy cannot read as
+  // numbers is the argument's fault.
+  const auto made = [&](const auto& make) {
+    try {
+      return make();
+    } catch (const py::error_already_set& e) {
+      if (e.matches(PyExc_MemoryError)) throw;
+      throw std::invalid_argument(refused);
+    }
+  };
+  const py::object plain = made([&] { return numpy.attr("asarray")(value); });
+  const char kind = plain.attr("dtype").attr("kind").cast<char>();
+  if (kind == 'c' || kind == 'M' || kind == 'm') {
+    throw py::type_error(refused + ", not " +
+                         (kind == 'c' ? "complex" : "datetime64 or timedelta64") + " values (" +
+                         py::str(plain.attr("dtype")).cast<std::string>() + ")");
+  }
+  return made([&] { return DoubleArray(plain); });
 }
 
 std::span<const double> elements(const DoubleArray& a) {

@@ -22,7 +22,10 @@ namespace py = pybind11;
 using DoubleArray = py::array_t<double, py::array::c_style | py::array::forcecast>;
 
 // Any number or array-like as a C-ordered float64 array; ValueError naming
-// the argument when numpy cannot make one.
+// the argument when numpy cannot make one, TypeError for values numpy would
+// cast but which are no real numbers (complex, datetime64, timedelta64) or
+// a masked array, whose mask the cast would drop; MemoryError when there is
+// no room for the copy.
 DoubleArray as_doubles(const py::handle& value, const char* name);
 
 std::span<const double> elements(const DoubleArray& a);

@@ -1,6 +1,7 @@
 #include "python/broadcast.h"
 
 #include <algorithm>
+#include <limits>
 #include <stdexcept>
 
 namespace soltran_python {
@@ -21,6 +22,64 @@ std::vector<std::ptrdiff_t> contiguous_strides(std::span<const std::ptrdiff_t> s
 
 }  // namespace
 
+std::size_t broadcast_size(std::span<const std::ptrdiff_t> shape, const std::string& what) {
+  std::size_t size = 1;
+  for (std::ptrdiff_t n : shape) {
+    if (n == 0) return 0;
+  }
+  for (std::ptrdiff_t n : shape) {
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(size, static_cast<std::size_t>(n), &size) ||
+        __builtin_mul_overflow(size, sizeof(double), &bytes) ||
+        bytes > static_cast<std::size_t>(std::numeric_limits<std::ptrdiff_t>::max())) {
+      throw TooLarge(what + " broadcast to shape " + shape_text(shape) +
+                     ": more elements than memory can address");
+    }
+  }
+  return size;
+}
+
+std::vector<std::ptrdiff_t> broadcast_shape(std::span<const std::vector<std::ptrdiff_t>> shapes,
+                                            const std::string& what) {
+  std::size_t ndim = 0;
+  for (const std::vector<std::ptrdiff_t>& s : shapes) ndim = std::max(ndim, s.size());
+  std::vector<std::ptrdiff_t> shape(ndim, 1);
+  for (const std::vector<std::ptrdiff_t>& s : shapes) {
+    for (std::size_t k = 0; k < s.size(); ++k) {
+      std::ptrdiff_t& n = shape[ndim - s.size() + k];
+      if (s[k] == n || s[k] == 1) continue;
+      if (n != 1) {
+        std::string texts;
+        for (const std::vector<std::ptrdiff_t>& each : shapes) texts += " " + shape_text(each);
+        throw std::invalid_argument(what + " cannot be broadcast together with shapes" + texts);
+      }
+      n = s[k];
+    }
+  }
+  return shape;
+}
+
+void spread(const double* a, std::span<const std::ptrdiff_t> a_shape,
+            std::span<const std::ptrdiff_t> shape, double* out) {
+  const std::size_t ndim = shape.size();
+  std::size_t size = 1;
+  for (std::ptrdiff_t n : shape) size *= static_cast<std::size_t>(n);
+  if (size == 0) return;
+  const std::vector<std::ptrdiff_t> stride = contiguous_strides(a_shape, ndim);
+  std::vector<std::ptrdiff_t> index(ndim, 0);
+  std::ptrdiff_t offset = 0;
+  for (std::size_t k = 0; k < size; ++k) {
+    out[k] = a[offset];
+    // The odometer: the last axis fastest.
+    for (std::size_t d = ndim; d-- > 0;) {
+      offset += stride[d];
+      if (++index[d] < shape[d]) break;
+      offset -= stride[d] * shape[d];
+      index[d] = 0;
+    }
+  }
+}
+
 std::string shape_text(std::span<const std::ptrdiff_t> shape) {
   std::string text = "(";
   for (std::size_t k = 0; k < shape.size(); ++k) {
@@ -35,20 +94,11 @@ BroadcastPair::BroadcastPair(const double* a, std::span<const std::ptrdiff_t> a_
                              const double* b, std::span<const std::ptrdiff_t> b_shape,
                              const std::string& what)
     : a_(a), b_(b) {
-  const std::size_t ndim = std::max(a_shape.size(), b_shape.size());
-  shape_.assign(ndim, 1);
-  for (std::size_t k = 0; k < ndim; ++k) {
-    const std::ptrdiff_t na =
-        k + a_shape.size() >= ndim ? a_shape[k + a_shape.size() - ndim] : 1;
-    const std::ptrdiff_t nb =
-        k + b_shape.size() >= ndim ? b_shape[k + b_shape.size() - ndim] : 1;
-    if (na != nb && na != 1 && nb != 1) {
-      throw std::invalid_argument(what + " cannot be broadcast together with shapes " +
-                                  shape_text(a_shape) + " " + shape_text(b_shape));
-    }
-    shape_[k] = na == 1 ? nb : na;
-  }
-  for (std::ptrdiff_t n : shape_) size_ *= static_cast<std::size_t>(n);
+  const std::vector<std::ptrdiff_t> shapes[] = {{a_shape.begin(), a_shape.end()},
+                                                 {b_shape.begin(), b_shape.end()}};
+  shape_ = broadcast_shape(shapes, what);
+  const std::size_t ndim = shape_.size();
+  size_ = broadcast_size(shape_, what);
   a_stride_ = contiguous_strides(a_shape, ndim);
   b_stride_ = contiguous_strides(b_shape, ndim);
 }

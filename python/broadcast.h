@@ -6,16 +6,45 @@
 #define PYTHON_BROADCAST_H_
 
 #include <cstddef>
+#include <new>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace soltran_python {
 
+// A broadcast with more elements than an address space holds, or than
+// there is memory for: MemoryError in Python, with the shape.
+class TooLarge : public std::bad_alloc {
+ public:
+  explicit TooLarge(std::string message) : message_(std::move(message)) {}
+  const char* what() const noexcept override { return message_.c_str(); }
+
+ private:
+  std::string message_;
+};
+
+// The number of elements of `shape`. Throws TooLarge, naming `what` and the
+// shape, when their bytes as doubles would not fit in a std::ptrdiff_t.
+std::size_t broadcast_size(std::span<const std::ptrdiff_t> shape, const std::string& what);
+
+// The shape the arrays of these shapes broadcast to. Throws
+// std::invalid_argument, naming `what` and every shape, when they do not
+// broadcast together.
+std::vector<std::ptrdiff_t> broadcast_shape(std::span<const std::vector<std::ptrdiff_t>> shapes,
+                                            const std::string& what);
+
+// The elements of the C-contiguous array a of shape a_shape repeated to
+// `shape`, which a_shape broadcasts to, into out in C order.
+void spread(const double* a, std::span<const std::ptrdiff_t> a_shape,
+            std::span<const std::ptrdiff_t> shape, double* out);
+
 class BroadcastPair {
  public:
   // a and b are C-contiguous arrays of the given shapes. Throws
-  // std::invalid_argument, with both shapes, when they do not broadcast.
+  // std::invalid_argument, with both shapes, when they do not broadcast,
+  // and TooLarge (see broadcast_size) for a result too large to address.
   BroadcastPair(const double* a, std::span<const std::ptrdiff_t> a_shape, const double* b,
                 std::span<const std::ptrdiff_t> b_shape, const std::string& what);
 

@@ -50,6 +50,13 @@ TEST(Broadcast, PiecesFromAnyStart) {
     const BroadcastPair pair(a.data(), c.a, b.data(), c.b, "x and t");
     ASSERT_EQ(pair.shape(), c.result);
     ASSERT_EQ(pair.size(), count(c.result));
+    std::vector<double> spread_a(pair.size()), spread_b(pair.size());
+    spread(a.data(), c.a, c.result, spread_a.data());
+    spread(b.data(), c.b, c.result, spread_b.data());
+    for (std::size_t k = 0; k < pair.size(); ++k) {
+      ASSERT_EQ(spread_a[k], element(a, c.a, c.result, k)) << k;
+      ASSERT_EQ(spread_b[k], element(b, c.b, c.result, k)) << k;
+    }
     for (std::size_t first = 0; first < pair.size(); ++first) {
       const std::size_t n = pair.size() - first;
       std::vector<double> pa(n), pb(n);
@@ -72,6 +79,42 @@ TEST(Broadcast, ShapesThatDoNotFit) {
   }
   EXPECT_THROW(BroadcastPair(&v, Shape{0}, &v, Shape{2}, "x and t"), std::invalid_argument);
   EXPECT_EQ(shape_text(Shape{}), "()");
+}
+
+// More than two shapes, as the observations of a fit broadcast: every
+// shape named when one does not fit.
+TEST(Broadcast, SeveralShapes) {
+  const std::vector<Shape> fit = {{3, 1}, {4}, {1, 4}, {}};
+  EXPECT_EQ(broadcast_shape(fit, "x, t, c and weights"), (Shape{3, 4}));
+  const std::vector<Shape> empty = {{0, 1}, {1}, {2, 0, 5}};
+  EXPECT_EQ(broadcast_shape(empty, "x, t and c"), (Shape{2, 0, 5}));
+  const std::vector<Shape> misfit = {{3, 1}, {4}, {2, 1, 1}, {5}};
+  try {
+    broadcast_shape(misfit, "x, t, c and weights");
+    FAIL();
+  } catch (const std::invalid_argument& e) {
+    EXPECT_STREQ(e.what(), "x, t, c and weights cannot be broadcast together with shapes "
+                           "(3, 1) (4,) (2, 1, 1) (5,)");
+  }
+}
+
+// Sizes whose count or bytes overflow are refused before anything is
+// allocated; an empty axis makes any shape empty.
+TEST(Broadcast, ShapesTooLargeToAddress) {
+  const double v = 0.0;
+  const std::ptrdiff_t big = std::ptrdiff_t{1} << 32;
+  try {
+    const BroadcastPair pair(&v, Shape{big, 1}, &v, Shape{1, big}, "x and t");
+    FAIL();
+  } catch (const TooLarge& e) {
+    EXPECT_STREQ(e.what(), "x and t broadcast to shape (4294967296, 4294967296): more "
+                           "elements than memory can address");
+  }
+  const std::ptrdiff_t half = std::ptrdiff_t{1} << 30;
+  EXPECT_THROW(broadcast_size(Shape{half, half}, "x"), TooLarge);  // 2^63 bytes
+  EXPECT_EQ(broadcast_size(Shape{half, half / 2}, "x"), std::size_t{1} << 59);
+  EXPECT_EQ(broadcast_size(Shape{big, 0, big}, "x"), 0u);
+  EXPECT_EQ(broadcast_size(Shape{}, "x"), 1u);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "python/binding.h"
 #include "python/broadcast.h"
 #include "python/case_arguments.h"
+#include "python/interruptible.h"
 
 namespace soltran_python {
 namespace {
@@ -35,13 +36,16 @@ struct FitOutcome {
   py::dict correlation;
   py::dict case_arguments;  // the case with the estimates in it
   double r2 = 0.0;
+  double r2_correlation = 0.0;
   double rss = 0.0;
   double rmse = 0.0;
+  double rmse_dof = 0.0;
   std::size_t n = 0;
   std::size_t p = 0;
   std::size_t iterations = 0;
   bool converged = false;
   std::string reason;
+  std::string stop;
   py::list warnings;
   py::array_t<double> fitted;
   py::array_t<double> residuals;
@@ -79,27 +83,45 @@ std::vector<kit::FitParameter> fitted_names(const py::object& names) {
   return out;
 }
 
+// A bounds argument that is not {name: (lo, hi)}, in the words soltran-kit
+// uses for a --bound that is not NAME=LO:HI.
+[[noreturn]] void malformed_bounds(const std::string& what) {
+  throw py::type_error(what + ": expected {name: (lo, hi)} with numbers lo and hi");
+}
+
 std::vector<kit::FitBound> fit_bounds(const py::object& bounds) {
   std::vector<kit::FitBound> out;
   if (bounds.is_none()) return out;
-  if (!py::hasattr(bounds, "items")) refuse("bounds must be a dict {name: (lo, hi)}");
+  const std::string whole = "bounds = " + py::repr(bounds).cast<std::string>();
+  if (!py::hasattr(bounds, "items")) malformed_bounds(whole);
+  const auto is_pair = [](const py::handle& v) {
+    return !py::isinstance<py::str>(v) && !py::isinstance<py::bytes>(v) &&
+           py::isinstance<py::sequence>(v) && py::len(v) == 2;
+  };
   for (const py::handle item : bounds.attr("items")()) {
-    const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
-    if (!py::isinstance<py::str>(pair[0])) {
-      refuse("bounds must be a dict {name: (lo, hi)}: its key " +
-             py::repr(pair[0]).cast<std::string>() + " is not a parameter name");
-    }
-    const std::string name = pair[0].cast<std::string>();
+    if (!is_pair(item)) malformed_bounds(whole);
+    const py::sequence key_value = py::reinterpret_borrow<py::sequence>(item);
+    const py::object key = key_value[0], value = key_value[1];
+    const std::string key_text = "bounds[" + py::repr(key).cast<std::string>() + "]";
+    if (!py::isinstance<py::str>(key)) malformed_bounds(key_text);
+    const std::string name = key.cast<std::string>();
     kit::FitBound b{};
     if (!kit::fit_parameter_of(name, b.parameter)) {
-      refuse("bounds['" + name + "']: the model has no parameter '" + name + "' (" + kFitNames +
-             ")");
+      refuse(key_text + ": the model has no parameter '" + name + "' (" + kFitNames + ")");
     }
-    try {
-      std::tie(b.low, b.high) = pair[1].cast<std::pair<double, double>>();
-    } catch (const py::cast_error&) {
-      refuse("bounds['" + name + "'] must be a pair (lo, hi) of numbers");
+    const std::string item_text = key_text + " = " + py::repr(value).cast<std::string>();
+    // A pair of real numbers: no string, no complex and no dates pass as one.
+    if (!is_pair(value)) malformed_bounds(item_text);
+    double ends[2];
+    for (std::size_t k = 0; k < 2; ++k) {
+      const py::object end = py::reinterpret_borrow<py::sequence>(value)[k];
+      if (!py::isinstance(end, py::module_::import("numbers").attr("Real"))) {
+        malformed_bounds(item_text);
+      }
+      ends[k] = end.cast<double>();
     }
+    b.low = ends[0];
+    b.high = ends[1];
     out.push_back(b);
   }
   return out;
@@ -107,13 +129,6 @@ std::vector<kit::FitBound> fit_bounds(const py::object& bounds) {
 
 std::vector<std::ptrdiff_t> shape_of(const DoubleArray& a) {
   return {a.shape(), a.shape() + a.ndim()};
-}
-
-// The elements of `a` repeated to `shape`, in C order.
-std::vector<double> spread(const DoubleArray& a, const py::tuple& shape) {
-  const DoubleArray b =
-      DoubleArray::ensure(py::module_::import("numpy").attr("broadcast_to")(a, shape));
-  return {b.data(), b.data() + b.size()};
 }
 
 void check_values(const std::vector<double>& values, const char* name, const char* below) {
@@ -145,7 +160,7 @@ py::dict fitted_case_arguments(const kit::Case& c) {
   return k;
 }
 
-FitOutcome outcome_of(const kit::FitResult& r, const py::tuple& shape) {
+FitOutcome outcome_of(const kit::FitResult& r, const std::vector<std::ptrdiff_t>& shape) {
   FitOutcome out;
   for (kit::FitParameter p : r.fitted) out.parameters.append(kit::fit_parameter_name(p));
   for (const kit::ParameterResult& p : r.parameters) {
@@ -165,16 +180,18 @@ FitOutcome outcome_of(const kit::FitResult& r, const py::tuple& shape) {
   }
   out.case_arguments = fitted_case_arguments(r.fitted_case);
   out.r2 = r.r2;
+  out.r2_correlation = r.r2_correlation;
   out.rss = r.rss;
   out.rmse = r.rmse;
+  out.rmse_dof = r.rmse_dof;
   out.n = r.n;
   out.p = r.p;
   out.iterations = r.iterations;
   out.converged = r.converged;
   out.reason = r.reason;
+  out.stop = kit::fit_stop_name(r.stop);
   for (const std::string& w : r.warnings) out.warnings.append(fit_message(w));
-  std::vector<py::ssize_t> dims;
-  for (const py::handle d : shape) dims.push_back(d.cast<py::ssize_t>());
+  const std::vector<py::ssize_t> dims(shape.begin(), shape.end());
   out.fitted = py::array_t<double>(dims);
   out.residuals = py::array_t<double>(dims);
   double* fitted = out.fitted.mutable_data();
@@ -209,21 +226,30 @@ FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object&
   }
   const bool weighted = arrays.size() == 4;
 
-  py::list shapes;
-  for (const DoubleArray& a : arrays) shapes.append(py::tuple(py::cast(shape_of(a))));
-  py::tuple shape;
+  std::vector<std::vector<std::ptrdiff_t>> shapes;
+  for (const DoubleArray& a : arrays) shapes.push_back(shape_of(a));
+  const std::string what = weighted ? "x, t, c and weights" : "x, t and c";
+  const std::vector<std::ptrdiff_t> shape = broadcast_shape(shapes, what);
+  const std::size_t size = broadcast_size(shape, what);
+  // Each observation is held spread out twice (the arrays, then the kit's
+  // points): refused as a whole, before the first copy.
+  std::vector<double> x, t, c, w;
+  kit::Observations observations;
   try {
-    shape = py::module_::import("numpy").attr("broadcast_shapes")(*shapes);
-  } catch (const py::error_already_set& e) {
-    if (!e.matches(PyExc_ValueError)) throw;
-    std::string texts;
-    for (const DoubleArray& a : arrays) texts += " " + shape_text(shape_of(a));
-    refuse(std::string(weighted ? "x, t, c and weights" : "x, t and c") +
-           " cannot be broadcast together with shapes" + texts);
+    for (std::vector<double>* v : {&x, &t, &c}) v->resize(size);
+    if (weighted) w.resize(size);
+    observations.points.reserve(size);
+  } catch (const std::exception&) {  // std::bad_alloc, or std::length_error
+    throw TooLarge(what + " broadcast to shape " + shape_text(shape) + ", " +
+                   std::to_string(size) + " observations: not enough memory for them");
   }
-  const std::vector<double> x = spread(arrays[0], shape), t = spread(arrays[1], shape),
-                            c = spread(arrays[2], shape);
-  const std::vector<double> w = weighted ? spread(arrays[3], shape) : std::vector<double>();
+  const auto spread_out = [&](const DoubleArray& a, std::vector<double>& v) {
+    spread(a.data(), shape_of(a), shape, v.data());
+  };
+  spread_out(arrays[0], x);
+  spread_out(arrays[1], t);
+  spread_out(arrays[2], c);
+  if (weighted) spread_out(arrays[3], w);
 
   // The case, with x and t checked as the kit checks its lists.
   const CheckedCase checked = checked_case(arguments, x, t);
@@ -233,16 +259,20 @@ FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object&
   options.fit = fitted_names(names);
   options.bounds = fit_bounds(bounds);
 
-  kit::Observations observations;
   observations.has_weight = weighted;
-  observations.points.reserve(x.size());
   for (std::size_t i = 0; i < x.size(); ++i) {
     observations.points.push_back({x[i], t[i], c[i], weighted ? w[i] : 1.0});
   }
+  // Asked between the evaluations of the model, each at most one pass over
+  // the observations.
+  SignalWatch watch;
+  options.interrupted = [&watch] { return watch.raised(); };
   kit::FitResult result;
   try {
     py::gil_scoped_release unlocked;
     result = kit::fit(checked.c, observations, options);
+  } catch (const kit::FitInterrupted&) {
+    throw py::error_already_set();
   } catch (const kit::Error& e) {
     const std::string message = fit_message(e.what());
     if (e.status() == kit::kValueStatus) throw std::overflow_error(message);
@@ -281,6 +311,13 @@ The case's keyword arguments (see the module's help) give the model, the
 start of every fitted parameter (which must be non-zero) and the value of
 every fixed one.
 
+Choose the boundary by what c is: an effluent record (the outflow sampled)
+is a flux-averaged concentration, a probe measures the resident one. With a
+flux (third-type) inlet the flux-averaged concentration is exactly the
+first-type closed form, and the third-type closed form is the resident
+concentration: fit boundary="first" to an effluent record from a flux
+inlet, boundary="third" to probes downstream of it.
+
 Returns a FitResult: estimates, stderr, t_values and ci95 (estimate +- t SE,
 Student's t on n - p degrees of freedom) keyed by parameter name, the fixed
 parameters with their value and None for the rest; the correlation matrix;
@@ -290,9 +327,16 @@ singular J^T W J); the fitted values and residuals in the broadcast shape;
 and case, the keyword arguments with the estimates in them. The
 interpreter's lock is released during the fit.
 
-Raises ValueError for a bad argument (the kit's message in the Python names)
-and OverflowError where a value at the start or at the optimum is not
-representable as a double.
+converged is False whenever soltran-kit fit would say the fit did not
+converge, whatever the reason; reason then gives it in the kit's words, and
+a warning says so.
+
+Raises ValueError for a bad argument (the kit's message in the Python names),
+TypeError for bounds not of the form {name: (lo, hi)} with numbers lo and hi
+and for complex, datetime64, timedelta64 or masked arrays, OverflowError
+where a value at the start or at the optimum is not representable as a
+double, MemoryError for observations memory cannot hold, and
+KeyboardInterrupt on Ctrl-C (asked between evaluations of the model).
 )";
 
 constexpr const char* kResultDoc =
@@ -309,9 +353,14 @@ correlation  {name: {name: r}} between the fitted parameters, None entries
              where J^T W J is singular
 r2           1 - rss / (weighted total sum of squares); NaN where the
              observations do not vary
+r2_correlation  the squared (weighted) correlation of observed and fitted,
+             the R^2 the classic column-fitting programs print
 rss, rmse    the weighted residual sum of squares, sqrt(rss / n)
+rmse_dof     sqrt(rss / (n - p)), the s of the covariance
 n, p         the numbers of observations and of fitted parameters
 iterations, converged, reason   how the solver ended
+stop         why it ended, as a name: small_step, small_gradient, start_fits,
+             iteration_limit, no_progress, start_too_far, solver_failure
 warnings     the report's warnings, each without its "warning: "
 fitted       the model at every observation, in the broadcast shape
 residuals    observed - fitted, likewise
@@ -338,13 +387,16 @@ void define_fit(py::module_& m) {
       .def_readonly("ci95", &FitOutcome::ci95)
       .def_readonly("correlation", &FitOutcome::correlation)
       .def_readonly("r2", &FitOutcome::r2)
+      .def_readonly("r2_correlation", &FitOutcome::r2_correlation)
       .def_readonly("rss", &FitOutcome::rss)
       .def_readonly("rmse", &FitOutcome::rmse)
+      .def_readonly("rmse_dof", &FitOutcome::rmse_dof)
       .def_readonly("n", &FitOutcome::n)
       .def_readonly("p", &FitOutcome::p)
       .def_readonly("iterations", &FitOutcome::iterations)
       .def_readonly("converged", &FitOutcome::converged)
       .def_readonly("reason", &FitOutcome::reason)
+      .def_readonly("stop", &FitOutcome::stop)
       .def_readonly("warnings", &FitOutcome::warnings)
       .def_readonly("fitted", &FitOutcome::fitted)
       .def_readonly("residuals", &FitOutcome::residuals)

@@ -2,10 +2,13 @@
 // conventions and its numbers, on numpy arrays.
 #include <pybind11/stl/filesystem.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -18,6 +21,7 @@
 #include "python/broadcast.h"
 #include "python/case_arguments.h"
 #include "python/fit_binding.h"
+#include "python/interruptible.h"
 #include "soltran/version.h"
 
 namespace soltran_python {
@@ -26,6 +30,12 @@ namespace {
 // Below this many points the evaluation stays on the calling thread, with
 // the interpreter's lock held: threads would cost more than they save.
 constexpr std::size_t kReleaseLimit = 4096;
+// Points in a piece of work: under a millisecond on one core, so that the
+// cores finish together and a signal is answered between pieces at once
+// (16384 left the cores 8% idle at the end of 1e6 points). A multiple of
+// the kit's own piece, so its pieces, and with them every value, are the
+// same.
+constexpr std::size_t kPiecePoints = 4096;
 
 std::vector<std::ptrdiff_t> shape_of(const DoubleArray& a) {
   return {a.shape(), a.shape() + a.ndim()};
@@ -45,19 +55,49 @@ py::object concentration(const py::object& x_in, const py::object& t_in,
 
   py::array_t<double> result(pair.shape());
   double* out = result.mutable_data();
-  const kit::PointSource points = [&pair](std::size_t first, std::size_t n, double* px,
-                                          double* pt) { pair.fetch(first, n, px, pt); };
+  const auto evaluate = [&](std::size_t first, std::size_t n, std::string& error) {
+    const kit::PointSource points = [&pair, first](std::size_t f, std::size_t m, double* px,
+                                                   double* pt) {
+      pair.fetch(first + f, m, px, pt);
+    };
+    return kit::evaluate_pairs(checked.c, checked.derived, n, points, nullptr, out + first,
+                               error, 1);
+  };
   std::string error;
-  bool ok = true;
   if (pair.size() < kReleaseLimit) {
-    ok = kit::evaluate_pairs(checked.c, checked.derived, pair.size(), points, nullptr, out, error);
+    if (!evaluate(0, pair.size(), error)) throw std::overflow_error(python_message(error));
   } else {
-    py::gil_scoped_release unlocked;
-    ok = kit::evaluate_pairs(checked.c, checked.derived, pair.size(), points, nullptr, out, error);
+    // The first point that fails, in the result's order, is in the lowest
+    // piece that fails.
+    const std::size_t pieces = (pair.size() + kPiecePoints - 1) / kPiecePoints;
+    std::mutex failure_mutex;
+    std::size_t failed_piece = pieces;
+    run_pieces(pieces, [&](std::size_t piece) {
+      const std::size_t first = piece * kPiecePoints;
+      std::string piece_error;
+      if (evaluate(first, std::min(kPiecePoints, pair.size() - first), piece_error)) return;
+      const std::lock_guard lock(failure_mutex);
+      if (piece < failed_piece) {
+        failed_piece = piece;
+        error = std::move(piece_error);
+      }
+    });
+    if (failed_piece < pieces) throw std::overflow_error(python_message(error));
   }
-  if (!ok) throw std::overflow_error(python_message(error));
   if (x.ndim() == 0 && t.ndim() == 0) return numpy_float64(out[0]);
   return result;
+}
+
+// The kit's rows of each x in turn, one x a piece: the same rows as one call
+// over every x, and the same first error, now interruptible.
+template <typename Row, typename Rows>
+std::vector<Row> rows_by_x(std::span<const double> x, const Rows& rows_at) {
+  rows_at(std::span<const double>());  // the refusals that do not depend on x
+  std::vector<std::vector<Row>> per_x(x.size());
+  run_pieces(x.size(), [&](std::size_t k) { per_x[k] = rows_at(x.subspan(k, 1)); });
+  std::vector<Row> rows;
+  for (std::vector<Row>& r : per_x) rows.insert(rows.end(), r.begin(), r.end());
+  return rows;
 }
 
 double or_nan(const std::optional<double>& value) {
@@ -71,8 +111,9 @@ py::dict times(const py::object& x_in, const py::object& levels_in,
   const CheckedCase checked = checked_case(arguments, elements(x), {});
   std::vector<kit::TimesRow> rows;
   try {
-    py::gil_scoped_release unlocked;
-    rows = kit::case_level_times(checked.c, checked.derived, elements(x), elements(levels));
+    rows = rows_by_x<kit::TimesRow>(elements(x), [&](std::span<const double> xs) {
+      return kit::case_level_times(checked.c, checked.derived, xs, elements(levels));
+    });
   } catch (const kit::Error& e) {
     raise_kit_error(e);
   }
@@ -96,8 +137,9 @@ py::dict peak(const py::object& x_in, const CaseArguments& arguments) {
   const CheckedCase checked = checked_case(arguments, elements(x), {});
   std::vector<kit::PeakRow> rows;
   try {
-    py::gil_scoped_release unlocked;
-    rows = kit::case_peaks(checked.c, checked.derived, elements(x));
+    rows = rows_by_x<kit::PeakRow>(elements(x), [&](std::span<const double> xs) {
+      return kit::case_peaks(checked.c, checked.derived, xs);
+    });
   } catch (const kit::Error& e) {
     raise_kit_error(e);
   }
@@ -158,6 +200,14 @@ The case, the same keyword arguments for every function:
                 continuous injection, C = F
   c0            C0 (default 1)
 
+Which concentration each closed form is: an effluent record (the outflow
+sampled) is a flux-averaged concentration; a probe in the aquifer or the
+column measures the resident one. With a flux (third-type) inlet the
+flux-averaged concentration is exactly the first-type closed form, and the
+third-type closed form is the resident concentration. So boundary="first"
+is the one to fit to an effluent record from a flux inlet, and
+boundary="third" the one for probes downstream of it.
+
 The routines take VX = V/R, DX = D/R, DK = mu/R. With U = sqrt(VX^2 +
 4 DX DK) and S = 2 sqrt(DX t), the continuous solutions F/C0 are
 
@@ -176,9 +226,15 @@ fit(x, t, c, fit=[...], **case) fits parameters of the case to observed
 concentrations, with standard errors, 95% intervals and correlations, as
 soltran-kit fit (see its help).
 
-Errors: ValueError for a bad argument (the message names it); OverflowError
-for a point whose value is not representable as a double (the first such
-point in the result's order is named).
+Errors: ValueError for a bad argument (the message names it); TypeError for
+values numpy would cast but which are no real numbers (complex, datetime64,
+timedelta64) and for masked arrays, whose mask the cast would drop;
+OverflowError for a point whose value is not representable as a double
+(the first such point in the result's order is named); MemoryError for
+arrays or broadcast shapes that memory cannot hold. Ctrl-C (or another
+signal whose handler raises) ends a long evaluation or fit within a
+fraction of a second with KeyboardInterrupt. A worker thread the system
+cannot start leaves its share of the work to the others.
 )";
 
 constexpr const char* kConcentrationDoc =
@@ -189,8 +245,10 @@ when x and t are both scalars. Large arrays are evaluated on every core,
 with the interpreter's lock released. See the module's help for the case's
 arguments and the closed forms.
 
-Raises ValueError for a bad argument, OverflowError naming the first point
-(in C order) whose value is not representable.
+Raises ValueError for a bad argument, TypeError for complex, datetime64,
+timedelta64 or masked arrays, OverflowError naming the first point (in C
+order) whose value is not representable, MemoryError for a result memory
+cannot hold, and KeyboardInterrupt on Ctrl-C.
 )";
 
 constexpr const char* kTimesDoc =

@@ -121,13 +121,16 @@ class FitResult:
     ci95: dict[str, tuple[float, float] | None]
     correlation: dict[str, dict[str, float | None]]
     r2: float
+    r2_correlation: float
     rss: float
     rmse: float
+    rmse_dof: float
     n: int
     p: int
     iterations: int
     converged: bool
     reason: str
+    stop: str
     warnings: list[str]
     fitted: npt.NDArray[np.float64]
     residuals: npt.NDArray[np.float64]

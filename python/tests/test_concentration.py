@@ -230,3 +230,20 @@ def test_the_first_point_not_representable_is_named():
     with pytest.raises(OverflowError) as raised:
         soltran.concentration([0.0, 5.0], 100.0, **case)
     assert str(raised.value) == message
+
+
+def test_the_first_point_not_representable_among_pieces_evaluated_at_once():
+    # 8 rows of 3000 points, split in pieces on every core: rows 4, 6 and 7 fail, and
+    # the message is row 4's, as when it is evaluated alone; row 6 alone names another.
+    x = np.arange(3000.0)
+    t = np.array([1.0, 1.0, 1.0, 1.0, 8000.0, 1.0, 9000.0, 9000.0])
+    messages = []
+    for row in [4, 6]:
+        with pytest.raises(OverflowError) as alone:
+            soltran.concentration(x, t[row], **GROWTH)
+        messages.append(str(alone.value))
+    assert messages[0] != messages[1]
+    for _ in range(5):
+        with pytest.raises(OverflowError) as raised:
+            soltran.concentration(x[None, :], t[:, None], **GROWTH)
+        assert str(raised.value) == messages[0]

@@ -70,6 +70,13 @@ SHARED = {
         ["velocity", "dispersion", "retardation"], None),
     "the tracer record, the pulse fitted within a bound": (
         tracer_record, None, TRACER, ["velocity", "pulse"], {"pulse": (5.0, 20.0)}),
+    # Fits that do not converge, each for a reason of its own.
+    "not converged: a start where the model is 0 at every observation": (
+        pulse_curve, None, dict(boundary="first", velocity=0.01, dispersion=1e-3, pulse=20.0),
+        ["velocity", "dispersion"], None),
+    "not converged: a start that wanders to the iteration limit": (
+        pulse_curve, None, dict(boundary="first", velocity=5.0, dispersion=1e-3, pulse=20.0),
+        ["velocity", "dispersion", "pulse"], None),
 }
 
 
@@ -86,8 +93,11 @@ def kit_fit(x, t, c, weights, case, names, bounds, tmp_path):
     for name, (lo, hi) in (bounds or {}).items():
         args += ["--bound", f"{name}={lo!r}:{hi!r}"]
     done = run_kit(*args)
-    assert done.returncode == 0, done.stderr
-    return json.loads(done.stdout)
+    # A start too far from the data still reports, with status 1.
+    assert done.returncode in (0, 1), done.stderr
+    kit = json.loads(done.stdout)
+    assert (done.returncode == 1) == (kit["stop"] == "start_too_far"), done.stderr
+    return kit
 
 
 @pytest.mark.parametrize("name", SHARED)
@@ -109,8 +119,12 @@ def test_equals_the_kit_fit_bit_for_bit(name, tmp_path):
         assert got.t_values[n] == entry["t_value"], n
         assert got.ci95[n] == (tuple(entry["ci95"]) if entry["ci95"] else None), n
     assert got.correlation == kit["correlation"]
-    for key in ["r2", "rss", "rmse", "n", "p", "iterations", "converged", "reason"]:
-        assert getattr(got, key) == kit[key], key
+    for key in ["r2", "r2_correlation", "rss", "rmse", "rmse_dof", "n", "p", "iterations",
+                "converged", "reason", "stop"]:
+        if kit[key] is None:  # JSON's null for a NaN statistic
+            assert math.isnan(getattr(got, key)), key
+        else:
+            assert getattr(got, key) == kit[key], key
     assert got.warnings == [python_words(w) for w in kit["warnings"]]
     rows = kit["observations"]
     assert [r["observed"] for r in rows] == c.tolist()
@@ -119,6 +133,10 @@ def test_equals_the_kit_fit_bit_for_bit(name, tmp_path):
     # What the cases show besides agreeing.
     if bounds and "c0" in bounds:
         assert got.warnings[0].startswith("c0 is at its upper bound 45 (bounds['c0'] = (30, 45)):")
+    if name.startswith("not converged"):
+        # Whatever the reason, in the kit's own words.
+        assert got.converged is False and got.reason
+        assert any(got.reason in w for w in got.warnings), got.warnings
     if name.startswith("one noise-free curve"):
         assert got.stderr["velocity"] is None and got.ci95["retardation"] is None
         assert got.warnings[0].startswith("velocity, dispersion and retardation cannot be told "
@@ -290,18 +308,10 @@ REFUSED = {
                                  "decay, c0, pulse)"),
     "no names": (dict(fit=""), "fit names no parameter (velocity, dispersion or dispersivity, "
                  "retardation, decay, c0, pulse)"),
-    "bounds that are not a dict": (dict(bounds=[(0.1, 1)]),
-                                   "bounds must be a dict {name: (lo, hi)}"),
-    "a bound without a name": (dict(bounds={1: (0.1, 1)}), "bounds must be a dict {name: (lo, "
-                               "hi)}: its key 1 is not a parameter name"),
     "a bound of an unknown name": (dict(bounds={"speed": (0.1, 1)}),
                                    "bounds['speed']: the model has no parameter 'speed' "
                                    "(velocity, dispersion or dispersivity, retardation, decay, "
                                    "c0, pulse)"),
-    "a bound that is not a pair": (dict(bounds={"velocity": 1.0}),
-                                   "bounds['velocity'] must be a pair (lo, hi) of numbers"),
-    "a bound of three numbers": (dict(bounds={"velocity": (0.1, 1.0, 2.0)}),
-                                 "bounds['velocity'] must be a pair (lo, hi) of numbers"),
     "a case without a velocity": (dict(velocity=None), "velocity is required"),
 }
 
@@ -314,6 +324,51 @@ def test_refusals_of_the_arguments(name):
     with pytest.raises(ValueError) as raised:
         soltran.fit(**arguments)
     assert str(raised.value) == message
+
+
+class ItemsAsLists:
+    """A mapping-like object whose items are lists rather than tuples."""
+
+    def __init__(self, items):
+        self.pairs = items
+
+    def items(self):
+        return self.pairs
+
+    def __repr__(self):
+        return "ItemsAsLists(...)"
+
+
+# Bounds of the wrong form: TypeError, in the words soltran-kit uses for a
+# --bound that is not NAME=LO:HI.
+MALFORMED_BOUNDS = {
+    "not a dict": ([(0.1, 1)], "bounds = [(0.1, 1)]"),
+    "a key that is not a name": ({1: (0.1, 1)}, "bounds[1]"),
+    "a number, not a pair": ({"velocity": 1.0}, "bounds['velocity'] = 1.0"),
+    "three numbers": ({"velocity": (0.1, 1.0, 2.0)}, "bounds['velocity'] = (0.1, 1.0, 2.0)"),
+    "a string": ({"velocity": "ab"}, "bounds['velocity'] = 'ab'"),
+    "None as an end": ({"velocity": (None, 1)}, "bounds['velocity'] = (None, 1)"),
+    "a complex end": ({"velocity": (0.1, 1j)}, "bounds['velocity'] = (0.1, 1j)"),
+    "items that are not pairs": (ItemsAsLists([["velocity"]]), "bounds = ItemsAsLists(...)"),
+}
+
+
+@pytest.mark.parametrize("name", MALFORMED_BOUNDS)
+def test_malformed_bounds_are_type_errors(name):
+    bounds, what = MALFORMED_BOUNDS[name]
+    with pytest.raises(TypeError) as raised:
+        soltran.fit(X, T, C, ["velocity"], bounds=bounds, **CURVE)
+    assert str(raised.value) == what + ": expected {name: (lo, hi)} with numbers lo and hi"
+
+
+def test_bounds_of_any_mapping_form():
+    # Items as lists (once a SystemError), ends as numpy numbers or an array.
+    plain = soltran.fit(X, T, C, ["velocity"], bounds={"velocity": (0.1, 1.0)}, **CURVE)
+    for bounds in [ItemsAsLists([["velocity", [0.1, 1.0]]]),
+                   {"velocity": np.array([0.1, 1.0])},
+                   {"velocity": (np.float64(0.1), np.int64(1))}]:
+        got = soltran.fit(X, T, C, ["velocity"], bounds=bounds, **CURVE)
+        assert got.estimates == plain.estimates
 
 
 def test_the_case_is_keywords_only():
