@@ -6,7 +6,9 @@
 The whole-run seeds are decks of the examples and of the run fixtures; the
 field-reading seeds are read programs over records in the deck's and
 GLQ.PTS's forms; the rendering seeds are values from the field rules' own
-examples and the edges of the double range. Inputs the fuzzer finds worth
+examples and the edges of the double range; the kit's seeds are value lists,
+observation files in the forms other tools write, TOML cases and decks,
+each behind the byte that chooses its parser. Inputs the fuzzer finds worth
 keeping may be added beside them (regressions are kept as regress-*).
 """
 import os
@@ -101,7 +103,44 @@ def render_diff():
             f.write(data)
 
 
+# Parsers, as numbered in kit_parsers_fuzz.cc.
+VALUE_LIST, OBSERVATIONS, TOML, DECK_CHECK = range(4)
+
+
+def kit_parsers():
+    out = target_dir("kit_parsers_fuzz")
+    seeds = {
+        "list_plain": (VALUE_LIST, b"0,2.5,+1e3,-7"),
+        "list_range": (VALUE_LIST, b"0:100:11"),
+        "list_log": (VALUE_LIST, b"1e-3:1e3:7log"),
+        "obs_plain": (OBSERVATIONS, b"x,t,c\n25,10,0.5\n25,20,0.75\n"),
+        "obs_weight": (OBSERVATIONS, b" C ,well,T,x,weight\r\n0.5,MW1,10,25,2\r\n\r\n"),
+        "obs_spreadsheet": (OBSERVATIONS,
+                            b"\xef\xbb\xbfx;t;c\r\n0,5;10;1,25E-03\r\n;;\r\n2;3;4\r\n"),
+        "obs_r": (OBSERVATIONS, b'"","x","t","c","well"\n"1",1,2,3,"MW ""a"", east"\n'
+                                b'"2",4,5,6,"two\nlines"\n'),
+        "obs_tabs": (OBSERVATIONS, b"x\tt\tc\n1\t2\t3\n"),
+        "toml_tracer": (TOML, open(os.path.join(ROOT, "examples", "tracer.toml"), "rb").read()),
+        "toml_keys": (TOML, b'boundary = "third"\nvelocity = 0.5\ndispersivity = 2.5\n'
+                            b'diffusion = 1e-3\nretardation = 2\ndecay = 0.01\n'
+                            b'decay-phase = "both"\npulse = 10\nx = [0, 25.5]\n'
+                            b't = "1:100:5log"\n'),
+    }
+    decks = [os.path.join(ROOT, "examples", f)
+             for f in ("first_type.dat", "third_type.dat", "full_capacity.dat")]
+    decks += [os.path.join(ROOT, "driver", "testdata", f + ".dat")
+              for f in ("deck_syntax", "title_60_lines", "nt_minus8", "bad_integer_digit",
+                        "bad_real_two_points", "eof_in_x_list", "nx_over_capacity",
+                        "u_radicand_negative")]
+    for path in decks:
+        seeds["deck_" + os.path.basename(path)[:-4]] = (DECK_CHECK, open(path, "rb").read())
+    for name, (mode, data) in seeds.items():
+        with open(os.path.join(out, name), "wb") as f:
+            f.write(bytes([mode]) + data)
+
+
 if __name__ == "__main__":
     whole_run()
     field_read()
     render_diff()
+    kit_parsers()

@@ -49,12 +49,17 @@ max_len() {
 # Pieces of deck text for the targets that read decks.
 dictionary() {
   case "$1" in
-    whole_run_fuzz | field_read_fuzz) echo "-dict=fuzz/deck.dict" ;;
+    whole_run_fuzz | field_read_fuzz | kit_parsers_fuzz) echo "-dict=fuzz/deck.dict" ;;
   esac
 }
 
 failed=0
 for target in "$@"; do
+  # The kit's target exists only where the kit's libraries were found.
+  if [ ! -x "$build/$target" ]; then
+    echo "fuzz: $target was not built here (see the configure output); skipped"
+    continue
+  fi
   corpus="$build/corpus/$target"
   artifacts="$build/artifacts/$target"
   log="$build/logs/$target.log"

@@ -21,6 +21,7 @@
 #include "kit/message_text.h"
 #include "kit/number_text.h"
 #include "kit/value_list.h"
+#include "plot/input_file.h"
 #include "records/file_names.h"
 #include "records/units.h"
 
@@ -299,19 +300,10 @@ bool ends_with_toml(const std::string& path) {
 }
 
 bool check_readable(const std::string& path, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = "cannot open case " + quoted(path) + ": " + std::strerror(errno);
-    return false;
-  }
-  struct stat st;
-  const bool regular = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  close(fd);
-  if (!regular) {
-    error = "cannot open case " + quoted(path) + ": not a regular file";
-    return false;
-  }
-  return true;
+  std::string reason;
+  if (plot::check_input_file(path, reason)) return true;
+  error = "cannot open case " + quoted(path) + ": " + reason;
+  return false;
 }
 
 }  // namespace
@@ -432,10 +424,15 @@ bool read_deck_case(const std::string& path, Case& c, std::string& error) {
 }
 
 bool read_toml_case(const std::string& path, Case& c, std::string& error) {
-  if (!check_readable(path, error)) return false;
+  // Read here, bounded, rather than by the parser from the name.
+  std::string text, reason;
+  if (!plot::read_input_file(path, text, reason)) {
+    error = "cannot open case " + quoted(path) + ": " + reason;
+    return false;
+  }
   toml::table table;
   try {
-    table = toml::parse_file(path);
+    table = toml::parse(text, path);
   } catch (const toml::parse_error& e) {
     error = path + ":" + std::to_string(e.source().begin.line) + ": " +
             std::string(e.description());

@@ -85,7 +85,7 @@ TEST_F(CaseSources, ADeckThatIsNotThereOrNotAFile) {
   EXPECT_FALSE(read_case_file(at("nosuch.dat"), c, error));
   EXPECT_EQ(error, "cannot open case '" + at("nosuch.dat") + "': No such file or directory");
   EXPECT_FALSE(read_case_file(dir_, c, error));
-  EXPECT_EQ(error, "cannot open case '" + dir_ + "': not a regular file");
+  EXPECT_EQ(error, "cannot open case '" + dir_ + "': it is a directory");
 }
 
 TEST_F(CaseSources, AnIbcWithoutASolutionLeavesTheBoundaryOpen) {

@@ -1,9 +1,5 @@
 #include "kit/check.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -12,6 +8,7 @@
 
 #include "driver/deck_sequence.h"
 #include "driver/run_record.h"
+#include "plot/input_file.h"
 #include "records/field_parse.h"
 #include "records/render.h"
 #include "records/run_end.h"
@@ -672,32 +669,14 @@ class Checker {
 DeckCheck check_deck_bytes(std::string_view deck) { return Checker(deck).run(); }
 
 int check_deck(const std::string& path, std::string& out) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) {
-    out = path + ": " + std::strerror(errno);
+  // The explanation needs the deck whole; a deck of real use is a few
+  // kilobytes, so a bound far above that costs nothing and keeps a
+  // device or a runaway file from filling memory.
+  std::string bytes, reason;
+  if (!plot::read_input_file(path, bytes, reason)) {
+    out = path + ": " + reason;
     return 2;
   }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    close(fd);
-    out = path + ": " + std::strerror(EISDIR);
-    return 2;
-  }
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      close(fd);
-      out = path + ": " + std::strerror(error);
-      return 2;
-    }
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  close(fd);
   DeckCheck check = check_deck_bytes(bytes);
   out = std::move(check.explanation);
   return check.status();

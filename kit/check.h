@@ -54,8 +54,9 @@ DeckCheck check_deck_bytes(std::string_view deck);
 
 // Checks the deck file at `path` and puts the explanation into `out`.
 // Returns 0 when the calculator would complete the run, 1 when it would
-// not, and 2 when the file cannot be read (then `out` holds the reason, one
-// line without a line end).
+// not, and 2 when the file cannot be read, is not a regular file or holds
+// more than plot::kMaxInputBytes (then `out` holds "PATH: reason", one line
+// without a line end).
 int check_deck(const std::string& path, std::string& out);
 
 }  // namespace kit

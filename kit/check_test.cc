@@ -208,7 +208,7 @@ TEST(CheckCommand, UnreadableDecksAndOutputFiles) {
   const std::string dir = testing_support::make_temp_dir();
   ASSERT_EQ(mkdir((dir + "/sub").c_str(), 0755), 0);
   for (const auto& [name, reason] : std::vector<std::pair<std::string, std::string>>{
-           {"missing.dat", "No such file or directory"}, {"sub", "Is a directory"}}) {
+           {"missing.dat", "No such file or directory"}, {"sub", "it is a directory"}}) {
     const testing_support::ChildResult r =
         testing_support::run_program(KIT_PROGRAM_PATH, {"check", name}, "", dir);
     EXPECT_EQ(r.status, 2);
@@ -569,7 +569,7 @@ TEST(CheckFile, UnreadableDeckIsStatusTwo) {
   EXPECT_EQ(out, "/nonexistent/deck.dat: No such file or directory");
   const std::string dir = testing_support::make_temp_dir();
   EXPECT_EQ(check_deck(dir, out), 2);
-  EXPECT_EQ(out, dir + ": Is a directory");
+  EXPECT_EQ(out, dir + ": it is a directory");
   write_file(dir + "/deck.dat",
              "=\n   1   1   1   0\n\n       1.0       1.0       1.0\n       1.0\n       1.0\n");
   EXPECT_EQ(check_deck(dir + "/deck.dat", out), 0);

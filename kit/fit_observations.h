@@ -1,7 +1,8 @@
 // Observed concentrations to fit: a CSV file with a header naming the
 // columns x, t and c (any order, letter case and surrounding blanks ignored,
 // other columns skipped) and optionally weight, then one row per
-// measurement. c is the concentration itself, in the units of C0.
+// measurement, in the forms plot/csv_table.h reads. c is the concentration
+// itself, in the units of C0.
 #ifndef KIT_FIT_OBSERVATIONS_H_
 #define KIT_FIT_OBSERVATIONS_H_
 
@@ -22,15 +23,14 @@ struct Observations {
   bool has_weight = false;  // the header named a weight column
 };
 
-// Parses `text` (named `name` in messages). Blank lines are skipped, CR LF
-// line ends accepted. False, with `error` as "NAME, line N: ...", for a
-// missing column, a row with another number of fields than the header, a
-// field that is not a finite number, an x below 0, a time below 0, or a
-// weight below 0.
+// Parses `text` (named `name` in messages). False, with `error` as "NAME,
+// line N: ...", for what plot::read_csv_table refuses, an x below 0, a time
+// below 0, or a weight below 0.
 bool parse_fit_observations(const std::string& text, const std::string& name,
                             Observations& out, std::string& error);
 
-// The same for the file at `path`; an unreadable file is an error naming it.
+// The same for the file at `path`; a file that cannot be read, is not a
+// regular file or is larger than plot::kMaxInputBytes is an error naming it.
 bool read_fit_observations(const std::string& path, Observations& out, std::string& error);
 
 }  // namespace kit

@@ -27,6 +27,13 @@ TEST(FitObservations, ColumnsByNameInAnyOrderWithAnOptionalWeight) {
   // Concentrations are what was measured, C (not C/C0), of any sign.
   ASSERT_TRUE(parse_fit_observations("x,t,c\n1,2,-0.002\n", "obs.csv", o, error));
   EXPECT_EQ(o.points.at(0).c, -0.002);
+  // A spreadsheet's semicolons and decimal commas, the weight among them.
+  ASSERT_TRUE(parse_fit_observations("\xEF\xBB\xBFx;t;c;weight\r\n1;2;0,5;0,25\r\n", "obs.csv",
+                                     o, error))
+      << error;
+  EXPECT_TRUE(o.has_weight);
+  EXPECT_EQ(o.points.at(0).c, 0.5);
+  EXPECT_EQ(o.points.at(0).weight, 0.25);
 }
 
 TEST(FitObservations, Refusals) {
@@ -46,6 +53,9 @@ TEST(FitObservations, Refusals) {
       {"x,t,c\n1,-0.5,3\n", "obs.csv, line 2: t is below 0 (observations start at t = 0)"},
       {"x,t,c\n-1,0.5,3\n", "obs.csv, line 2: x is below 0 (the domain is x >= 0)"},
       {"x,t,c,weight\n1,0.5,3,-2\n", "obs.csv, line 2: weight is below 0"},
+      {"x,t,c,Weight,weight\n1,2,3,4,5\n",
+       "obs.csv, line 1: the header names column 'weight' twice: field 4 'Weight' and field 5 "
+       "'weight'"},
   };
   for (const auto& k : cases) {
     Observations o;

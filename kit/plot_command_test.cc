@@ -467,7 +467,7 @@ TEST_F(PlotRefusalTest, CommandLineFileAndCaseErrorsAreOneLineWithStatusTwo) {
        e + "unknown output format for 'out.csv' (the extension must be .svg, .png or .pdf; the "
            "values as CSV: table --wide)\n"},
       {{"plot", "deck.dat"}, e + "plot needs -o OUTPUT.svg, OUTPUT.png or OUTPUT.pdf\n"},
-      {{"plot", "sub", "-o", "out.svg"}, e + "cannot open case 'sub': not a regular file\n"},
+      {{"plot", "sub", "-o", "out.svg"}, e + "cannot open case 'sub': it is a directory\n"},
       {{"plot", "deck.dat", "-o", "nowhere/out.svg"},
        e + "cannot write 'nowhere/out.svg': No such file or directory\n"},
       {{"plot", "deck.dat", "-o", "sub"}, e + "unknown output format for 'sub' (the extension "

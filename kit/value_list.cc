@@ -87,6 +87,13 @@ bool parse_range(std::string_view text, std::vector<double>& values, std::string
     error = "range " + quote(text) + ": the count must be at least 1";
     return false;
   }
+  // A count beyond any table is a slip of the keyboard; it would otherwise
+  // be taken as a request for gigabytes.
+  if (n > kMaxRangeCount) {
+    error = "range " + quote(text) + ": the count is above the limit of " +
+            std::to_string(kMaxRangeCount);
+    return false;
+  }
   if (logarithmic && (a <= 0.0 || b <= 0.0)) {
     error = "range " + quote(text) + ": a log-spaced range needs a > 0 and b > 0";
     return false;

@@ -11,6 +11,9 @@
 
 namespace kit {
 
+// The most values a range a:b:n may name.
+constexpr unsigned long long kMaxRangeCount = 10000000;
+
 // The values `text` names, or false with `error` saying what is wrong.
 bool parse_value_list(std::string_view text, std::vector<double>& values, std::string& error);
 

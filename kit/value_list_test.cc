@@ -80,6 +80,8 @@ TEST(ValueList, RefusesWhatIsNotAList) {
       {"1e-400:1:3", "'1e-400' underflows"},
       {"0:+-1:3", "'+-1' is not a finite number"},
       {"0:1:0", "at least 1"},
+      {"0:1:10000001", "the count is above the limit of 10000000"},
+      {"1:2:18446744073709551615log", "above the limit"},
       {"0:1:-3", "not a whole number"},
       {"0:1:2.5", "not a whole number"},
       {"0:1:", "not a whole number"},

@@ -1,6 +1,7 @@
 // Measured concentrations for a figure, from a CSV file: a header row that
 // names the columns x, t and c (in any order, letter case and surrounding
-// blanks ignored, other columns skipped), then one row per measurement.
+// blanks ignored, other columns skipped), then one row per measurement; the
+// forms other tools write are read as plot/csv_table.h describes.
 #ifndef PLOT_OBSERVATIONS_H_
 #define PLOT_OBSERVATIONS_H_
 
@@ -12,14 +13,13 @@
 namespace plot {
 
 // Parses `text` (named `name` in messages) into `out`, each c divided by
-// `c0` as the figure's axes show it. Blank lines are skipped; CR LF line
-// ends are accepted. False, with `error` as "NAME, line N: ...", for a
-// missing column, a field that is not a finite number (read as
-// std::from_chars reads it, the whole field), a negative x, or a C0 of 0.
+// `c0` as the figure's axes show it. False, with `error` as "NAME, line N:
+// ...", for what read_csv_table refuses, a negative x, or a C0 of 0.
 bool parse_observations(const std::string& text, const std::string& name, double c0,
                         std::vector<Observation>& out, std::string& error);
 
-// The same for the file at `path`; an unreadable file is an error naming it.
+// The same for the file at `path`; a file that cannot be read, is not a
+// regular file or is larger than kMaxInputBytes is an error naming it.
 bool read_observations(const std::string& path, double c0, std::vector<Observation>& out,
                        std::string& error);
 

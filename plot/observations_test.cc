@@ -69,6 +69,8 @@ TEST(PlotObservations, FilesAreReadOrNamedWhenTheyCannotBe) {
   EXPECT_EQ(points(out), (std::vector<Point>{{25, 10, 0.5}}));
   EXPECT_FALSE(plot::read_observations(dir + "/missing.csv", 1, out, error));
   EXPECT_EQ(error, "cannot read observations '" + dir + "/missing.csv': No such file or directory");
+  EXPECT_FALSE(plot::read_observations(dir, 1, out, error));
+  EXPECT_EQ(error, "cannot read observations '" + dir + "': it is a directory");
   std::filesystem::remove_all(dir);
 }
 
