@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/double_double.h"
 #include "engine/exp.h"
 #include "engine/scaled_erfc.h"
 
@@ -35,6 +36,8 @@ double J_any(int n, double z) {
 struct Flow {
   double VX, DX, DK;
   double U, sum, diff;
+  // The same to about 106 bits, for the exponents.
+  DoubleDouble vx, dx, dk, u, steady_rate;  // steady_rate = (U - VX) / (2 DX)
 };
 
 bool make_flow(const Model& m, Flow& f) {
@@ -55,6 +58,18 @@ bool make_flow(const Model& m, Flow& f) {
     f.diff = f.U - f.VX;
     f.sum = K / f.diff;
   }
+  f.vx = dd::divide(m.velocity, m.retardation);
+  f.dx = dd::divide(m.dispersion, m.retardation);
+  f.dk = dd::divide(m.decay, m.retardation);
+  // (U - VX) / (2 DX) = 2 DK / (U + VX), or (U - VX) / (2 DX) where VX < 0.
+  f.u = dd::sqrt(dd::add(dd::multiply(f.vx, f.vx), dd::multiply(dd::multiply(f.dx, 4.0), f.dk)));
+  const DoubleDouble& u = f.u;
+  if (f.VX >= 0.0) {
+    const DoubleDouble sum = dd::add(u, f.vx);
+    f.steady_rate = f.sum > 0.0 ? dd::divide(dd::multiply(f.dk, 2.0), sum) : DoubleDouble{};
+  } else {
+    f.steady_rate = dd::divide(dd::add(u, dd::negate(f.vx)), dd::multiply(f.dx, 2.0));
+  }
   return true;
 }
 
@@ -74,43 +89,62 @@ struct AtTime {
   double S, delta, g, eg, Bm, Bp, b0;
 };
 
-AtTime at_time(const Flow& f, double x, double t) {
+// exp(hi + lo) = exp(hi) (1 + lo) to within a unit in the last place.
+double exp_of(DoubleDouble e) {
+  const double v = exp(e.hi);
+  return v + v * e.lo;
+}
+
+// The time is a double-double: a pulse's quadrature nodes t - T0 + s keep
+// s exactly, for at a sharp front the response changes on a scale far
+// below a unit in the last place of t.
+AtTime at_time(const Flow& f, double x, DoubleDouble time) {
+  const double t = time.hi;
   AtTime a;
   a.S = 2.0 * std::sqrt(f.DX * t);
-  a.delta = (x - f.VX * t) / a.S;
-  a.g = -(a.delta * a.delta) - f.DK * t;
-  a.eg = exp(a.g);
-  a.Bm = (x - f.U * t) / a.S;
+  // g = -(x - VX t)^2 / (4 DX t) - DK t, in double-double.
+  const DoubleDouble d = dd::add({x, 0.0}, dd::negate(dd::multiply(f.vx, time)));
+  a.delta = d.hi / a.S;
+  const DoubleDouble spread = dd::multiply(dd::multiply(f.dx, time), 4.0);
+  const DoubleDouble g =
+      dd::negate(dd::add(dd::divide(dd::multiply(d, d), spread), dd::multiply(f.dk, time)));
+  a.g = g.hi;
+  a.eg = exp_of(g);
+  // Near the front x - U t cancels: from the double-double U and t.
+  a.Bm = dd::add({x, 0.0}, dd::negate(dd::multiply(f.u, time))).hi / a.S;
   a.Bp = (x + f.U * t) / a.S;
   a.b0 = (x + f.VX * t) / a.S;
   return a;
 }
 
-double exponent_minus(const Flow& f, double x) { return -(f.diff * x) / (2.0 * f.DX); }
+// exp(A_) = exp((VX - U) x / (2 DX)), the steady state's exponential.
+double steady_exp(const Flow& f, double x) { return exp_of(dd::negate(dd::multiply(f.steady_rate, x))); }
 
 // First type: F = (exp(A_) erfc(B_) + exp(A+) erfc(B+)) / 2 with
 // A_ = (VX - U) x / (2 DX), A+ = (VX + U) x / (2 DX), B+- = (x +- U t)/S.
-Split first_type(const Flow& f, double x, double t) {
-  const AtTime a = at_time(f, x, t);
+// `steady_below`: the B_ below which the steady state is kept apart; 0 for a
+// value of F, more for a pulse's difference of two (see continuous()).
+Split first_type(const Flow& f, double x, double t, double steady_below) {
+  const AtTime a = at_time(f, x, {t, 0.0});
   const double plus = a.eg * J(0, a.Bp);
   Split s;
-  if (a.Bm >= 0.0) {
+  if (a.Bm >= steady_below) {
     s.rest = 0.5 * (a.eg * J(0, a.Bm) + plus);
   } else {
-    // erfc(B) = 2 - erfc(-B).
-    s.steady = exp(exponent_minus(f, x));
+    // erfc(B) = 2 - erfc(-B): the steady state apart.
+    s.steady = steady_exp(f, x);
     const double z0 = x / a.S;
-    if (2.0 * z0 <= 1.0 - a.Bm) {
+    if (2.0 * z0 <= 1.0 + magnitude(a.Bm)) {
       // Near the boundary against the spread (slow flow, long times):
       // J_0(B+) - J_0(-B_) cancels; it is -2 times the integral of J_1 over
       // [-B_, B+], an interval of length 2 x/S.
       double mean = 0.0;
       for (int i = 0; i < kUnitGaussPoints; ++i) {
-        mean += kUnitGaussWeight[i] * J(1, -a.Bm + (2.0 * z0) * kUnitGaussNode[i]);
+        mean += kUnitGaussWeight[i] * J_any(1, -a.Bm + (2.0 * z0) * kUnitGaussNode[i]);
       }
       s.rest = -2.0 * (a.eg * (z0 * mean));
     } else {
-      s.rest = 0.5 * (plus - a.eg * J(0, -a.Bm));
+      s.rest = 0.5 * (plus - a.eg * J_any(0, -a.Bm));
     }
   }
   return s;
@@ -156,7 +190,7 @@ double small_flow_bracket(double delta, double c) {
 Split third_type(const Flow& f, double x, double t) {
   Split s;
   if (f.VX == 0.0) return s;  // no flow: the boundary lets nothing in
-  const AtTime a = at_time(f, x, t);
+  const AtTime a = at_time(f, x, {t, 0.0});
   const double weight = f.VX / f.sum;
   const double c = (2.0 * f.VX) * t / a.S;
   const double db = f.diff * t / a.S;  // (U - VX) t / S
@@ -190,25 +224,31 @@ Split third_type(const Flow& f, double x, double t) {
   if (a.Bm >= 0.0) {
     s.rest = weight * (a.eg * (J(0, a.Bm) - D));
   } else {
-    s.steady = (2.0 * weight) * exp(exponent_minus(f, x));
+    s.steady = (2.0 * weight) * steady_exp(f, x);
     s.rest = -weight * (a.eg * (J(0, -a.Bm) + D));
   }
   return s;
 }
 
-Split continuous(Boundary boundary, const Flow& f, double x, double t) {
+// For a pulse's difference the first type keeps the steady state apart
+// also just ahead of the front (B_ < 1/2), where F is near it at slow flow
+// and the two values of F would cancel; that costs up to two bits of F's
+// own accuracy, so a single F does not.
+Split continuous(Boundary boundary, const Flow& f, double x, double t, bool for_difference) {
   if (!(t > 0.0)) {
     Split s;
     if (x == 0.0 && boundary == Boundary::kFirstType) s.steady = 1.0;
     return s;
   }
-  return boundary == Boundary::kFirstType ? first_type(f, x, t) : third_type(f, x, t);
+  return boundary == Boundary::kFirstType ? first_type(f, x, t, for_difference ? 0.5 : 0.0)
+                                           : third_type(f, x, t);
 }
 
 // dF/dt at tau > 0: the response to an instantaneous injection, times the
 // decay factor exp(-DK tau).
-double instantaneous(Boundary boundary, const Flow& f, double x, double tau) {
-  const AtTime a = at_time(f, x, tau);
+double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble time) {
+  const AtTime a = at_time(f, x, time);
+  const double tau = time.hi;
   if (boundary == Boundary::kFirstType) {
     return a.eg * ((x / (a.S * tau)) * kOneOverSqrtPi);
   }
@@ -220,30 +260,43 @@ double instantaneous(Boundary boundary, const Flow& f, double x, double tau) {
   return a.eg * ((2.0 * f.VX) / a.S) * (kOneOverSqrtPi - (f.VX * tau / a.S) * erfcx(a.b0));
 }
 
-// A pulse at most half the time and short against the scale on which the
-// instantaneous response changes (then 16 points are exact to far below a
-// unit in the last place): C = int over [t - T0, t] of dF/dt, by
-// Gauss-Legendre. log dF/dt changes at the rate g' = delta b0 / t - DK,
-// with curvature of the order of (x/S)^2 / t^2.
-bool short_pulse(const Flow& f, double x, double t, double T0) {
-  if (!(T0 <= 0.5 * t)) return false;
-  const AtTime a = at_time(f, x, t - T0);
+// A pulse of at most 3/4 of the time: C = int over [t - T0, t] of dF/dt by
+// Gauss-Legendre on as many equal pieces as the instantaneous response
+// needs (at most kMostPieces; 16 points on a piece are then exact to far
+// below a unit in the last place). log dF/dt changes at the rate
+// g' = delta b0 / t - DK, with a curvature of about 2 (x/S)^2 / t^2, and
+// the powers of t in front change at a rate of about 2 / t.
+// 0 where the difference F(t) - F(t - T0) is to be taken instead.
+constexpr int kMostPieces = 64;
+
+int pulse_pieces(const Flow& f, double x, double t, double T0) {
+  if (!(T0 <= 0.75 * t)) return 0;
+  const AtTime a = at_time(f, x, {t - T0, 0.0});
   const double rate = magnitude(a.delta * a.b0 / (t - T0) - f.DK) +
-                      (2.0 * (x / a.S) + 1.0) / (t - T0);
-  return T0 * rate <= 2.0;
+                      (1.5 * (x / a.S) + 2.0) / (t - T0);
+  const double pieces = std::ceil(T0 * rate * 0.5);
+  if (!(pieces <= kMostPieces)) return 0;
+  return pieces < 1.0 ? 1 : static_cast<int>(pieces);
 }
 
 double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
-  if (short_pulse(f, x, t, T0)) {
-    double sum = 0.0;
-    const double start = t - T0;
-    for (int i = 0; i < kUnitGaussPoints; ++i) {
-      sum += kUnitGaussWeight[i] * instantaneous(boundary, f, x, start + T0 * kUnitGaussNode[i]);
+  const int pieces = pulse_pieces(f, x, t, T0);
+  if (pieces > 0) {
+    const double step = T0 / pieces;
+    const DoubleDouble begin = dd::two_sum(t, -T0);
+    double total = 0.0;
+    for (int k = 0; k < pieces; ++k) {
+      double sum = 0.0;
+      for (int i = 0; i < kUnitGaussPoints; ++i) {
+        const double offset = step * (k + kUnitGaussNode[i]);
+        sum += kUnitGaussWeight[i] * instantaneous(boundary, f, x, dd::add(begin, {offset, 0.0}));
+      }
+      total += sum;
     }
-    return T0 * sum;
+    return step * total;
   }
-  const Split now = continuous(boundary, f, x, t);
-  const Split before = continuous(boundary, f, x, t - T0);
+  const Split now = continuous(boundary, f, x, t, true);
+  const Split before = continuous(boundary, f, x, t - T0, true);
   return (now.steady - before.steady) + (now.rest - before.rest);
 }
 
@@ -260,7 +313,7 @@ Status concentration(const Model& model, double x, double t, double& c) {
   if (model.pulse > 0.0 && t > model.pulse) {
     value = pulse(model.boundary, f, x, t, model.pulse);
   } else {
-    const Split s = continuous(model.boundary, f, x, t);
+    const Split s = continuous(model.boundary, f, x, t, false);
     value = s.steady + s.rest;
   }
   if (value != value) return Status::kInvalid;
