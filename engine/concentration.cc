@@ -1,5 +1,6 @@
 #include "engine/concentration.h"
 
+#include <cfenv>
 #include <cmath>
 
 #include "engine/double_double.h"
@@ -300,9 +301,25 @@ double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
   return (now.steady - before.steady) + (now.rest - before.rest);
 }
 
-}  // namespace
+// The caller's floating-point environment (traps, raised flags, rounding)
+// is saved, the evaluation runs with traps masked and rounding to nearest,
+// and the environment is put back as it was: the engine's overflows to
+// infinity and underflows to 0 are part of its arithmetic, not the caller's.
+class QuietEnvironment {
+ public:
+  QuietEnvironment() {
+    std::feholdexcept(&saved_);
+    std::fesetround(FE_TONEAREST);
+  }
+  ~QuietEnvironment() { std::fesetenv(&saved_); }
+  QuietEnvironment(const QuietEnvironment&) = delete;
+  QuietEnvironment& operator=(const QuietEnvironment&) = delete;
 
-Status concentration(const Model& model, double x, double t, double& c) {
+ private:
+  std::fenv_t saved_;
+};
+
+Status evaluate(const Model& model, double x, double t, double& c) {
   c = 0.0;
   Flow f;
   if (!std::isfinite(x) || !std::isfinite(t) || !std::isfinite(model.pulse) || !(x >= 0.0) ||
@@ -316,10 +333,18 @@ Status concentration(const Model& model, double x, double t, double& c) {
     const Split s = continuous(model.boundary, f, x, t, false);
     value = s.steady + s.rest;
   }
-  if (value != value) return Status::kInvalid;
+  // The inputs are valid here: a NaN is an infinity met by another (a
+  // steady state of growth beyond the double range, say).
   if (!std::isfinite(value)) return Status::kOverflow;
   c = value;
   return Status::kOk;
+}
+
+}  // namespace
+
+Status concentration(const Model& model, double x, double t, double& c) {
+  QuietEnvironment quiet;
+  return evaluate(model, x, t, c);
 }
 
 }  // namespace engine

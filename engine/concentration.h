@@ -8,6 +8,7 @@
 // No long double, no floating-point flag or trap is relied on or left
 // behind, and no call of the system's math library but sqrt (exact in
 // IEEE arithmetic): the same inputs give the same bits on every platform.
+// A call leaves the caller's floating-point environment as it was.
 // The closed forms are rearranged so that no subtraction of nearly equal
 // large terms is left (see concentration.cc and docs/numerics.md).
 #ifndef ENGINE_CONCENTRATION_H_
@@ -21,7 +22,7 @@ enum class Status {
   kOk,
   kInvalid,   // an input outside the model: D <= 0, R <= 0, x < 0, T0 < 0,
               // a non-finite input, or growth with VX^2 + 4 DX DK < 0
-  kOverflow,  // C/C0 beyond the double range
+  kOverflow,  // C/C0, or a term of it, beyond the double range
 };
 
 struct Model {
