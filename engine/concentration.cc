@@ -163,6 +163,7 @@ Split first_type(const Flow& f, double x, double t, double steady_below) {
 // else the difference itself, which then loses at most a few bits.
 double mean_slope(const Flow& f, const AtTime& a, double t) {
   const double db = f.diff * t / a.S;
+  if (db == 0.0) return 4.0 * J(2, a.b0) + (2.0 * a.delta) * J(1, a.b0);  // U = VX
   if (a.b0 >= 0.0 && a.b0 + db >= 0.0 && magnitude(db) <= 1.0 + a.b0) {
     double D = 0.0;
     for (int i = 0; i < kUnitGaussPoints; ++i) {
@@ -281,6 +282,9 @@ int pulse_pieces(const Flow& f, double x, double t, double T0) {
 }
 
 double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
+  // Not the difference first where it would keep enough digits: near a sharp
+  // front each F carries its own, larger condition, which the difference
+  // keeps though C does not have it.
   const int pieces = pulse_pieces(f, x, t, T0);
   if (pieces > 0) {
     const double step = T0 / pieces;
@@ -345,6 +349,12 @@ Status evaluate(const Model& model, double x, double t, double& c) {
 Status concentration(const Model& model, double x, double t, double& c) {
   QuietEnvironment quiet;
   return evaluate(model, x, t, c);
+}
+
+void concentrations(const Model& model, const double* x, const double* t, std::size_t n,
+                    double* c, Status* status) {
+  QuietEnvironment quiet;
+  for (std::size_t i = 0; i < n; ++i) status[i] = evaluate(model, x[i], t[i], c[i]);
 }
 
 }  // namespace engine
