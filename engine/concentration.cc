@@ -323,13 +323,15 @@ class QuietEnvironment {
   std::fenv_t saved_;
 };
 
-Status evaluate(const Model& model, double x, double t, double& c) {
+bool valid_model(const Model& model, Flow& f) {
+  return std::isfinite(model.pulse) && model.pulse >= 0.0 && model.retardation > 0.0 &&
+         make_flow(model, f);
+}
+
+// At one point of a valid model.
+Status evaluate(const Model& model, const Flow& f, double x, double t, double& c) {
   c = 0.0;
-  Flow f;
-  if (!std::isfinite(x) || !std::isfinite(t) || !std::isfinite(model.pulse) || !(x >= 0.0) ||
-      !(model.pulse >= 0.0) || !(model.retardation > 0.0) || !make_flow(model, f)) {
-    return Status::kInvalid;
-  }
+  if (!std::isfinite(x) || !std::isfinite(t) || !(x >= 0.0)) return Status::kInvalid;
   double value;
   if (model.pulse > 0.0 && t > model.pulse) {
     value = pulse(model.boundary, f, x, t, model.pulse);
@@ -348,13 +350,27 @@ Status evaluate(const Model& model, double x, double t, double& c) {
 
 Status concentration(const Model& model, double x, double t, double& c) {
   QuietEnvironment quiet;
-  return evaluate(model, x, t, c);
+  Flow f;
+  if (!valid_model(model, f)) {
+    c = 0.0;
+    return Status::kInvalid;
+  }
+  return evaluate(model, f, x, t, c);
 }
 
 void concentrations(const Model& model, const double* x, const double* t, std::size_t n,
                     double* c, Status* status) {
   QuietEnvironment quiet;
-  for (std::size_t i = 0; i < n; ++i) status[i] = evaluate(model, x[i], t[i], c[i]);
+  Flow f;
+  const bool valid = valid_model(model, f);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (valid) {
+      status[i] = evaluate(model, f, x[i], t[i], c[i]);
+    } else {
+      c[i] = 0.0;
+      status[i] = Status::kInvalid;
+    }
+  }
 }
 
 }  // namespace engine
