@@ -282,9 +282,20 @@ int pulse_pieces(const Flow& f, double x, double t, double T0) {
 }
 
 double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
-  // Not the difference first where it would keep enough digits: near a sharp
-  // front each F carries its own, larger condition, which the difference
-  // keeps though C does not have it.
+  const Split now = continuous(boundary, f, x, t, true);
+  const Split before = continuous(boundary, f, x, t - T0, true);
+  const double difference = (now.steady - before.steady) + (now.rest - before.rest);
+  // Where one F is below 2^-10 of the other the difference is that F to
+  // within its own error and condition, which are then C's (the case of a
+  // front still ahead: F(t - T0) far below F(t)). Otherwise not the
+  // difference where it merely keeps enough digits: near a sharp front each
+  // F carries its own, larger condition, which the difference keeps though
+  // C does not have it.
+  const double f_now = magnitude(now.steady + now.rest);
+  const double f_before = magnitude(before.steady + before.rest);
+  if ((f_now < f_before ? f_now : f_before) <= 0x1p-10 * (f_now < f_before ? f_before : f_now)) {
+    return difference;
+  }
   const int pieces = pulse_pieces(f, x, t, T0);
   if (pieces > 0) {
     const double step = T0 / pieces;
@@ -300,9 +311,7 @@ double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
     }
     return step * total;
   }
-  const Split now = continuous(boundary, f, x, t, true);
-  const Split before = continuous(boundary, f, x, t - T0, true);
-  return (now.steady - before.steady) + (now.rest - before.rest);
+  return difference;
 }
 
 // The caller's floating-point environment (traps, raised flags, rounding)
