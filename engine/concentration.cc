@@ -161,16 +161,28 @@ Split first_type(const Flow& f, double x, double t, double steady_below) {
 // mean by Gauss-Legendre where b moves by at most 1 + b0 across the
 // interval (the rule is then exact to far below a unit in the last place),
 // else the difference itself, which then loses at most a few bits.
+// The mean of phi' over [b0, b0 + db] by an n-point rule.
+template <int n>
+double mean_slope_by(const double (&node)[n], const double (&weight)[n], const AtTime& a,
+                     double db) {
+  double D = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double b = a.b0 + db * node[i];
+    D += weight[i] * (4.0 * J(2, b) + (2.0 * a.delta) * J(1, b));
+  }
+  return D;
+}
+
 double mean_slope(const Flow& f, const AtTime& a, double t) {
   const double db = f.diff * t / a.S;
   if (db == 0.0) return 4.0 * J(2, a.b0) + (2.0 * a.delta) * J(1, a.b0);  // U = VX
-  if (a.b0 >= 0.0 && a.b0 + db >= 0.0 && magnitude(db) <= 1.0 + a.b0) {
-    double D = 0.0;
-    for (int i = 0; i < kUnitGaussPoints; ++i) {
-      const double b = a.b0 + db * kUnitGaussNode[i];
-      D += kUnitGaussWeight[i] * (4.0 * J(2, b) + (2.0 * a.delta) * J(1, b));
-    }
-    return D;
+  if (a.b0 >= 0.0 && a.b0 + db >= 0.0) {
+    // J_n changes on the scale 1 + b: the n-point rule's error falls like
+    // (db / (1 + b))^(2n), below a unit in the last place with these bounds.
+    const double h = magnitude(db) / (1.0 + a.b0);
+    if (h <= 0.002) return mean_slope_by(kUnitGauss4Node, kUnitGauss4Weight, a, db);
+    if (h <= 0.05) return mean_slope_by(kUnitGauss8Node, kUnitGauss8Weight, a, db);
+    if (h <= 1.0) return mean_slope_by(kUnitGaussNode, kUnitGaussWeight, a, db);
   }
   return (f.sum * erfcx(a.Bp) - (2.0 * f.VX) * erfcx(a.b0)) / f.diff;
 }
