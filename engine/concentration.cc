@@ -15,6 +15,16 @@ namespace {
 constexpr double kOneOverSqrtPi = 0x1.20dd750429b6dp-1;
 
 double J(int n, double z) { return scaled_erfc(n, z); }
+
+// n J_n(z) + m J_(n+1)(z)-style sums take both from one pass.
+struct Pair {
+  double low, high;
+};
+Pair J_pair(int n, double z) {
+  Pair p;
+  scaled_erfc_pair(n, z, p.low, p.high);
+  return p;
+}
 double magnitude(double v) { return v < 0.0 ? -v : v; }
 
 // J_n at an argument of either sign, for the small negative ones of slow
@@ -168,14 +178,18 @@ double mean_slope_by(const double (&node)[n], const double (&weight)[n], const A
   double D = 0.0;
   for (int i = 0; i < n; ++i) {
     const double b = a.b0 + db * node[i];
-    D += weight[i] * (4.0 * J(2, b) + (2.0 * a.delta) * J(1, b));
+    const Pair j = J_pair(1, b);
+    D += weight[i] * (4.0 * j.high + (2.0 * a.delta) * j.low);
   }
   return D;
 }
 
 double mean_slope(const Flow& f, const AtTime& a, double t) {
   const double db = f.diff * t / a.S;
-  if (db == 0.0) return 4.0 * J(2, a.b0) + (2.0 * a.delta) * J(1, a.b0);  // U = VX
+  if (db == 0.0) {  // U = VX
+    const Pair j = J_pair(1, a.b0);
+    return 4.0 * j.high + (2.0 * a.delta) * j.low;
+  }
   if (a.b0 >= 0.0 && a.b0 + db >= 0.0) {
     // J_n changes on the scale 1 + b: the n-point rule's error falls like
     // (db / (1 + b))^(2n), below a unit in the last place with these bounds.
@@ -269,7 +283,8 @@ double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble ti
   if (a.b0 >= 0.0) {
     // VX/sqrt(pi DX tau) exp(-delta^2) - VX^2/(2 DX) exp(VX x/DX) erfc(b0),
     // with 1/sqrt(pi) - (VX tau/S) J_0(b0) = J_1(b0) + (x/S) J_0(b0).
-    return a.eg * (((2.0 * f.VX) / a.S) * (J(1, a.b0) + (x / a.S) * J(0, a.b0)));
+    const Pair j = J_pair(0, a.b0);
+    return a.eg * (((2.0 * f.VX) / a.S) * (j.high + (x / a.S) * j.low));
   }
   return a.eg * ((2.0 * f.VX) / a.S) * (kOneOverSqrtPi - (f.VX * tau / a.S) * erfcx(a.b0));
 }
