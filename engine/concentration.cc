@@ -5,6 +5,7 @@
 
 #include "engine/double_double.h"
 #include "engine/exp.h"
+#include "engine/flow.h"
 #include "engine/scaled_erfc.h"
 
 namespace engine {
@@ -40,48 +41,6 @@ double J_any(int n, double z) {
     case 2: return 0.5 * ((1.0 + 2.0 * (y * y)) * e) - J(2, y);
     default: return (y * (3.0 + 2.0 * (y * y)) / 6.0) * e + J(3, y);
   }
-}
-
-// The parameters of the closed forms, with U = sqrt(VX^2 + 4 DX DK) and
-// U + VX, U - VX formed without cancellation (their product is 4 DX DK).
-struct Flow {
-  double VX, DX, DK;
-  double U, sum, diff;
-  // The same to about 106 bits, for the exponents.
-  DoubleDouble vx, dx, dk, u, steady_rate;  // steady_rate = (U - VX) / (2 DX)
-};
-
-bool make_flow(const Model& m, Flow& f) {
-  f.VX = m.velocity / m.retardation;
-  f.DX = m.dispersion / m.retardation;
-  f.DK = m.decay / m.retardation;
-  if (!std::isfinite(f.VX) || !std::isfinite(f.DK) || !(f.DX > 0.0) || !std::isfinite(f.DX)) {
-    return false;
-  }
-  const double K = (4.0 * f.DX) * f.DK;
-  const double discriminant = f.VX * f.VX + K;
-  if (!(discriminant >= 0.0) || !std::isfinite(discriminant)) return false;
-  f.U = std::sqrt(discriminant);
-  if (f.VX >= 0.0) {
-    f.sum = f.U + f.VX;
-    f.diff = f.sum > 0.0 ? K / f.sum : 0.0;
-  } else {
-    f.diff = f.U - f.VX;
-    f.sum = K / f.diff;
-  }
-  f.vx = dd::divide(m.velocity, m.retardation);
-  f.dx = dd::divide(m.dispersion, m.retardation);
-  f.dk = dd::divide(m.decay, m.retardation);
-  // (U - VX) / (2 DX) = 2 DK / (U + VX), or (U - VX) / (2 DX) where VX < 0.
-  f.u = dd::sqrt(dd::add(dd::multiply(f.vx, f.vx), dd::multiply(dd::multiply(f.dx, 4.0), f.dk)));
-  const DoubleDouble& u = f.u;
-  if (f.VX >= 0.0) {
-    const DoubleDouble sum = dd::add(u, f.vx);
-    f.steady_rate = f.sum > 0.0 ? dd::divide(dd::multiply(f.dk, 2.0), sum) : DoubleDouble{};
-  } else {
-    f.steady_rate = dd::divide(dd::add(u, dd::negate(f.vx)), dd::multiply(f.dx, 2.0));
-  }
-  return true;
 }
 
 // The continuous injection F = steady + rest: where B_ = (x - U t)/S < 0
