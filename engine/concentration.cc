@@ -1,11 +1,11 @@
 #include "engine/concentration.h"
 
-#include <cfenv>
 #include <cmath>
 
 #include "engine/double_double.h"
 #include "engine/exp.h"
 #include "engine/flow.h"
+#include "engine/quiet_environment.h"
 #include "engine/scaled_erfc.h"
 
 namespace engine {
@@ -300,31 +300,14 @@ double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
   return difference;
 }
 
-// The caller's floating-point environment (traps, raised flags, rounding)
-// is saved, the evaluation runs with traps masked and rounding to nearest,
-// and the environment is put back as it was: the engine's overflows to
-// infinity and underflows to 0 are part of its arithmetic, not the caller's.
-class QuietEnvironment {
- public:
-  QuietEnvironment() {
-    std::feholdexcept(&saved_);
-    std::fesetround(FE_TONEAREST);
-  }
-  ~QuietEnvironment() { std::fesetenv(&saved_); }
-  QuietEnvironment(const QuietEnvironment&) = delete;
-  QuietEnvironment& operator=(const QuietEnvironment&) = delete;
-
- private:
-  std::fenv_t saved_;
-};
+}  // namespace
 
 bool valid_model(const Model& model, Flow& f) {
   return std::isfinite(model.pulse) && model.pulse >= 0.0 && model.retardation > 0.0 &&
          make_flow(model, f);
 }
 
-// At one point of a valid model.
-Status evaluate(const Model& model, const Flow& f, double x, double t, double& c) {
+Status evaluate_at(const Model& model, const Flow& f, double x, double t, double& c) {
   c = 0.0;
   if (!std::isfinite(x) || !std::isfinite(t) || !(x >= 0.0)) return Status::kInvalid;
   double value;
@@ -341,8 +324,6 @@ Status evaluate(const Model& model, const Flow& f, double x, double t, double& c
   return Status::kOk;
 }
 
-}  // namespace
-
 Status concentration(const Model& model, double x, double t, double& c) {
   QuietEnvironment quiet;
   Flow f;
@@ -350,7 +331,7 @@ Status concentration(const Model& model, double x, double t, double& c) {
     c = 0.0;
     return Status::kInvalid;
   }
-  return evaluate(model, f, x, t, c);
+  return evaluate_at(model, f, x, t, c);
 }
 
 void concentrations(const Model& model, const double* x, const double* t, std::size_t n,
@@ -360,7 +341,7 @@ void concentrations(const Model& model, const double* x, const double* t, std::s
   const bool valid = valid_model(model, f);
   for (std::size_t i = 0; i < n; ++i) {
     if (valid) {
-      status[i] = evaluate(model, f, x[i], t[i], c[i]);
+      status[i] = evaluate_at(model, f, x[i], t[i], c[i]);
     } else {
       c[i] = 0.0;
       status[i] = Status::kInvalid;

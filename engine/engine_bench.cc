@@ -9,6 +9,9 @@
 #include "engine/concentration.h"
 #include "engine/exp.h"
 #include "engine/scaled_erfc.h"
+#ifdef ENGINE_VECTOR
+#include "engine/vector_kernels.h"
+#endif
 #include "solutions/evaluate.h"
 
 namespace {
@@ -46,6 +49,28 @@ void BM_EngineFirstType(benchmark::State& state) {
   engine_grid(state, m);
 }
 BENCHMARK(BM_EngineFirstType)->Unit(benchmark::kMillisecond);
+
+#ifdef ENGINE_VECTOR
+// The vector path, dispatched to the best target of the machine.
+void BM_EngineFirstTypeVector(benchmark::State& state) {
+  engine::Model m;
+  m.boundary = engine::Boundary::kFirstType;
+  m.velocity = 0.5;
+  m.dispersion = 2.5;
+  const std::vector<double> x = spaced(0.0, 500.0);
+  const std::vector<double> t = spaced(1.0, 1000.0);
+  std::vector<double> out(x.size());
+  std::vector<engine::Status> status(x.size());
+  for (auto _ : state) {
+    for (const double ti : t) {
+      engine::first_type_row(m, x.data(), x.size(), ti, out.data(), status.data());
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_EngineFirstTypeVector)->Unit(benchmark::kMillisecond);
+#endif
 
 // One call a point: the environment saved and restored each time.
 void BM_EngineFirstTypeSingleCalls(benchmark::State& state) {

@@ -22,6 +22,12 @@ struct Flow {
 // DX <= 0, VX^2 + 4 DX DK < 0).
 bool make_flow(const Model& m, Flow& f);
 
+// make_flow and the model's own checks (R > 0, a finite T0 >= 0).
+bool valid_model(const Model& model, Flow& f);
+
+// C/C0 at one point of a valid model, in the environment as it is.
+Status evaluate_at(const Model& model, const Flow& f, double x, double t, double& c);
+
 }  // namespace engine
 
 #endif  // ENGINE_FLOW_H_

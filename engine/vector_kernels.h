@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "engine/concentration.h"
+
 namespace engine {
 
 // out[i] = exp(in[i]).
@@ -16,6 +18,12 @@ void exp_many(const double* in, double* out, std::size_t count);
 
 // out[i] = scaled_erfc(n, z[i]) for n in 0..3 and z[i] >= 0.
 void scaled_erfc_many(int n, const double* z, double* out, std::size_t count);
+
+// C/C0 and the status at (x[i], t) as engine::concentration gives them, to
+// the bit: vectorized for a continuous first-type injection at t > 0, point
+// by point otherwise. The environment is held once for the row.
+void first_type_row(const Model& model, const double* x, std::size_t count, double t, double* c,
+                    Status* status);
 
 }  // namespace engine
 

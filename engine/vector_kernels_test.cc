@@ -6,9 +6,13 @@
 
 #include <bit>
 #include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <limits>
 #include <vector>
 
+#include "engine/concentration.h"
 #include "engine/exp.h"
 #include "engine/scaled_erfc.h"
 #include "engine/special_reference.h"
@@ -58,6 +62,55 @@ TEST(EngineVectorKernels, EveryTargetGivesTheScalarBits) {
   std::printf("targets compared:");
   for (const int64_t target : targets) std::printf(" %s", hwy::TargetName(target));
   std::printf("\n");
+}
+
+// The first-type row on every target against single calls, bit for bit: the
+// README's grid and the reference points of the first type (a row each,
+// with an invalid x and one at 0 among them).
+TEST(EngineVectorKernels, FirstTypeRowGivesTheBitsOfSingleCallsOnEveryTarget) {
+  struct Row {
+    Model model;
+    double t;
+    std::vector<double> x;
+  };
+  std::vector<Row> rows;
+  Model readme;
+  readme.velocity = 0.5;
+  readme.dispersion = 2.5;
+  std::vector<double> x;
+  for (int j = 0; j < 1000; ++j) x.push_back(500.0 * j / 999);
+  for (const double t : {1.0, 17.0, 250.0, 999.0, 1000.0}) rows.push_back({readme, t, x});
+  std::ifstream in(std::string(ENGINE_REFERENCE_DIR) + "/engine_reference.txt");
+  std::string line;
+  while (std::getline(in, line) && rows.size() < 3000) {
+    if (line.empty() || line[0] != '1') continue;
+    std::istringstream fields(line);
+    int boundary;
+    Row r;
+    double xi;
+    fields >> boundary >> xi >> r.t >> r.model.velocity >> r.model.dispersion >>
+        r.model.retardation >> r.model.decay;
+    // Around the point: the front, the boundary, and an invalid x.
+    r.x = {xi, 0.0, xi * 0.5, xi * 0.999, xi * 1.001, xi * 2.0, -1.0, xi * 0.9, xi * 1.1};
+    rows.push_back(r);
+  }
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const Row& r : rows) {
+      std::vector<double> c(r.x.size());
+      std::vector<Status> status(r.x.size());
+      first_type_row(r.model, r.x.data(), r.x.size(), r.t, c.data(), status.data());
+      for (std::size_t j = 0; j < r.x.size(); ++j) {
+        double single;
+        const Status s = concentration(r.model, r.x[j], r.t, single);
+        ASSERT_EQ(status[j], s) << hwy::TargetName(target) << " x " << r.x[j] << " t " << r.t;
+        ASSERT_EQ(std::bit_cast<uint64_t>(c[j]), std::bit_cast<uint64_t>(single))
+            << hwy::TargetName(target) << " x " << r.x[j] << " t " << r.t << ": " << c[j]
+            << " against " << single;
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 }  // namespace
