@@ -69,7 +69,7 @@ def best(function, runs):
 
 def engine_times(build):
     out = subprocess.run(
-        [os.path.join(build, "engine_bench"), "--benchmark_filter=BM_Engine(FirstType|ThirdTypeDecayPulse)$",
+        [os.path.join(build, "engine_bench"), "--benchmark_filter=BM_Engine(FirstType|FirstTypeVector|ThirdTypeDecayPulse)$",
          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     result = {}
     for b in json.loads(out)["benchmarks"]:
@@ -88,9 +88,12 @@ def main():
     engine = engine_times(args.build)
     print("| Grid (1e6 points, one core) | engine | numpy/scipy formula | ratio |")
     print("|---|---:|---:|---:|")
-    for name, key, theirs in (("first type", "BM_EngineFirstType", numpy_first),
+    for name, key, theirs in (("first type, scalar", "BM_EngineFirstType", numpy_first),
+                              ("first type, vector", "BM_EngineFirstTypeVector", numpy_first),
                               ("third type, decay, R, pulse", "BM_EngineThirdTypeDecayPulse",
                                numpy_third)):
+        if key not in engine:  # built without Highway
+            continue
         ours = engine[key]
         print(f"| {name} | {ours * 1e3:.0f} ms | {theirs * 1e3:.0f} ms | {ours / theirs:.2f} |")
 
