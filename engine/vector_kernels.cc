@@ -97,6 +97,44 @@ V scaled_erfc_lanes(int n, V v) {
   return value;
 }
 
+// J_n at two vectors of arguments, the two Clenshaw chains interleaved
+// (each lane's operations as in scaled_erfc_lanes).
+template <class V>
+void scaled_erfc_two(int n, V v, V w, V& jv, V& jw) {
+  const hn::ScalableTag<double> d;
+  const double* a = series::kScaledErfcSeries[n];
+  const auto largest = hn::Set(d, 1e300);
+  v = hn::IfThenElse(hn::Lt(v, largest), v, largest);
+  w = hn::IfThenElse(hn::Lt(w, largest), w, largest);
+  const auto four = hn::Set(d, 4.0);
+  const auto s = hn::Div(hn::Sub(v, four), hn::Add(v, four));
+  const auto r = hn::Div(hn::Sub(w, four), hn::Add(w, four));
+  const auto s2 = hn::Add(s, s);
+  const auto r2 = hn::Add(r, r);
+  auto b1 = hn::Zero(d), b2 = hn::Zero(d), c1 = hn::Zero(d), c2 = hn::Zero(d);
+  for (int k = series::kScaledErfcTerms - 1; k >= 1; --k) {
+    const auto ak = hn::Set(d, a[k]);
+    const auto b0 = hn::Sub(hn::Add(ak, hn::Mul(s2, b1)), b2);
+    const auto c0 = hn::Sub(hn::Add(ak, hn::Mul(r2, c1)), c2);
+    b2 = b1;
+    b1 = b0;
+    c2 = c1;
+    c1 = c0;
+  }
+  auto x = hn::Sub(hn::Add(hn::Set(d, a[0]), hn::Mul(s, b1)), b2);
+  auto y = hn::Sub(hn::Add(hn::Set(d, a[0]), hn::Mul(r, c1)), c2);
+  const auto shift = hn::Set(d, 0.5 * series::kScaledErfcShift[n]);
+  const auto hv = hn::Add(v, shift);
+  const auto hw = hn::Add(w, shift);
+  const auto half = hn::Set(d, 0.5);
+  for (int m = 0; m <= n; ++m) {
+    x = hn::Div(hn::Mul(x, half), hv);
+    y = hn::Div(hn::Mul(y, half), hw);
+  }
+  jv = x;
+  jw = y;
+}
+
 void ScaledErfcMany(int n, const double* z, double* out, std::size_t count) {
   const hn::ScalableTag<double> d;
   const std::size_t lanes = hn::Lanes(d);
@@ -196,13 +234,16 @@ V first_type_lanes(const Flow& f, V x, double t) {
   const V eg = exp_of(g);
   const V Bm = hn::Div(add(xs, negate(multiply(dd_of(f.u), time))).hi, S);
   const V Bp = hn::Div(hn::Add(x, hn::Set(d, f.U * t)), S);
-  const V plus = hn::Mul(eg, scaled_erfc_lanes(0, Bp));
+  // J_0(B+) and J_0(|B_|): ahead of the front J_0(B_), behind it J_0(-B_).
+  V j_plus, j_minus;
+  scaled_erfc_two(0, Bp, hn::Abs(Bm), j_plus, j_minus);
+  const V plus = hn::Mul(eg, j_plus);
   const auto half = hn::Set(d, 0.5);
   const auto ahead = hn::Ge(Bm, zero);
   // Ahead of the front.
   V rest_ahead = zero;
   if (!hn::AllFalse(d, ahead)) {
-    rest_ahead = hn::Mul(half, hn::Add(hn::Mul(eg, scaled_erfc_lanes(0, Bm)), plus));
+    rest_ahead = hn::Mul(half, hn::Add(hn::Mul(eg, j_minus), plus));
   }
   if (hn::AllTrue(d, ahead)) return rest_ahead;
   // Behind it: the steady state apart.
@@ -223,7 +264,7 @@ V first_type_lanes(const Flow& f, V x, double t) {
   }
   const auto fast_behind = hn::AndNot(slow, behind);
   if (!hn::AllFalse(d, fast_behind)) {
-    const V other = hn::Mul(half, hn::Sub(plus, hn::Mul(eg, scaled_erfc_lanes(0, hn::Neg(Bm)))));
+    const V other = hn::Mul(half, hn::Sub(plus, hn::Mul(eg, j_minus)));
     rest_behind = hn::IfThenElse(fast_behind, other, rest_behind);
   }
   return hn::IfThenElse(ahead, hn::Add(zero, rest_ahead), hn::Add(steady, rest_behind));
