@@ -104,10 +104,12 @@ Split first_type(const Flow& f, double x, double t, double steady_below) {
     // erfc(B) = 2 - erfc(-B): the steady state apart.
     s.steady = steady_exp(f, x);
     const double z0 = x / a.S;
-    if (2.0 * z0 <= 1.0 + magnitude(a.Bm)) {
+    if (steady_below > 0.0 && 2.0 * z0 <= 1.0 + magnitude(a.Bm)) {
       // Near the boundary against the spread (slow flow, long times):
       // J_0(B+) - J_0(-B_) cancels; it is -2 times the integral of J_1 over
-      // [-B_, B+], an interval of length 2 x/S.
+      // [-B_, B+], an interval of length 2 x/S. Only a pulse's difference of
+      // two such corrections needs their digits: beside the steady state a
+      // correction's absolute error is at most 2 eps of F.
       double mean = 0.0;
       for (int i = 0; i < kUnitGaussPoints; ++i) {
         mean += kUnitGaussWeight[i] * J_any(1, -a.Bm + (2.0 * z0) * kUnitGaussNode[i]);

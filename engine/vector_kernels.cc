@@ -219,7 +219,8 @@ V exp_of(Pair<V> e) {
 }
 
 // The continuous first-type injection at t > 0 (concentration.cc's
-// first_type with the steady state apart only behind the front).
+// first_type with the steady state apart only behind the front, as for a
+// single value of F).
 template <class V>
 V first_type_lanes(const Flow& f, V x, double t) {
   const hn::ScalableTag<double> d;
@@ -248,25 +249,7 @@ V first_type_lanes(const Flow& f, V x, double t) {
   if (hn::AllTrue(d, ahead)) return rest_ahead;
   // Behind it: the steady state apart.
   const V steady = exp_of(negate(multiply(dd_of(f.steady_rate), x)));
-  const V z0 = hn::Div(x, S);
-  const auto slow = hn::Le(hn::Mul(hn::Set(d, 2.0), z0), hn::Add(hn::Set(d, 1.0), hn::Abs(Bm)));
-  const auto behind = hn::Not(ahead);
-  V rest_behind = zero;
-  const auto slow_behind = hn::And(behind, slow);
-  if (!hn::AllFalse(d, slow_behind)) {
-    V mean = zero;
-    const V width = hn::Mul(hn::Set(d, 2.0), z0);
-    for (int i = 0; i < kUnitGaussPoints; ++i) {
-      const V arg = hn::Add(hn::Neg(Bm), hn::Mul(width, hn::Set(d, kUnitGaussNode[i])));
-      mean = hn::Add(mean, hn::Mul(hn::Set(d, kUnitGaussWeight[i]), scaled_erfc_lanes(1, arg)));
-    }
-    rest_behind = hn::Mul(hn::Set(d, -2.0), hn::Mul(eg, hn::Mul(z0, mean)));
-  }
-  const auto fast_behind = hn::AndNot(slow, behind);
-  if (!hn::AllFalse(d, fast_behind)) {
-    const V other = hn::Mul(half, hn::Sub(plus, hn::Mul(eg, j_minus)));
-    rest_behind = hn::IfThenElse(fast_behind, other, rest_behind);
-  }
+  const V rest_behind = hn::Mul(half, hn::Sub(plus, hn::Mul(eg, j_minus)));
   return hn::IfThenElse(ahead, hn::Add(zero, rest_ahead), hn::Add(steady, rest_behind));
 }
 
