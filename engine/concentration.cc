@@ -252,10 +252,12 @@ double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble ti
 
 // A pulse of at most 3/4 of the time: C = int over [t - T0, t] of dF/dt by
 // Gauss-Legendre on as many equal pieces as the instantaneous response
-// needs (at most kMostPieces; 16 points on a piece are then exact to far
-// below a unit in the last place). log dF/dt changes at the rate
+// needs (at most kMostPieces). log dF/dt changes at the rate
 // g' = delta b0 / t - DK, with a curvature of about 2 (x/S)^2 / t^2, and
-// the powers of t in front change at a rate of about 2 / t.
+// the powers of t in front change at a rate of about 2 / t; a piece takes
+// at most 3 units of that rate: at a front no more than 3 widths of its
+// Gaussian, where 16 points are still exact to a unit in the last place
+// (at 6 widths they would leave 1e-13).
 // 0 where the difference F(t) - F(t - T0) is to be taken instead.
 constexpr int kMostPieces = 64;
 
@@ -264,7 +266,7 @@ int pulse_pieces(const Flow& f, double x, double t, double T0) {
   const AtTime a = at_time(f, x, {t - T0, 0.0});
   const double rate = magnitude(a.delta * a.b0 / (t - T0) - f.DK) +
                       (1.5 * (x / a.S) + 2.0) / (t - T0);
-  const double pieces = std::ceil(T0 * rate * 0.5);
+  const double pieces = std::ceil(T0 * rate * (1.0 / 3.0));
   if (!(pieces <= kMostPieces)) return 0;
   return pieces < 1.0 ? 1 : static_cast<int>(pieces);
 }
