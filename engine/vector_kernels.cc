@@ -86,7 +86,7 @@ V scaled_erfc_lanes(int n, V v) {
   const auto s2 = hn::Add(s, s);
   auto b1 = hn::Zero(d);
   auto b2 = hn::Zero(d);
-  for (int k = series::kScaledErfcTerms - 1; k >= 1; --k) {
+  for (int k = series::kScaledErfcTermsOf[n] - 1; k >= 1; --k) {
     const auto b0 = hn::Sub(hn::Add(hn::Set(d, a[k]), hn::Mul(s2, b1)), b2);
     b2 = b1;
     b1 = b0;
@@ -112,7 +112,7 @@ void scaled_erfc_two(int n, V v, V w, V& jv, V& jw) {
   const auto s2 = hn::Add(s, s);
   const auto r2 = hn::Add(r, r);
   auto b1 = hn::Zero(d), b2 = hn::Zero(d), c1 = hn::Zero(d), c2 = hn::Zero(d);
-  for (int k = series::kScaledErfcTerms - 1; k >= 1; --k) {
+  for (int k = series::kScaledErfcTermsOf[n] - 1; k >= 1; --k) {
     const auto ak = hn::Set(d, a[k]);
     const auto b0 = hn::Sub(hn::Add(ak, hn::Mul(s2, b1)), b2);
     const auto c0 = hn::Sub(hn::Add(ak, hn::Mul(r2, c1)), c2);
