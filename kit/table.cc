@@ -1,8 +1,14 @@
 #include "kit/table.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <charconv>
 #include <memory>
+#include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 #include "kit/cli.h"
@@ -29,6 +35,18 @@ constexpr std::size_t kMaxInFlight = std::size_t{1} << 19;
 constexpr std::size_t kChunk = 65536;
 constexpr int kTextDigits = 6;
 
+// A number as the text layout shows it (number_text's rounded), in place.
+struct Cell {
+  char text[32];
+  std::size_t size;
+  explicit Cell(double value) {
+    const auto r = std::to_chars(text, text + sizeof text, value, std::chars_format::general,
+                                 kTextDigits);
+    size = static_cast<std::size_t>(r.ptr - text);
+  }
+  std::string_view view() const { return {text, size}; }
+};
+
 Json optional_number(const std::optional<double>& value) {
   return value ? Json(*value) : Json(nullptr);
 }
@@ -36,6 +54,54 @@ Json optional_number(const std::optional<double>& value) {
 std::string with_unit(const char* name, const std::string& unit) {
   return unit.empty() ? name : std::string(name) + " [" + unit + "]";
 }
+
+// An unnamed file for the first pass's C/C0 (8 bytes a point), gone when
+// closed or when the process ends however it ends.
+class ScratchFile {
+ public:
+  explicit ScratchFile(const std::string& directory) {
+    if (directory.empty()) return;
+    fd_ = open(directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ >= 0) return;
+    // A file system without unnamed files: a name, removed at once.
+    std::string name = directory + "/.soltran-kit-scratch-XXXXXX";
+    fd_ = mkostemp(name.data(), O_CLOEXEC);
+    if (fd_ >= 0) unlink(name.c_str());
+  }
+  ~ScratchFile() { drop(); }
+  ScratchFile(const ScratchFile&) = delete;
+  ScratchFile& operator=(const ScratchFile&) = delete;
+
+  bool usable() const { return fd_ >= 0; }
+  void drop() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
+  bool put(const double* values, std::size_t n, std::size_t first) const {
+    return transfer(const_cast<double*>(values), n, first, true);
+  }
+  bool get(double* values, std::size_t n, std::size_t first) const {
+    return transfer(values, n, first, false);
+  }
+
+ private:
+  bool transfer(double* values, std::size_t n, std::size_t first, bool out) const {
+    char* p = reinterpret_cast<char*>(values);
+    std::size_t left = n * sizeof(double);
+    off_t at = static_cast<off_t>(first * sizeof(double));
+    while (left > 0) {
+      const ssize_t k = out ? pwrite(fd_, p, left, at) : pread(fd_, p, left, at);
+      if (k < 0 && errno == EINTR) continue;
+      if (k <= 0) return false;
+      p += k;
+      at += k;
+      left -= static_cast<std::size_t>(k);
+    }
+    return true;
+  }
+
+  int fd_ = -1;
+};
 
 // A block of points, evaluated and formatted by one worker.
 struct Slot {
@@ -71,8 +137,8 @@ class ChunkedText {
 class TableJob {
  public:
   TableJob(const Case& c, const Derived& d, TableLayout layout, const ByteSink& sink,
-           unsigned threads, std::size_t block_points)
-      : c_(c), d_(d), layout_(layout), sink_(sink) {
+           unsigned threads, std::size_t block_points, const std::string& scratch_directory)
+      : c_(c), d_(d), layout_(layout), sink_(sink), scratch_directory_(scratch_directory) {
     const std::size_t points = c.x.size() * c.t.size();
     threads_ = threads == 0 ? available_threads() : threads;
     if (points < kSerialGridLimit) threads_ = 1;
@@ -95,6 +161,7 @@ class TableJob {
     const int passes = layout_ == TableLayout::kJson || layout_ == TableLayout::kText ? 2 : 1;
     if (plan.blocks() == 0) {
       // No point: the table's frame alone.
+      set_column_widths();
       if (!prologue()) return TableOutcome::kWriteFailed;
       if (layout_ == TableLayout::kJson && !sink_("],\"c\":[]}\n")) {
         return TableOutcome::kWriteFailed;
@@ -103,6 +170,9 @@ class TableJob {
     }
     Progress progress(plan.blocks() * static_cast<std::size_t>(passes));
     progress_ = &progress;
+    ScratchFile scratch(passes == 2 ? scratch_directory_ : std::string());
+    scratch_ = &scratch;
+    first_point_.assign(plan.blocks(), 0);
     for (pass_ = 0; pass_ < passes; ++pass_) {
       if (pass_ == 1 && layout_ == TableLayout::kJson && !sink_("],\"c\":[")) {
         return TableOutcome::kWriteFailed;
@@ -117,7 +187,14 @@ class TableJob {
  private:
   bool measuring() const { return layout_ == TableLayout::kText && pass_ == 0; }
 
+  // The text layout's columns: as wide as their widest cell (the first
+  // pass) and their header. Set before a pass's blocks are formatted.
+  void set_column_widths() {
+    for (int k = 0; k < 4; ++k) column_width_[k] = std::max(width_[k], header_width(k));
+  }
+
   TableOutcome run_pass(const BlockPlan& plan, PointOrder order, std::string& error) {
+    set_column_widths();
     bool write_failed = false;
     bool faulted = false;
     Region fault_block;
@@ -126,7 +203,7 @@ class TableJob {
     const auto prepare = [&](std::size_t k, std::size_t s) {
       Slot& slot = slot_[s];
       slot.region = plan.block(k);
-      evaluate(slot, order);
+      if (pass_ == 0 || !read_back(slot, first_point_[k])) evaluate(slot, order);
       if (measuring()) {
         measure(slot);
       } else {
@@ -136,6 +213,15 @@ class TableJob {
     };
     const auto consume = [&](std::size_t k, std::size_t s) {
       Slot& slot = slot_[s];
+      if (pass_ == 0 && scratch_->usable()) {
+        // Blocks come in order: each one's values follow the last's.
+        first_point_[k] = k == 0 ? 0 : first_point_[k - 1] + slot_size_before_;
+        slot_size_before_ = slot.region.size();
+        if (slot.fault == slot.region.size() &&
+            !scratch_->put(slot.c_rel.data(), slot.region.size(), first_point_[k])) {
+          scratch_->drop();  // the second pass evaluates again
+        }
+      }
       if (measuring()) {
         for (int col = 0; col < 4; ++col) width_[col] = std::max(width_[col], slot.width[col]);
       } else {
@@ -165,6 +251,21 @@ class TableJob {
     if (!faulted) return TableOutcome::kWritten;
     error = first_fault(fault_block, fault_point, fault_status, order);
     return TableOutcome::kNotRepresentable;
+  }
+
+  // The first pass's C/C0 of the block from the scratch file, and C from
+  // it as evaluate_region forms it; every point was representable then.
+  bool read_back(Slot& slot, std::size_t first) const {
+    if (!scratch_->usable()) return false;
+    const std::size_t n = slot.region.size();
+    slot.c_rel.resize(n);
+    slot.c.resize(n);
+    slot.status.assign(n, Status::kOk);
+    if (!scratch_->get(slot.c_rel.data(), n, first)) return false;
+    for (std::size_t p = 0; p < n; ++p) slot.c[p] = slot.c_rel[p] * c_.c0;
+    slot.fault = n;
+    slot.fault_at = n;
+    return true;
   }
 
   // The values of the slot's block, and its first failing point in `order`.
@@ -257,7 +358,8 @@ class TableJob {
         const std::string headers[4] = {with_unit("x", c_.length_unit),
                                         with_unit("t", c_.time_unit), "C/C0",
                                         with_unit("C", c_.conc_unit)};
-        text_row(s, headers);
+        const std::string_view cells[4] = {headers[0], headers[1], headers[2], headers[3]};
+        text_row(s, cells);
         break;
       }
     }
@@ -295,10 +397,10 @@ class TableJob {
   }
 
   // One row of the text layout, each cell right-aligned in its column.
-  void text_row(std::string& out, const std::string* cells) const {
+  void text_row(std::string& out, const std::string_view* cells) const {
     for (int k = 0; k < 4; ++k) {
       if (k > 0) out += "  ";
-      const std::size_t w = std::max(width_[k], header_width(k));
+      const std::size_t w = column_width_[k];
       if (cells[k].size() < w) out.append(w - cells[k].size(), ' ');
       out += cells[k];
     }
@@ -323,14 +425,14 @@ class TableJob {
     const Region& r = slot.region;
     std::fill(std::begin(slot.width), std::end(slot.width), 0);
     for (std::size_t j = r.x_begin; j < r.x_end; ++j) {
-      slot.width[0] = std::max(slot.width[0], rounded(c_.x[j], kTextDigits).size());
+      slot.width[0] = std::max(slot.width[0], Cell(c_.x[j]).size);
     }
     for (std::size_t i = r.t_begin; i < r.t_end; ++i) {
-      slot.width[1] = std::max(slot.width[1], rounded(c_.t[i], kTextDigits).size());
+      slot.width[1] = std::max(slot.width[1], Cell(c_.t[i]).size);
     }
     for (std::size_t p = 0; p < slot.fault; ++p) {
-      slot.width[2] = std::max(slot.width[2], rounded(slot.c_rel[p], kTextDigits).size());
-      slot.width[3] = std::max(slot.width[3], rounded(slot.c[p], kTextDigits).size());
+      slot.width[2] = std::max(slot.width[2], Cell(slot.c_rel[p]).size);
+      slot.width[3] = std::max(slot.width[3], Cell(slot.c[p]).size);
     }
   }
 
@@ -390,15 +492,18 @@ class TableJob {
         break;
       }
       case TableLayout::kText: {
-        std::string cells[4];
+        // The block's x cells once, for all its rows.
+        std::vector<Cell> x_cells;
+        x_cells.reserve(w);
+        for (std::size_t j = r.x_begin; j < r.x_end; ++j) x_cells.emplace_back(c_.x[j]);
         for (std::size_t i = r.t_begin; i < r.t_end; ++i) {
-          cells[1] = rounded(c_.t[i], kTextDigits);
+          const Cell t_cell(c_.t[i]);
           for (std::size_t j = r.x_begin; j < r.x_end; ++j, ++p) {
             if (p == slot.fault) return;
             if (j == 0 && i > 0 && nx > 1) out += '\n';
-            cells[0] = rounded(c_.x[j], kTextDigits);
-            cells[2] = rounded(slot.c_rel[p], kTextDigits);
-            cells[3] = rounded(slot.c[p], kTextDigits);
+            const Cell c_rel(slot.c_rel[p]), conc(slot.c[p]);
+            const std::string_view cells[4] = {x_cells[j - r.x_begin].view(), t_cell.view(),
+                                               c_rel.view(), conc.view()};
             text_row(out, cells);
           }
         }
@@ -411,6 +516,10 @@ class TableJob {
   const Derived& d_;
   const TableLayout layout_;
   const ByteSink& sink_;
+  const std::string scratch_directory_;
+  ScratchFile* scratch_ = nullptr;
+  std::vector<std::size_t> first_point_;  // of each block in the scratch file
+  std::size_t slot_size_before_ = 0;
   unsigned threads_ = 1;
   std::size_t slots_ = 2;
   std::size_t budget_ = kMaxBlock;
@@ -418,7 +527,8 @@ class TableJob {
   int pass_ = 0;
   std::size_t done_ = 0;
   Progress* progress_ = nullptr;
-  std::size_t width_[4] = {0, 0, 0, 0};
+  std::size_t width_[4] = {0, 0, 0, 0};         // of the cells, from the first pass
+  std::size_t column_width_[4] = {0, 0, 0, 0};  // and of the headers
 };
 
 struct TableSettings {
@@ -441,10 +551,17 @@ void run_table(const TableSettings& settings) {
   } else if (settings.wide) {
     layout = TableLayout::kWideCsv;
   }
-  StreamedOutput output(settings.case_options.output());
+  const std::string& path = settings.case_options.output();
+  StreamedOutput output(path);
   const ByteSink sink = [&output](std::string_view bytes) { return output.write(bytes); };
+  // The scratch values of a second pass beside the file being written, or
+  // where temporary files go.
+  const char* tmpdir = std::getenv("TMPDIR");
+  const std::string scratch = path.empty() || path == "-"
+                                  ? (tmpdir && *tmpdir ? tmpdir : "/tmp")
+                                  : plot::directory_of(path);
   std::string error;
-  switch (write_table(checked.c, checked.derived, layout, sink, error)) {
+  switch (write_table(checked.c, checked.derived, layout, sink, error, 0, 0, scratch)) {
     case TableOutcome::kWritten:
       if (!output.finish()) throw Error(output.status(), output.message());
       return;
@@ -460,8 +577,8 @@ void run_table(const TableSettings& settings) {
 
 TableOutcome write_table(const Case& c, const Derived& derived, TableLayout layout,
                          const ByteSink& sink, std::string& error, unsigned threads,
-                         std::size_t block_points) {
-  TableJob job(c, derived, layout, sink, threads, block_points);
+                         std::size_t block_points, const std::string& scratch_directory) {
+  TableJob job(c, derived, layout, sink, threads, block_points, scratch_directory);
   return job.run(error);
 }
 

@@ -40,9 +40,16 @@ using ByteSink = std::function<bool(std::string_view)>;
 // given the table up to the first such point in the table's own order
 // (nothing for the text layout, whose column widths need every value).
 // kWriteFailed: the sink refused, nothing more is written.
+//
+// The JSON and text layouts go over the grid twice (C/C0 before C; the
+// text's widths before its rows): with a `scratch_directory` the values of
+// the first pass are kept there, in an unnamed file that vanishes with the
+// process, for the second to read back; without one, or when that file
+// cannot be had or written, the second pass evaluates again (the same bits).
 TableOutcome write_table(const Case& c, const Derived& derived, TableLayout layout,
                          const ByteSink& sink, std::string& error, unsigned threads = 0,
-                         std::size_t block_points = 0);
+                         std::size_t block_points = 0,
+                         const std::string& scratch_directory = "");
 
 }  // namespace kit
 

@@ -192,7 +192,8 @@ struct Streamed {
   std::string out, error;
 };
 
-Streamed stream(const Case& c, TableLayout layout, unsigned threads, std::size_t block_points) {
+Streamed stream(const Case& c, TableLayout layout, unsigned threads, std::size_t block_points,
+                const std::string& scratch = "") {
   Derived d;
   Streamed s;
   EXPECT_TRUE(derive(c, d, s.error)) << s.error;
@@ -200,7 +201,7 @@ Streamed stream(const Case& c, TableLayout layout, unsigned threads, std::size_t
     s.out += bytes;
     return true;
   };
-  s.outcome = write_table(c, d, layout, sink, s.error, threads, block_points);
+  s.outcome = write_table(c, d, layout, sink, s.error, threads, block_points, scratch);
   return s;
 }
 
@@ -223,7 +224,9 @@ Case pulse_case() {
 // Block sizes: one point, pieces of a line, a line and more, one block.
 constexpr std::size_t kBlockSizes[] = {1, 7, 53, 97, 250, 0, 1000000};
 
-TEST(StreamedTable, EveryBlockingGivesTheBytesOfThePointsOneByOne) {
+class StreamedTable : public testing_support::ScratchDirTest {};
+
+TEST_F(StreamedTable, EveryBlockingGivesTheBytesOfThePointsOneByOne) {
   const Case c = pulse_case();
   ASSERT_GE(c.x.size() * c.t.size(), kSerialGridLimit);
   const Expected e = expected_of(c);
@@ -246,10 +249,15 @@ TEST(StreamedTable, EveryBlockingGivesTheBytesOfThePointsOneByOne) {
       SCOPED_TRACE(::testing::Message() << threads << " threads, blocks of " << block);
       EXPECT_EQ(stream(c, TableLayout::kCsv, threads, block).out, e.csv);
       EXPECT_EQ(stream(c, TableLayout::kWideCsv, threads, block).out, e.wide);
-      EXPECT_EQ(stream(c, TableLayout::kJson, threads, block).out, json);
-      EXPECT_EQ(stream(c, TableLayout::kText, threads, block).out, text);
+      // The second pass evaluated again, or read back from a scratch file
+      // (none when the directory cannot take one).
+      for (const std::string& scratch : {std::string(), dir_, at("no/such/dir")}) {
+        EXPECT_EQ(stream(c, TableLayout::kJson, threads, block, scratch).out, json);
+        EXPECT_EQ(stream(c, TableLayout::kText, threads, block, scratch).out, text);
+      }
     }
   }
+  EXPECT_EQ(directory_entries(dir_), std::vector<std::string>{});
 }
 
 // Growth: C overflows at large x and late t, so the first failure in the
@@ -266,7 +274,7 @@ Case growth_case() {
   return c;
 }
 
-TEST(StreamedTable, AFailingPointEndsEachLayoutThere) {
+TEST_F(StreamedTable, AFailingPointEndsEachLayoutThere) {
   const Case c = growth_case();
   const Expected e = expected_of(c);
   ASSERT_NE(e.first_error, "");
@@ -284,7 +292,7 @@ TEST(StreamedTable, AFailingPointEndsEachLayoutThere) {
       EXPECT_EQ(s.outcome, TableOutcome::kNotRepresentable);
       EXPECT_EQ(s.error, e.first_error);
       EXPECT_EQ(s.out, e.wide);
-      s = stream(c, TableLayout::kJson, threads, block);
+      s = stream(c, TableLayout::kJson, threads, block, dir_);
       EXPECT_EQ(s.outcome, TableOutcome::kNotRepresentable);
       EXPECT_EQ(s.error, e.first_error);
       EXPECT_EQ(s.out.find("\"c\":"), std::string::npos);
@@ -296,7 +304,7 @@ TEST(StreamedTable, AFailingPointEndsEachLayoutThere) {
   }
 }
 
-TEST(StreamedTable, ARefusingSinkGetsNothingMore) {
+TEST_F(StreamedTable, ARefusingSinkGetsNothingMore) {
   const Case c = pulse_case();
   Derived d;
   std::string error;
@@ -305,7 +313,7 @@ TEST(StreamedTable, ARefusingSinkGetsNothingMore) {
        {TableLayout::kCsv, TableLayout::kWideCsv, TableLayout::kJson, TableLayout::kText}) {
     int calls = 0;
     const ByteSink sink = [&calls](std::string_view) { return ++calls < 3; };
-    EXPECT_EQ(write_table(c, d, layout, sink, error, 3, 50), TableOutcome::kWriteFailed);
+    EXPECT_EQ(write_table(c, d, layout, sink, error, 3, 50, dir_), TableOutcome::kWriteFailed);
     EXPECT_EQ(calls, 3);
   }
 }
