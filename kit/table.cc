@@ -30,7 +30,7 @@ using solutions::Status;
 // blocks: a block's text is at most about 100 bytes a point, so the
 // buffers stay within a few tens of megabytes however many cores there are.
 constexpr std::size_t kMaxBlock = 32768;
-constexpr std::size_t kMaxInFlight = std::size_t{1} << 19;
+constexpr std::size_t kMaxInFlight = std::size_t{1} << 18;
 // Bytes a prologue (a long header, the JSON lists) gathers before a write.
 constexpr std::size_t kChunk = 65536;
 constexpr int kTextDigits = 6;
