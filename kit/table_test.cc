@@ -517,7 +517,7 @@ TEST_F(KitProgram, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
         args);
     EXPECT_EQ(limited.status, 0) << format << limited.err;
     EXPECT_EQ(limited.err, "");
-    EXPECT_EQ(limited.out, free_run.out) << format;
+    EXPECT_TRUE(limited.out == free_run.out) << format;  // 10 000 rows: not printed
   }
 }
 
