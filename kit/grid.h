@@ -27,7 +27,8 @@ struct Grid {
 };
 
 // Every point of the case, on every core; the values do not depend on the
-// number of threads (0: one per core). False when a value is not
+// number of threads (0: one per processor this process may use; threads the
+// system refuses to start leave their share to the others). False when a value is not
 // representable as a double, with `error` naming the first such point in
 // output order; `grid` is then unspecified.
 bool evaluate_case(const Case& c, const Derived& derived, Grid& grid, std::string& error,

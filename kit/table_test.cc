@@ -424,6 +424,18 @@ TEST_F(KitProgram, AValueNotRepresentableEndsWithStatus1AndNoOutput) {
   EXPECT_EQ(directory_entries(dir_), std::vector<std::string>{});
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // The program with a limit set, or its output changed, just before it starts.
 ChildResult kit_with(const std::function<void()>& before_exec,
                      const std::vector<std::string>& args) {
@@ -501,6 +513,7 @@ TEST_F(KitProgram, AFailureOnTheWayLeavesNoFile) {
 // Under an address-space limit smaller than a thread's stack no thread
 // starts: the calling one does all the work, with the same bytes.
 TEST_F(KitProgram, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
+  if (kSanitized) GTEST_SKIP() << "the address sanitizer cannot start under such a limit";
   const std::vector<std::string> table = {"table", "--boundary", "third", "--velocity", "0.5",
                                           "--dispersion", "2.5", "--pulse", "30", "--x",
                                           "0:50:100", "--t", "1:100:100"};
