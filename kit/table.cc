@@ -137,8 +137,10 @@ class ChunkedText {
 class TableJob {
  public:
   TableJob(const Case& c, const Derived& d, TableLayout layout, const ByteSink& sink,
-           unsigned threads, std::size_t block_points, const std::string& scratch_directory)
-      : c_(c), d_(d), layout_(layout), sink_(sink), scratch_directory_(scratch_directory) {
+           unsigned threads, std::size_t block_points, const std::string& scratch_directory,
+           bool cut_short)
+      : c_(c), d_(d), layout_(layout), sink_(sink), scratch_directory_(scratch_directory),
+        cut_short_(cut_short) {
     const std::size_t points = c.x.size() * c.t.size();
     threads_ = threads == 0 ? available_threads() : threads;
     if (points < kSerialGridLimit) threads_ = 1;
@@ -224,7 +226,7 @@ class TableJob {
       }
       if (measuring()) {
         for (int col = 0; col < 4; ++col) width_[col] = std::max(width_[col], slot.width[col]);
-      } else {
+      } else if (cut_short_ || slot.fault == slot.region.size()) {
         // The text layout's header waits for the widths of its first pass.
         if (k == 0 && (pass_ == 0 || layout_ == TableLayout::kText) && !prologue()) {
           write_failed = true;
@@ -517,6 +519,7 @@ class TableJob {
   const TableLayout layout_;
   const ByteSink& sink_;
   const std::string scratch_directory_;
+  const bool cut_short_;
   ScratchFile* scratch_ = nullptr;
   std::vector<std::size_t> first_point_;  // of each block in the scratch file
   std::size_t slot_size_before_ = 0;
@@ -557,11 +560,12 @@ void run_table(const TableSettings& settings) {
   // The scratch values of a second pass beside the file being written, or
   // where temporary files go.
   const char* tmpdir = std::getenv("TMPDIR");
-  const std::string scratch = path.empty() || path == "-"
-                                  ? (tmpdir && *tmpdir ? tmpdir : "/tmp")
-                                  : plot::directory_of(path);
+  const bool to_stdout = path.empty() || path == "-";
+  const std::string scratch =
+      to_stdout ? (tmpdir && *tmpdir ? tmpdir : "/tmp") : plot::directory_of(path);
   std::string error;
-  switch (write_table(checked.c, checked.derived, layout, sink, error, 0, 0, scratch)) {
+  switch (write_table(checked.c, checked.derived, layout, sink, error, 0, 0, scratch,
+                      to_stdout)) {
     case TableOutcome::kWritten:
       if (!output.finish()) throw Error(output.status(), output.message());
       return;
@@ -577,8 +581,9 @@ void run_table(const TableSettings& settings) {
 
 TableOutcome write_table(const Case& c, const Derived& derived, TableLayout layout,
                          const ByteSink& sink, std::string& error, unsigned threads,
-                         std::size_t block_points, const std::string& scratch_directory) {
-  TableJob job(c, derived, layout, sink, threads, block_points, scratch_directory);
+                         std::size_t block_points, const std::string& scratch_directory,
+                         bool cut_short) {
+  TableJob job(c, derived, layout, sink, threads, block_points, scratch_directory, cut_short);
   return job.run(error);
 }
 

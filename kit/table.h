@@ -38,7 +38,10 @@ using ByteSink = std::function<bool(std::string_view)>;
 // value is not representable as a double; `error` names the first such
 // point in times-outer order (as evaluate_case), and the sink has been
 // given the table up to the first such point in the table's own order
-// (nothing for the text layout, whose column widths need every value).
+// (nothing for the text layout, whose column widths need every value);
+// without `cut_short` (a file that is removed on failure) the sink gets
+// only the blocks before the one holding that point, so that a table
+// failing in its first block touches no file at all.
 // kWriteFailed: the sink refused, nothing more is written.
 //
 // The JSON and text layouts go over the grid twice (C/C0 before C; the
@@ -49,7 +52,8 @@ using ByteSink = std::function<bool(std::string_view)>;
 TableOutcome write_table(const Case& c, const Derived& derived, TableLayout layout,
                          const ByteSink& sink, std::string& error, unsigned threads = 0,
                          std::size_t block_points = 0,
-                         const std::string& scratch_directory = "");
+                         const std::string& scratch_directory = "",
+                         bool cut_short = true);
 
 }  // namespace kit
 

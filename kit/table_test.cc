@@ -300,6 +300,25 @@ TEST_F(StreamedTable, AFailingPointEndsEachLayoutThere) {
       EXPECT_EQ(s.outcome, TableOutcome::kNotRepresentable);
       EXPECT_EQ(s.error, e.first_error);
       EXPECT_EQ(s.out, "");  // its widths need every value first
+      // Not cut short: whole blocks before the failing one, nothing at all
+      // when it is the first.
+      Derived d;
+      ASSERT_TRUE(derive(c, d, s.error));
+      s.out.clear();
+      const ByteSink sink = [&s](std::string_view bytes) {
+        s.out += bytes;
+        return true;
+      };
+      EXPECT_EQ(write_table(c, d, TableLayout::kCsv, sink, s.error, threads, block, "", false),
+                TableOutcome::kNotRepresentable);
+      EXPECT_EQ(s.error, e.first_error);
+      EXPECT_EQ(e.csv.rfind(s.out, 0), 0u);
+      if (block == 1) {
+        EXPECT_EQ(s.out, e.csv);
+      }
+      if (block >= c.x.size() * c.t.size()) {
+        EXPECT_EQ(s.out, "");
+      }
     }
   }
 }
@@ -488,6 +507,13 @@ TEST_F(KitProgram, AFailureOnTheWayLeavesNoFile) {
     EXPECT_EQ(directory_entries(dir_), std::vector<std::string>{"out.csv"});
     EXPECT_EQ(read_file(at("out.csv")), "old\n");
   }
+  // A table that fails in its first block touches no file: the value is the
+  // error even where no file could be written.
+  r = kit({"table", "--boundary", "first", "--c0", "1e308", "--velocity", "1", "--dispersion",
+           "1", "--decay", "-0.2", "--x", "0,5,10", "--t", "100", "-o", at("no/such/out.csv")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "soltran-kit: error: the value at x = 5, t = 100 is not representable as a "
+                   "double (floating-point error: overflow)\n");
   // A write that fails on the way: the file-size limit, a full device.
   const std::vector<std::string> big = {"table", "--boundary", "third", "--velocity", "1",
                                         "--dispersion", "1", "--x", "0:10:1000", "--t",
