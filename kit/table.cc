@@ -17,6 +17,7 @@
 #include "kit/json_text.h"
 #include "kit/number_text.h"
 #include "kit/ordered_blocks.h"
+#include "kit/output.h"
 #include "kit/progress.h"
 #include "kit/streamed_output.h"
 #include "kit/workers.h"
