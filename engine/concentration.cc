@@ -17,7 +17,8 @@ constexpr double kOneOverSqrtPi = 0x1.20dd750429b6dp-1;
 
 double J(int n, double z) { return scaled_erfc(n, z); }
 
-// n J_n(z) + m J_(n+1)(z)-style sums take both from one pass.
+// Sums of J_n(z) and J_(n+1)(z) take both from one pass (the bits of two
+// calls).
 struct Pair {
   double low, high;
 };
@@ -31,6 +32,14 @@ double magnitude(double v) { return v < 0.0 ? -v : v; }
 // J_n at an argument of either sign, for the small negative ones of slow
 // flow: J_n(-z) = (-1)^n J_n(z) + exp(z^2) P_n(z), from erfc(-z) = 2 - erfc(z)
 // and the recurrence; for z >= 0 neither term cancels the other.
+double J_any(int n, double z);
+
+// J_n and J_(n+1) at an argument of either sign.
+Pair J_any_pair(int n, double z) {
+  if (z >= 0.0) return J_pair(n, z);
+  return {J_any(n, z), J_any(n + 1, z)};
+}
+
 double J_any(int n, double z) {
   if (z >= 0.0) return J(n, z);
   const double y = -z;
@@ -171,7 +180,8 @@ double small_flow_bracket(double delta, double c) {
   double Q = 0.0;
   for (int i = 0; i < kUnitGaussPoints; ++i) {
     const double b = delta + c * kUnitGaussNode[i];
-    Q += kUnitGaussWeight[i] * (24.0 * J_any(3, b) + (8.0 * delta) * J_any(2, b));
+    const Pair j = J_any_pair(2, b);
+    Q += kUnitGaussWeight[i] * (24.0 * j.high + (8.0 * delta) * j.low);
   }
   return c * Q;
 }
@@ -184,9 +194,11 @@ Split third_type(const Flow& f, double x, double t) {
   const double c = (2.0 * f.VX) * t / a.S;
   const double db = f.diff * t / a.S;  // (U - VX) t / S
   const double low = a.delta < a.Bm ? a.delta : a.Bm;
-  if (low >= -1.0 && c <= 1.0 + magnitude(a.delta) && magnitude(db) <= 1.0 + magnitude(low)) {
+  if (low >= -1.0 && 4.0 * c <= 1.0 + magnitude(a.delta) &&
+      magnitude(db) <= 1.0 + magnitude(low)) {
     // Slow flow (VX t and U t small against S): the bracket J_0(B_) - D
-    // vanishes with VX and U. With p = VX t/S, w = p + db tau and
+    // vanishes with VX and U. (Where 2 VX t/S is above a quarter of
+    // 1 + |delta| the direct form loses at most about two bits.) With p = VX t/S, w = p + db tau and
     // G(w) = 4 J_2(x/S + w) + 2 delta J_1(x/S + w) (so that D is the mean
     // of G over [p, p + db]), it is Q(delta, 2 p) plus
     //   db * mean over tau of [2 J_1(x/S - w) + (1 - tau) (-G'(w))],
@@ -202,7 +214,8 @@ Split third_type(const Flow& f, double x, double t) {
       for (int i = 0; i < kUnitGaussPoints; ++i) {
         const double tau = kUnitGaussNode[i];
         const double w = p + db * tau;
-        const double slope = 24.0 * J_any(3, z0 + w) + (8.0 * a.delta) * J_any(2, z0 + w);
+        const Pair j = J_any_pair(2, z0 + w);
+        const double slope = 24.0 * j.high + (8.0 * a.delta) * j.low;
         sum += kUnitGaussWeight[i] * (2.0 * J_any(1, z0 - w) + (1.0 - tau) * slope);
       }
     }

@@ -36,7 +36,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // Multiplications and additions apart, never fused: the scalar code's bits.
 template <class V>
-V exp_lanes(V x) {
+HWY_INLINE V exp_lanes(V x) {
   const hn::ScalableTag<double> d;
   const hn::RebindToSigned<decltype(d)> di;
   const auto kd = hn::Sub(hn::Add(hn::Mul(x, hn::Set(d, 0x1.71547652b82fep+0)),
@@ -51,16 +51,21 @@ V exp_lanes(V x) {
                       0x1.5555555555555p-3,  0.5};
   for (const double ci : c) p = hn::Add(hn::Mul(p, r), hn::Set(d, ci));
   const auto e = hn::Add(hn::Set(d, 1.0), hn::Add(r, hn::Mul(hn::Mul(r, r), p)));
-  // k and its halves as in the scalar code (k / 2 truncates toward 0); the
-  // out-of-range lanes are replaced below, with k clamped so that no lane
-  // converts a value beyond the integers.
+  // k and its halves as in the scalar code (k / 2 truncates toward 0), kept
+  // in doubles: an integer n with |n| < 2^51 plus 1.5 * 2^52 holds n in the
+  // low bits of the sum, and a left shift by 52 keeps only the 12 lowest,
+  // which are those of n + 1023 after an integer addition: the exponent
+  // field of 2^n. The out-of-range lanes are replaced below, with k clamped
+  // so that no lane leaves the normal exponents.
   const auto kc = hn::Min(hn::Max(kd, hn::Set(d, -1100.0)), hn::Set(d, 1100.0));
-  const auto k = hn::ConvertTo(di, kc);
-  const auto half = hn::ShiftRight<1>(hn::Sub(k, hn::ShiftRight<63>(k)));
-  const auto rest = hn::Sub(k, half);
+  const auto halfd = hn::Trunc(hn::Mul(kc, hn::Set(d, 0.5)));
+  const auto restd = hn::Sub(kc, halfd);
+  const auto shift = hn::Set(d, 0x1.8p52);
   const auto bias = hn::Set(di, 1023);
-  const auto p1 = hn::BitCast(d, hn::ShiftLeft<52>(hn::Add(half, bias)));
-  const auto p2 = hn::BitCast(d, hn::ShiftLeft<52>(hn::Add(rest, bias)));
+  const auto p1 = hn::BitCast(
+      d, hn::ShiftLeft<52>(hn::Add(hn::BitCast(di, hn::Add(halfd, shift)), bias)));
+  const auto p2 = hn::BitCast(
+      d, hn::ShiftLeft<52>(hn::Add(hn::BitCast(di, hn::Add(restd, shift)), bias)));
   auto y = hn::Mul(hn::Mul(e, p1), p2);
   y = hn::IfThenElse(hn::Lt(x, hn::Set(d, -0x1.74910d52d3052p+9)), hn::Zero(d), y);
   y = hn::IfThenElse(hn::Gt(x, hn::Set(d, 0x1.62e42fefa39efp+9)), hn::Inf(d), y);
@@ -76,7 +81,7 @@ void ExpMany(const double* in, double* out, std::size_t count) {
 }
 
 template <class V>
-V scaled_erfc_lanes(int n, V v) {
+HWY_INLINE V scaled_erfc_lanes(int n, V v) {
   const hn::ScalableTag<double> d;
   const double* a = series::kScaledErfcSeries[n];
   const auto largest = hn::Set(d, 1e300);
@@ -100,7 +105,7 @@ V scaled_erfc_lanes(int n, V v) {
 // J_n at two vectors of arguments, the two Clenshaw chains interleaved
 // (each lane's operations as in scaled_erfc_lanes).
 template <class V>
-void scaled_erfc_two(int n, V v, V w, V& jv, V& jw) {
+HWY_INLINE void scaled_erfc_two(int n, V v, V w, V& jv, V& jw) {
   const hn::ScalableTag<double> d;
   const double* a = series::kScaledErfcSeries[n];
   const auto largest = hn::Set(d, 1e300);
@@ -152,20 +157,20 @@ struct Pair {
 };
 
 template <class V>
-Pair<V> fast_two_sum(V a, V b) {
+HWY_INLINE Pair<V> fast_two_sum(V a, V b) {
   const V s = hn::Add(a, b);
   return {s, hn::Sub(b, hn::Sub(s, a))};
 }
 
 template <class V>
-Pair<V> two_sum(V a, V b) {
+HWY_INLINE Pair<V> two_sum(V a, V b) {
   const V s = hn::Add(a, b);
   const V bb = hn::Sub(s, a);
   return {s, hn::Add(hn::Sub(a, hn::Sub(s, bb)), hn::Sub(b, bb))};
 }
 
 template <class V>
-Pair<V> split(V a) {
+HWY_INLINE Pair<V> split(V a) {
   const hn::ScalableTag<double> d;
   const V c = hn::Mul(hn::Set(d, 134217729.0), a);
   const V hi = hn::Sub(c, hn::Sub(c, a));
@@ -173,7 +178,7 @@ Pair<V> split(V a) {
 }
 
 template <class V>
-Pair<V> two_product(V a, V b) {
+HWY_INLINE Pair<V> two_product(V a, V b) {
   const V p = hn::Mul(a, b);
   const Pair<V> x = split(a);
   const Pair<V> y = split(b);
@@ -183,37 +188,37 @@ Pair<V> two_product(V a, V b) {
 }
 
 template <class V>
-Pair<V> add(Pair<V> a, Pair<V> b) {
+HWY_INLINE Pair<V> add(Pair<V> a, Pair<V> b) {
   const Pair<V> s = two_sum(a.hi, b.hi);
   return fast_two_sum(s.hi, hn::Add(s.lo, hn::Add(a.lo, b.lo)));
 }
 
 template <class V>
-Pair<V> negate(Pair<V> a) {
+HWY_INLINE Pair<V> negate(Pair<V> a) {
   return {hn::Neg(a.hi), hn::Neg(a.lo)};
 }
 
 template <class V>
-Pair<V> multiply(Pair<V> a, V b) {
+HWY_INLINE Pair<V> multiply(Pair<V> a, V b) {
   const Pair<V> p = two_product(a.hi, b);
   return fast_two_sum(p.hi, hn::Add(p.lo, hn::Mul(a.lo, b)));
 }
 
 template <class V>
-Pair<V> multiply(Pair<V> a, Pair<V> b) {
+HWY_INLINE Pair<V> multiply(Pair<V> a, Pair<V> b) {
   const Pair<V> p = two_product(a.hi, b.hi);
   return fast_two_sum(p.hi, hn::Add(p.lo, hn::Add(hn::Mul(a.hi, b.lo), hn::Mul(a.lo, b.hi))));
 }
 
 template <class V>
-Pair<V> divide(Pair<V> a, Pair<V> b) {
+HWY_INLINE Pair<V> divide(Pair<V> a, Pair<V> b) {
   const V q1 = hn::Div(a.hi, b.hi);
   const Pair<V> r = add(a, negate(multiply(b, q1)));
   return fast_two_sum(q1, hn::Div(r.hi, b.hi));
 }
 
 template <class V>
-V exp_of(Pair<V> e) {
+HWY_INLINE V exp_of(Pair<V> e) {
   const V v = exp_lanes(e.hi);
   return hn::Add(v, hn::Mul(v, e.lo));
 }
@@ -222,7 +227,7 @@ V exp_of(Pair<V> e) {
 // first_type with the steady state apart only behind the front, as for a
 // single value of F).
 template <class V>
-V first_type_lanes(const Flow& f, V x, double t) {
+HWY_INLINE V first_type_lanes(const Flow& f, V x, double t) {
   const hn::ScalableTag<double> d;
   const auto zero = hn::Zero(d);
   const Pair<V> time{hn::Set(d, t), zero};
