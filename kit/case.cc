@@ -1,7 +1,9 @@
 #include "kit/case.h"
 
 #include <cmath>
+#include <limits>
 
+#include "engine/flow.h"
 #include "kit/number_text.h"
 
 namespace kit {
@@ -44,7 +46,21 @@ const char* decay_phase_name(DecayPhase phase) {
   return phase == DecayPhase::kDissolved ? "dissolved" : "both";
 }
 
+const char* arithmetic_name(Arithmetic arithmetic) {
+  return arithmetic == Arithmetic::kEngine ? "engine" : "calculator";
+}
+
+bool calculator_arithmetic_available() {
+  return std::numeric_limits<long double>::digits == 64 &&
+         std::numeric_limits<long double>::max_exponent == 16384;
+}
+
 bool derive(const Case& c, Derived& derived, std::string& error) {
+  if (c.arithmetic == Arithmetic::kCalculator && !calculator_arithmetic_available()) {
+    error = "--arithmetic calculator needs the x87 80-bit long double of x86-64, which this "
+            "build does not have; use --arithmetic engine";
+    return false;
+  }
   if (!c.boundary) {
     error = c.boundary_problem.empty() ? "--boundary is required (first or third)"
                                        : c.boundary_problem;
@@ -90,6 +106,9 @@ bool derive(const Case& c, Derived& derived, std::string& error) {
   double D = 0.0;
   if (c.dispersion) {
     D = *c.dispersion;
+  } else if (c.arithmetic == Arithmetic::kEngine) {
+    // One rounding, the same on every platform.
+    D = std::fma(*c.dispersivity, std::fabs(V), c.diffusion ? *c.diffusion : 0.0);
   } else {
     const long double DM = c.diffusion ? *c.diffusion : 0.0;
     D = static_cast<double>(static_cast<long double>(*c.dispersivity) * std::fabs(V) + DM);
@@ -100,8 +119,9 @@ bool derive(const Case& c, Derived& derived, std::string& error) {
                                shortest(D) + ", which must be > 0";
     return false;
   }
-  const double mu = c.decay_phase == DecayPhase::kDissolved
-                        ? c.decay
+  const double mu = c.decay_phase == DecayPhase::kDissolved ? c.decay
+                    : c.arithmetic == Arithmetic::kEngine
+                        ? c.decay * R
                         : static_cast<double>(static_cast<long double>(c.decay) * R);
   if (!std::isfinite(mu)) {
     error = "--decay times --retardation is not a finite number";
@@ -137,6 +157,23 @@ bool derive(const Case& c, Derived& derived, std::string& error) {
   derived.D = D;
   derived.mu = mu;
   derived.parameters = p;
+  derived.arithmetic = c.arithmetic;
+  derived.model.boundary = *c.boundary == solutions::Boundary::kFirstType
+                               ? engine::Boundary::kFirstType
+                               : engine::Boundary::kThirdType;
+  derived.model.velocity = V;
+  derived.model.dispersion = D;
+  derived.model.retardation = R;
+  derived.model.decay = mu;
+  derived.model.pulse = c.pulse ? *c.pulse : 0.0;
+  engine::Flow flow;
+  if (c.arithmetic == Arithmetic::kEngine && !engine::valid_model(derived.model, flow)) {
+    // The engine forms VX^2 + 4 DX DK in doubles: at the edge of growth, or
+    // beyond the doubles' range, it may refuse what passed above.
+    error = "--velocity, the dispersion and --decay give VX^2 + 4 DX DK outside the doubles' "
+            "range above 0, which the closed form needs";
+    return false;
+  }
   return true;
 }
 

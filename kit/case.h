@@ -11,9 +11,23 @@
 #include <string>
 #include <vector>
 
+#include "engine/concentration.h"
 #include "solutions/evaluate.h"
 
 namespace kit {
+
+// How C/C0 is computed: the portable double-precision engine, or the
+// calculator's own routines (extended precision, x86-64 only) for its bits.
+enum class Arithmetic { kEngine, kCalculator };
+
+// What a case takes unless told otherwise. The calculator's routines for
+// now: the engine still refuses some values they give (very large and very
+// small times, a third-type boundary with negative velocity and no decay).
+constexpr Arithmetic kDefaultArithmetic = Arithmetic::kCalculator;
+
+// True where the calculator's routines have their arithmetic: long double
+// is the x87 80-bit format.
+bool calculator_arithmetic_available();
 
 enum class DecayPhase {
   kDissolved,  // mu = L
@@ -43,6 +57,7 @@ struct Case {
   // a given length or time unit sets them aside.
   std::string velocity_unit, dispersion_unit, decay_unit;
   std::vector<std::string> title;  // a deck's title lines, trailing blanks removed
+  Arithmetic arithmetic = kDefaultArithmetic;
 };
 
 // What the solution routines get, and the quantities it came from.
@@ -51,6 +66,8 @@ struct Derived {
   double D;   // dispersion
   double mu;  // decay rate of the equation: L, or L R
   solutions::Parameters parameters;  // VX = V/R, DX = D/R, DK = mu/R
+  Arithmetic arithmetic = kDefaultArithmetic;
+  engine::Model model;  // the same case as the engine takes it
 };
 
 // Checks the case and derives its parameters; false with `error` naming the
@@ -59,6 +76,7 @@ bool derive(const Case& c, Derived& derived, std::string& error);
 
 const char* boundary_name(solutions::Boundary boundary);  // "first" or "third"
 const char* decay_phase_name(DecayPhase phase);           // "dissolved" or "both"
+const char* arithmetic_name(Arithmetic arithmetic);       // "engine" or "calculator"
 
 }  // namespace kit
 

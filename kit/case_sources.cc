@@ -30,7 +30,7 @@ namespace kit {
 const char* const kCaseOptionNames[] = {
     "boundary",    "c0",    "velocity", "dispersion", "dispersivity", "diffusion",
     "retardation", "decay", "decay-phase", "pulse",   "x",            "t",
-    "length-unit", "time-unit", "conc-unit"};
+    "length-unit", "time-unit", "conc-unit", "arithmetic"};
 const int kCaseOptionCount = static_cast<int>(std::size(kCaseOptionNames));
 
 namespace {
@@ -328,6 +328,17 @@ bool set_case_option(Case& c, std::string_view name, std::string_view text, std:
       c.decay_phase = DecayPhase::kBoth;
     } else {
       error = option + " must be dissolved or both, not " + quote(text);
+      return false;
+    }
+    return true;
+  }
+  if (name == "arithmetic") {
+    if (text == "engine") {
+      c.arithmetic = Arithmetic::kEngine;
+    } else if (text == "calculator") {
+      c.arithmetic = Arithmetic::kCalculator;
+    } else {
+      error = option + " must be engine or calculator, not " + quote(text);
       return false;
     }
     return true;

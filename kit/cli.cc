@@ -38,8 +38,11 @@ constexpr OptionHelp kHelp[] = {
     {"length-unit", "LABEL", "length unit label"},
     {"time-unit", "LABEL", "time unit label"},
     {"conc-unit", "LABEL", "concentration unit label"},
+    {"arithmetic", "engine|calculator",
+     "engine: portable double precision (default); calculator: the calculator's "
+     "extended-precision routines and their bits (x86-64 only)"},
 };
-static_assert(std::size(kHelp) == 15);
+static_assert(std::size(kHelp) == 16);
 
 // The whole message, a NUL byte of the input in it written out, not ending
 // the line there.

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <map>
 
+#include "kit/engine_points.h"
+
 namespace kit {
 
 using solutions::Status;
 
 PointModel::PointModel(const std::vector<double>& x, const std::vector<double>& t)
-    : size_(x.size()) {
+    : size_(x.size()), x_(x), t_(t) {
   std::map<double, std::size_t> group_of;
   for (std::size_t i = 0; i < x.size(); ++i) {
     const auto [it, added] = group_of.emplace(x[i], groups_.size());
@@ -53,6 +55,20 @@ bool PointModel::relative(const Case& c, const Derived& d, std::vector<double>& 
   c_rel.assign(size_, 0.0);
   failed = size_;
   status = Status::kOk;
+  if (d.arithmetic == Arithmetic::kEngine) {
+    // The engine takes scattered points as they are.
+    out_status_.resize(size_);
+    engine_points(d, x_.data(), t_.data(), size_, c_rel.data(), out_status_.data());
+    for (std::size_t i = 0; i < size_; ++i) {
+      if (out_status_[i] == Status::kOk) continue;
+      c_rel[i] = 0.0;
+      if (failed == size_) {
+        failed = i;
+        status = out_status_[i];
+      }
+    }
+    return failed == size_;
+  }
   for (const Group& g : groups_) {
     continuous(d, g, 0.0, false, first_, first_status_);
     const bool pulse = c.pulse.has_value();

@@ -2,7 +2,8 @@
 // at each (x, t): the pulse superposition and the t <= 0 limits included.
 // A fit evaluates the same points hundreds of times, so the points are
 // grouped once by x-coordinate and each group is one call of the library's
-// grid (one environment switch for a whole breakthrough curve).
+// grid (one environment switch for a whole breakthrough curve); the engine
+// takes the points as they are.
 #ifndef KIT_FIT_MODEL_H_
 #define KIT_FIT_MODEL_H_
 
@@ -39,7 +40,8 @@ class PointModel {
                   std::vector<double>& value, std::vector<solutions::Status>& fault);
 
   std::size_t size_;
-  std::vector<Group> groups_;
+  std::vector<double> x_, t_;  // the points, for the engine
+  std::vector<Group> groups_;  // for the calculator's routines
   // Scratch, kept between calls.
   std::vector<double> times_, out_, first_, second_;
   std::vector<std::size_t> where_;

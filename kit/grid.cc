@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cmath>
 
+#include "kit/engine_points.h"
 #include "kit/number_text.h"
 #include "kit/progress.h"
 #include "kit/workers.h"
@@ -39,6 +40,10 @@ void continuous(const Derived& d, double t, const double* x, std::size_t n, doub
 // order the point's operations ran (F(x, t) before F(x, t - T0)).
 void relative_segment(const Case& c, const Derived& d, double t, const double* x, std::size_t n,
                       double* out, Status* status, Scratch& scratch) {
+  if (d.arithmetic == Arithmetic::kEngine) {
+    engine_row(d, x, n, t, out, status);
+    return;
+  }
   continuous(d, t, x, n, out, status);
   if (!c.pulse || !(t > *c.pulse)) return;
   scratch.value.resize(n);
@@ -79,6 +84,10 @@ void continuous_column(const Derived& d, double x, const double* t, std::size_t 
 // C/C0 at one x for n times, as relative_segment gives each point.
 void relative_column(const Case& c, const Derived& d, double x, const double* t, std::size_t n,
                      double* out, Status* status, RegionScratch& s) {
+  if (d.arithmetic == Arithmetic::kEngine) {
+    engine_column(d, x, t, n, out, status);
+    return;
+  }
   continuous_column(d, x, t, n, out, status);
   if (!c.pulse) return;
   const long double T0 = *c.pulse;

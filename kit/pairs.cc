@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "kit/engine_points.h"
 #include "kit/grid.h"
 #include "kit/workers.h"
 
@@ -64,6 +65,10 @@ struct Scratch {
 // operations run (F(x, t) before F(x, t - T0)).
 void relative_points(const Case& c, const Derived& d, const double* x, const double* t,
                      std::size_t n, double* out, Status* status, Scratch& s) {
+  if (d.arithmetic == Arithmetic::kEngine) {
+    engine_points(d, x, t, n, out, status);
+    return;
+  }
   continuous(d, x, t, n, out, status);
   if (!c.pulse) return;
   const long double T0 = *c.pulse;
