@@ -50,16 +50,20 @@ void def_with_case(py::module_& m, const char* name, F f, const char* doc,
       [f](Leading... leading, std::optional<std::string> boundary,
           std::optional<double> velocity, std::optional<double> dispersion,
           std::optional<double> dispersivity, double diffusion, double retardation,
-          double decay, std::string decay_phase, std::optional<double> pulse, double c0) {
-        CaseArguments a{std::move(boundary), velocity, dispersion, dispersivity, diffusion,
-                        retardation, decay, std::move(decay_phase), pulse, c0};
+          double decay, std::string decay_phase, std::optional<double> pulse, double c0,
+          std::string arithmetic) {
+        CaseArguments a{std::move(boundary), velocity,   dispersion,
+                        dispersivity,        diffusion,  retardation,
+                        decay,               std::move(decay_phase),
+                        pulse,               c0,         std::move(arithmetic)};
         return f(leading..., a);
       },
       doc, leading_args..., py::kw_only(), py::arg("boundary"), py::arg("velocity"),
       py::arg("dispersion") = py::none(), py::arg("dispersivity") = py::none(),
       py::arg("diffusion") = 0.0, py::arg("retardation") = 1.0, py::arg("decay") = 0.0,
       py::arg("decay_phase") = "dissolved", py::arg("pulse") = py::none(),
-      py::arg("c0") = 1.0);
+      py::arg("c0") = 1.0,
+      py::arg("arithmetic") = kit::arithmetic_name(kit::kDefaultArithmetic));
 }
 
 }  // namespace soltran_python

@@ -40,6 +40,7 @@ CheckedCase checked_case(const CaseArguments& a, std::span<const double> x,
   };
   word("boundary", a.boundary);
   word("decay-phase", a.decay_phase);
+  word("arithmetic", a.arithmetic);
   c.c0 = a.c0;
   c.velocity = a.velocity;
   c.dispersion = a.dispersion;

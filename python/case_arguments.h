@@ -23,6 +23,7 @@ struct CaseArguments {
   std::string decay_phase = "dissolved";
   std::optional<double> pulse;
   double c0 = 1.0;
+  std::string arithmetic = kit::arithmetic_name(kit::kDefaultArithmetic);
 };
 
 // A kit message with every option named as the Python argument: "--decay-phase"

@@ -157,6 +157,7 @@ py::dict fitted_case_arguments(const kit::Case& c) {
   k["decay_phase"] = kit::decay_phase_name(c.decay_phase);
   k["pulse"] = optional_float(c.pulse);
   k["c0"] = c.c0;
+  k["arithmetic"] = kit::arithmetic_name(c.arithmetic);
   return k;
 }
 

@@ -199,6 +199,10 @@ The case, the same keyword arguments for every function:
                 C(x, t) = F(x, t) - F(x, t - T0) for t > T0; None (default):
                 continuous injection, C = F
   c0            C0 (default 1)
+  arithmetic    "engine": portable double precision, the same bits on every
+                platform; "calculator": the calculator's extended-precision
+                routines and their bits (x86-64 only; elsewhere ValueError).
+                The default is soltran-kit's, "calculator" for now.
 
 Which concentration each closed form is: an effluent record (the outflow
 sampled) is a flux-averaged concentration; a probe in the aquifer or the

@@ -11,6 +11,7 @@ __version__: str
 
 Boundary = Literal["first", "third"]
 DecayPhase = Literal["dissolved", "both"]
+Arithmetic = Literal["engine", "calculator"]
 FitName = Literal["velocity", "dispersion", "dispersivity", "retardation", "decay", "c0", "pulse"]
 _Scalar = float | int | np.floating | np.integer
 _Values = npt.ArrayLike
@@ -28,6 +29,7 @@ class Case(TypedDict, total=False):
     decay_phase: DecayPhase
     pulse: float | None
     c0: float
+    arithmetic: Arithmetic
 
 class Times(TypedDict):
     x: npt.NDArray[np.float64]
@@ -55,6 +57,7 @@ def concentration(
     decay_phase: DecayPhase = "dissolved",
     pulse: float | None = None,
     c0: float = 1.0,
+    arithmetic: Arithmetic = "calculator",
 ) -> np.float64: ...
 @overload
 def concentration(
@@ -71,6 +74,7 @@ def concentration(
     decay_phase: DecayPhase = "dissolved",
     pulse: float | None = None,
     c0: float = 1.0,
+    arithmetic: Arithmetic = "calculator",
 ) -> npt.NDArray[np.float64] | np.float64: ...
 
 def times(
@@ -87,6 +91,7 @@ def times(
     decay_phase: DecayPhase = "dissolved",
     pulse: float | None = None,
     c0: float = 1.0,
+    arithmetic: Arithmetic = "calculator",
 ) -> Times:
     """Rise (and for a pulse fall) times of each level at each x; NaN where there is none."""
 
@@ -103,6 +108,7 @@ def peak(
     decay_phase: DecayPhase = "dissolved",
     pulse: float | None = None,
     c0: float = 1.0,
+    arithmetic: Arithmetic = "calculator",
 ) -> Peaks:
     """A pulse's peak time and C/C0 at each x."""
 
@@ -154,5 +160,6 @@ def fit(
     decay_phase: DecayPhase = "dissolved",
     pulse: float | None = None,
     c0: float = 1.0,
+    arithmetic: Arithmetic = "calculator",
 ) -> FitResult:
     """Transport parameters fitted to observed concentrations, as soltran-kit fit."""

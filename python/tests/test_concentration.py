@@ -38,9 +38,11 @@ SHARED = {
 }
 
 
+@pytest.mark.parametrize("arithmetic", ["engine", "calculator"])
 @pytest.mark.parametrize("name", SHARED)
-def test_equals_the_kit_table_bit_for_bit(name):
+def test_equals_the_kit_table_bit_for_bit(name, arithmetic):
     case, x, t = SHARED[name]
+    case = {**case, "arithmetic": arithmetic}
     kx, kt, c_rel, c = kit_table(case, x, t)
     # The kit's order, times outer and x inner, is C order of x[None, :], t[:, None].
     grid_x, grid_t = np.asarray(x, float)[None, :], np.asarray(t, float)[:, None]
@@ -142,6 +144,7 @@ REFUSED = {
     "a tiny retardation": (dict(TRACER, velocity=1e10, retardation=1e-300), [1.0], [1.0]),
     "a pulse of 0": (dict(TRACER, pulse=0.0), [1.0], [1.0]),
     "a decay phase that does not exist": (dict(TRACER, decay_phase="sorbed"), [1.0], [1.0]),
+    "an arithmetic that does not exist": (dict(TRACER, arithmetic="quad"), [1.0], [1.0]),
     "growth beyond the closed form": (dict(boundary="first", velocity=0.1, dispersion=1.0,
                                            decay=-1.0), [1.0], [1.0]),
     "x below 0": (TRACER, [0.0, 5.0, -1.0], [1.0]),

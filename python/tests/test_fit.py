@@ -143,12 +143,13 @@ def test_equals_the_kit_fit_bit_for_bit(name, tmp_path):
                                           "apart from these data (J^T W J is singular)")
 
 
-def test_the_result_carries_the_fitted_case():
+@pytest.mark.parametrize("arithmetic", ["engine", "calculator"])
+def test_the_result_carries_the_fitted_case(arithmetic):
     x, t, c = tracer_record()
-    got = soltran.fit(x, t, c, fit="velocity,dispersivity", **TRACER)
+    got = soltran.fit(x, t, c, fit="velocity,dispersivity", **TRACER, arithmetic=arithmetic)
     assert got.case == dict(TRACER, velocity=got.estimates["velocity"],
                             dispersivity=got.estimates["dispersivity"], retardation=1.0,
-                            decay=0.0, decay_phase="dissolved")
+                            decay=0.0, decay_phase="dissolved", arithmetic=arithmetic)
     assert got.fitted.tobytes() == soltran.concentration(x, t, **got.case).tobytes()
     np.testing.assert_array_equal(got.residuals, c - got.fitted)
     assert got.converged and got.warnings == [] and got.n == 50 and got.p == 2
