@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "kit/number_text.h"
 #include "kit/progress.h"
+#include "kit/workers.h"
 
 namespace kit {
 namespace {
@@ -18,13 +17,9 @@ using solutions::Status;
 // library's per-call environment switch costs nothing against it, short
 // enough that the cores share a small grid.
 constexpr std::size_t kSegment = 1024;
-// Below this many points threads cost more than they save.
-constexpr std::size_t kSerialLimit = 4096;
+constexpr std::size_t kSerialLimit = kSerialGridLimit;
 
-struct Scratch {
-  std::vector<double> value;
-  std::vector<Status> status;
-};
+using Scratch = RegionScratch;
 
 // The continuous-injection solution F at one time for n x-coordinates.
 void continuous(const Derived& d, double t, const double* x, std::size_t n, double* out,
@@ -47,16 +42,73 @@ void relative_segment(const Case& c, const Derived& d, double t, const double* x
   continuous(d, t, x, n, out, status);
   if (!c.pulse || !(t > *c.pulse)) return;
   scratch.value.resize(n);
-  scratch.status.resize(n);
+  scratch.later_status.resize(n);
   const double t_after = static_cast<double>(static_cast<long double>(t) - *c.pulse);
-  continuous(d, t_after, x, n, scratch.value.data(), scratch.status.data());
+  continuous(d, t_after, x, n, scratch.value.data(), scratch.later_status.data());
   for (std::size_t j = 0; j < n; ++j) {
     if (status[j] != Status::kOk) continue;
-    if (scratch.status[j] != Status::kOk) {
-      status[j] = scratch.status[j];
+    if (scratch.later_status[j] != Status::kOk) {
+      status[j] = scratch.later_status[j];
       continue;
     }
     out[j] = static_cast<double>(static_cast<long double>(out[j]) - scratch.value[j]);
+  }
+}
+
+// F at one x for n times: the runs of positive times through the routines
+// as a column, the others by the convention.
+void continuous_column(const Derived& d, double x, const double* t, std::size_t n, double* out,
+                       Status* status) {
+  const double at_boundary = d.boundary == solutions::Boundary::kFirstType ? 1.0 : 0.0;
+  std::size_t k = 0;
+  while (k < n) {
+    if (!(t[k] > 0.0)) {
+      out[k] = x == 0.0 ? at_boundary : 0.0;
+      status[k] = Status::kOk;
+      ++k;
+      continue;
+    }
+    std::size_t end = k + 1;
+    while (end < n && t[end] > 0.0) ++end;
+    solutions::evaluate_grid(d.boundary, d.parameters, &x, 1, t + k, end - k, out + k,
+                             status + k);
+    k = end;
+  }
+}
+
+// C/C0 at one x for n times, as relative_segment gives each point.
+void relative_column(const Case& c, const Derived& d, double x, const double* t, std::size_t n,
+                     double* out, Status* status, RegionScratch& s) {
+  continuous_column(d, x, t, n, out, status);
+  if (!c.pulse) return;
+  const long double T0 = *c.pulse;
+  s.later_t.clear();
+  s.later_index.clear();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!(t[k] > *c.pulse) || status[k] != Status::kOk) continue;
+    s.later_t.push_back(static_cast<double>(static_cast<long double>(t[k]) - T0));
+    s.later_index.push_back(k);
+  }
+  const std::size_t m = s.later_index.size();
+  s.later_value.resize(m);
+  s.later_status.resize(m);
+  continuous_column(d, x, s.later_t.data(), m, s.later_value.data(), s.later_status.data());
+  for (std::size_t i = 0; i < m; ++i) {
+    const std::size_t k = s.later_index[i];
+    if (s.later_status[i] != Status::kOk) {
+      status[k] = s.later_status[i];
+      continue;
+    }
+    out[k] = static_cast<double>(static_cast<long double>(out[k]) - s.later_value[i]);
+  }
+}
+
+// C = C/C0 * C0 where the point is ok; a C beyond the doubles is an overflow.
+void scale(double c0, std::size_t n, const double* c_rel, double* conc, Status* status) {
+  for (std::size_t k = 0; k < n; ++k) {
+    if (status[k] != Status::kOk) continue;
+    conc[k] = c_rel[k] * c0;
+    if (!std::isfinite(conc[k])) status[k] = Status::kOverflow;
   }
 }
 
@@ -133,19 +185,17 @@ bool evaluate_case(const Case& c, const Derived& derived, Grid& grid, std::strin
   grid.c.assign(grid.nx * grid.nt, 0.0);
   if (grid.c.empty()) return true;
   GridJob job(c, derived, grid);
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = available_threads();
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, job.pieces()));
   if (grid.c.size() < kSerialLimit) threads = 1;
   Fault first{grid.c.size(), Status::kOk};
   {
     Progress progress(job.pieces());
+    // A worker that never started keeps its entry at "no fault".
     std::vector<Fault> faults(threads, first);
-    std::vector<std::thread> workers;
-    for (unsigned k = 1; k < threads; ++k) {
-      workers.emplace_back([&job, &faults, k] { faults[k] = job.work(nullptr); });
-    }
-    faults[0] = job.work(&progress);
-    for (std::thread& w : workers) w.join();
+    run_workers(threads, [&job, &faults, &progress](unsigned k) {
+      faults[k] = job.work(k == 0 ? &progress : nullptr);
+    });
     for (const Fault& f : faults) {
       if (f.index < first.index) first = f;
     }
@@ -155,6 +205,23 @@ bool evaluate_case(const Case& c, const Derived& derived, Grid& grid, std::strin
     return false;
   }
   return true;
+}
+
+void evaluate_region(const Case& c, const Derived& derived, const Region& region, double* c_rel,
+                     double* conc, Status* status, RegionScratch& scratch) {
+  const std::size_t width = region.width();
+  if (width == 1 && region.height() > 1) {
+    // One x at many times: the times as a column, in one call.
+    relative_column(c, derived, c.x[region.x_begin], c.t.data() + region.t_begin,
+                    region.height(), c_rel, status, scratch);
+  } else {
+    for (std::size_t i = region.t_begin; i < region.t_end; ++i) {
+      const std::size_t at = (i - region.t_begin) * width;
+      relative_segment(c, derived, c.t[i], c.x.data() + region.x_begin, width, c_rel + at,
+                       status + at, scratch);
+    }
+  }
+  scale(c.c0, region.size(), c_rel, conc, status);
 }
 
 bool relative_concentration(const Case& c, const Derived& derived, double x, double t,

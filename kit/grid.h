@@ -14,6 +14,10 @@
 
 namespace kit {
 
+// Below this many points a grid is evaluated on one thread: threads cost
+// more than they save.
+constexpr std::size_t kSerialGridLimit = 4096;
+
 struct Grid {
   std::size_t nx = 0;
   std::size_t nt = 0;
@@ -23,11 +27,36 @@ struct Grid {
 };
 
 // Every point of the case, on every core; the values do not depend on the
-// number of threads (0: one per core). False when a value is not
+// number of threads (0: one per processor this process may use; threads the
+// system refuses to start leave their share to the others). False when a value is not
 // representable as a double, with `error` naming the first such point in
 // output order; `grid` is then unspecified.
 bool evaluate_case(const Case& c, const Derived& derived, Grid& grid, std::string& error,
                    unsigned threads = 0);
+
+// A rectangle of a case's grid: the times [t_begin, t_end) by the
+// x-coordinates [x_begin, x_end).
+struct Region {
+  std::size_t t_begin = 0, t_end = 0, x_begin = 0, x_end = 0;
+  std::size_t width() const { return x_end - x_begin; }
+  std::size_t height() const { return t_end - t_begin; }
+  std::size_t size() const { return width() * height(); }
+};
+
+// What evaluate_region keeps between calls on one thread.
+struct RegionScratch {
+  std::vector<double> value, later_t, later_value;
+  std::vector<solutions::Status> later_status;
+  std::vector<std::size_t> later_index;
+};
+
+// The points of `region` on the calling thread, times outer: the point
+// (x[j], t[i]) at (i - t_begin) * width + (j - x_begin) of c_rel, c and
+// status. The values and statuses are those of evaluate_case (a point whose
+// C is not finite has kOverflow); c_rel and c are unspecified where the
+// status is not kOk.
+void evaluate_region(const Case& c, const Derived& derived, const Region& region, double* c_rel,
+                     double* conc, solutions::Status* status, RegionScratch& scratch);
 
 // C/C0 at one point, as evaluate_case gives it there.
 bool relative_concentration(const Case& c, const Derived& derived, double x, double t,

@@ -175,3 +175,54 @@ TEST(Grid, AConcentrationBeyondTheDoublesIsNotRepresentable) {
 
 }  // namespace
 }  // namespace kit
+
+namespace kit {
+namespace {
+
+// A region's values and statuses are those of the whole grid, whether the
+// region is a part of some rows or one x at many times (a column).
+TEST(GridRegion, RowsAndColumnsAgreeWithTheGrid) {
+  Case c;
+  c.boundary = solutions::Boundary::kThirdType;
+  c.c0 = 1e305;
+  c.velocity = 1.0;
+  c.dispersion = 1.0;
+  c.decay = -0.2;  // growth: C overflows at large x and t
+  c.pulse = 7.0;
+  c.x = {0.0, 3.0, 12.0, 35.0, 40.0};
+  for (int i = 0; i < 40; ++i) c.t.push_back(-1.0 + 2.5 * i);
+  Derived d;
+  std::string error;
+  ASSERT_TRUE(derive(c, d, error)) << error;
+  std::size_t failing = 0;
+  const Region regions[] = {{0, 40, 0, 5}, {3, 30, 1, 4}, {0, 40, 3, 4}, {5, 6, 0, 5}};
+  for (const Region& r : regions) {
+    std::vector<double> c_rel(r.size()), conc(r.size());
+    std::vector<solutions::Status> status(r.size());
+    RegionScratch scratch;
+    evaluate_region(c, d, r, c_rel.data(), conc.data(), status.data(), scratch);
+    for (std::size_t i = r.t_begin; i < r.t_end; ++i) {
+      for (std::size_t j = r.x_begin; j < r.x_end; ++j) {
+        const std::size_t k = (i - r.t_begin) * r.width() + (j - r.x_begin);
+        Case one = c;
+        one.x = {c.x[j]};
+        one.t = {c.t[i]};
+        Grid grid;
+        std::string point;
+        const bool ok = evaluate_case(one, d, grid, point);
+        EXPECT_EQ(status[k] == solutions::Status::kOk, ok) << c.x[j] << " " << c.t[i];
+        if (!ok) {
+          ++failing;
+          EXPECT_EQ(point, point_error(c.x[j], c.t[i], status[k]));
+          continue;
+        }
+        EXPECT_EQ(c_rel[k], grid.c_rel[0]) << c.x[j] << " " << c.t[i];
+        EXPECT_EQ(conc[k], grid.c[0]) << c.x[j] << " " << c.t[i];
+      }
+    }
+  }
+  EXPECT_GT(failing, 0u);
+}
+
+}  // namespace
+}  // namespace kit

@@ -5,10 +5,10 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <thread>
 #include <vector>
 
 #include "kit/grid.h"
+#include "kit/workers.h"
 
 namespace kit {
 namespace {
@@ -154,16 +154,12 @@ bool evaluate_pairs(const Case& c, const Derived& derived, std::size_t n,
                     unsigned threads) {
   if (n == 0) return true;
   PairsJob job(c, derived, n, points, c_rel, conc);
-  if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+  if (threads == 0) threads = available_threads();
   threads = static_cast<unsigned>(std::min<std::size_t>(threads, job.pieces()));
   if (n < kSerialLimit) threads = 1;
-  std::vector<Fault> faults(threads);
-  std::vector<std::thread> workers;
-  for (unsigned k = 1; k < threads; ++k) {
-    workers.emplace_back([&job, &faults, k] { faults[k] = job.work(); });
-  }
-  faults[0] = job.work();
-  for (std::thread& w : workers) w.join();
+  // A worker that never started keeps its entry at "no fault".
+  std::vector<Fault> faults(threads, Fault{n, Status::kOk, 0.0, 0.0});
+  run_workers(threads, [&job, &faults](unsigned k) { faults[k] = job.work(); });
   const Fault* first = &faults[0];
   for (const Fault& f : faults) {
     if (f.index < first->index) first = &f;

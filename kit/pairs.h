@@ -20,8 +20,9 @@ namespace kit {
 using PointSource =
     std::function<void(std::size_t first, std::size_t n, double* x, double* t)>;
 
-// Every one of the n points, on every core (0 threads: one per core); the
-// values do not depend on the number of threads. c_rel (may be null) and c
+// Every one of the n points, on every core (0 threads: one per processor
+// this process may use; threads the system refuses to start leave their
+// share to the others); the values do not depend on the number of threads. c_rel (may be null) and c
 // receive n values. The case's own x and t lists are not used. False when a
 // value is not representable, with `error` naming the first such point in
 // the points' order; the outputs are then unspecified.

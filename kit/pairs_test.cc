@@ -1,15 +1,23 @@
 #include "kit/pairs.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <bit>
 #include <cstdint>
+#include <fstream>
 #include <numeric>
 #include <optional>
 #include <random>
+#include <system_error>
+#include <thread>
 
 #include "kit/grid.h"
+#include "testing/child.h"
 
 namespace kit {
 namespace {
@@ -165,6 +173,70 @@ TEST(Pairs, NameTheFirstPointThatIsNotRepresentable) {
   EXPECT_FALSE(evaluate_pairs(large, d, 2, points.source(), c_rel.data(), conc.data(), error));
   EXPECT_EQ(error, "the value at x = 5, t = 100 is not representable as a double "
                    "(floating-point error: overflow)");
+}
+
+}  // namespace
+}  // namespace kit
+
+namespace kit {
+namespace {
+
+// The address space of this process, in bytes (VmSize).
+std::size_t address_space() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("VmSize:", 0) == 0) return std::stoul(line.substr(7)) * 1024;
+  }
+  return 0;
+}
+
+// Under an address-space limit that leaves no room for a thread's stack
+// the pairs and the grid are evaluated on the calling thread alone, with
+// the values of an unlimited run (once such a refusal ended the process).
+TEST(Pairs, ThreadsThatCannotStartLeaveTheWorkToTheCallingThread) {
+  const Case c = base_case(solutions::Boundary::kThirdType);
+  Derived d;
+  std::string error;
+  ASSERT_TRUE(derive(c, d, error)) << error;
+  const Points points{c, order_of(c, Order::kShuffled)};
+  const std::size_t n = points.order.size();
+  ASSERT_GE(n, kSerialGridLimit);
+  std::vector<double> expected(n), got(n, 0.0);
+  ASSERT_TRUE(evaluate_pairs(c, d, n, points.source(), nullptr, expected.data(), error, 4));
+  Grid expected_grid, grid;
+  ASSERT_TRUE(evaluate_case(c, d, expected_grid, error, 4)) << error;
+  const testing_support::ChildResult r = testing_support::run_in_child([&] {
+    const rlim_t limit = address_space() + (rlim_t{4} << 20);
+    const rlimit as{limit, limit};
+    if (setrlimit(RLIMIT_AS, &as) != 0) _exit(10);
+    // Threads that hold the stacks the C library keeps from earlier threads
+    // (those need no new memory), until a start is refused.
+    std::atomic<bool> release{false};
+    std::vector<std::thread> holders;
+    holders.reserve(1000);
+    try {
+      while (holders.size() < 1000) {
+        holders.emplace_back([&release] {
+          while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        });
+      }
+    } catch (const std::system_error&) {
+    }
+    if (holders.size() == 1000) _exit(11);  // the limit kept no thread from starting
+    std::string e;
+    int status = 0;
+    if (!evaluate_pairs(c, d, n, points.source(), nullptr, got.data(), e, 4)) status = 12;
+    if (status == 0 && got != expected) status = 13;
+    if (status == 0 && !evaluate_case(c, d, grid, e, 4)) status = 14;
+    if (status == 0 && (grid.c != expected_grid.c || grid.c_rel != expected_grid.c_rel)) {
+      status = 15;
+    }
+    release = true;
+    for (std::thread& h : holders) h.join();
+    _exit(status);
+  });
+  EXPECT_EQ(r.status, 0) << r.err;
 }
 
 }  // namespace

@@ -3,8 +3,13 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <sstream>
 
@@ -45,25 +50,32 @@ Case small_case() {
   return c;
 }
 
-Grid grid_of(const Case& c) {
+// The whole table as one string.
+std::string table_of(const Case& c, TableLayout layout, unsigned threads = 0,
+                     std::size_t block_points = 0) {
   Derived d;
   std::string error;
   EXPECT_TRUE(derive(c, d, error)) << error;
-  Grid grid;
-  EXPECT_TRUE(evaluate_case(c, d, grid, error)) << error;
-  return grid;
+  std::string out;
+  const ByteSink sink = [&out](std::string_view bytes) {
+    out += bytes;
+    return true;
+  };
+  EXPECT_EQ(write_table(c, d, layout, sink, error, threads, block_points),
+            TableOutcome::kWritten)
+      << error;
+  return out;
 }
 
 TEST(Table, CsvLongAndWide) {
   const Case c = small_case();
-  const Grid grid = grid_of(c);
-  EXPECT_EQ(csv_table(c, grid),
+  EXPECT_EQ(table_of(c, TableLayout::kCsv),
             "x,t,c_rel,c\n"
             "0,0,1,2\n"
             "1e+05,0,0,0\n"
             "0,-1.5,1,2\n"
             "1e+05,-1.5,0,0\n");
-  EXPECT_EQ(wide_csv_table(c, grid),
+  EXPECT_EQ(table_of(c, TableLayout::kWideCsv),
             "x,t=0,t=-1.5\n"
             "0,2,2\n"
             "1e+05,0,0\n");
@@ -72,8 +84,7 @@ TEST(Table, CsvLongAndWide) {
 TEST(Table, TextIsAligned) {
   Case c = small_case();
   c.title = {"A TITLE"};
-  const Grid grid = grid_of(c);
-  EXPECT_EQ(text_table(c, grid),
+  EXPECT_EQ(table_of(c, TableLayout::kText),
             "A TITLE\n"
             "\n"
             " x [m]  t [d]  C/C0  C [mg/L]\n"
@@ -93,18 +104,237 @@ TEST(Table, JsonHoldsTheCaseAndTheGrid) {
   c.decay = 0.25;
   c.decay_phase = DecayPhase::kBoth;
   c.pulse = 100000.0;
-  Derived d;
-  std::string error;
-  ASSERT_TRUE(derive(c, d, error)) << error;
-  Grid grid;
-  ASSERT_TRUE(evaluate_case(c, d, grid, error)) << error;
-  EXPECT_EQ(json_table(c, d, grid),
+  EXPECT_EQ(table_of(c, TableLayout::kJson),
             "{\"case\":{\"boundary\":\"first\",\"c0\":2,\"velocity\":1,\"dispersion\":1,"
             "\"dispersivity\":0.5,\"diffusion\":0.5,\"retardation\":2,\"decay\":0.25,"
             "\"decay-phase\":\"both\",\"pulse\":1e+05,\"length-unit\":\"m\","
             "\"time-unit\":\"d\",\"conc-unit\":\"mg/L\",\"title\":[],"
             "\"derived\":{\"VX\":0.5,\"DX\":0.5,\"DK\":0.25}},"
             "\"x\":[0,1e+05],\"t\":[0,-1.5],\"c_rel\":[[1,0],[1,0]],\"c\":[[2,0],[2,0]]}\n");
+}
+
+// ---- streamed in blocks ----------------------------------------------------
+
+// The shortest text, independently of the kit's helpers.
+std::string text_of(double v) {
+  char buffer[32];
+  return std::string(buffer, std::to_chars(buffer, buffer + sizeof buffer, v).ptr);
+}
+
+// Each point on its own (relative_concentration): its C/C0, and whether C
+// is representable.
+struct Point {
+  double c_rel = 0.0;
+  double c = 0.0;
+  bool ok = false;
+  std::string error;
+};
+
+std::vector<Point> points_of(const Case& c) {
+  Derived d;
+  std::string error;
+  EXPECT_TRUE(derive(c, d, error)) << error;
+  std::vector<Point> points;
+  for (double t : c.t) {
+    for (double x : c.x) {
+      Point p;
+      p.ok = relative_concentration(c, d, x, t, p.c_rel, p.error);
+      if (p.ok) {
+        p.c = p.c_rel * c.c0;
+        if (!std::isfinite(p.c)) {
+          p.ok = false;
+          p.error = point_error(x, t, solutions::Status::kOverflow);
+        }
+      }
+      points.push_back(p);
+    }
+  }
+  return points;
+}
+
+// The long and the wide CSV up to the first failing point in each one's
+// order, from the points one by one; `first_error` the first failure in
+// times-outer order.
+struct Expected {
+  std::string csv, wide, first_error;
+};
+
+Expected expected_of(const Case& c) {
+  const std::vector<Point> p = points_of(c);
+  const std::size_t nx = c.x.size(), nt = c.t.size();
+  Expected e;
+  e.csv = "x,t,c_rel,c\n";
+  for (std::size_t k = 0; k < p.size(); ++k) {
+    if (!p[k].ok) {
+      e.first_error = p[k].error;
+      break;
+    }
+    e.csv += text_of(c.x[k % nx]) + "," + text_of(c.t[k / nx]) + "," + text_of(p[k].c_rel) +
+             "," + text_of(p[k].c) + "\n";
+  }
+  e.wide = "x";
+  for (double t : c.t) e.wide += ",t=" + text_of(t);
+  e.wide += "\n";
+  for (std::size_t j = 0; j < nx; ++j) {
+    for (std::size_t i = 0; i < nt; ++i) {
+      const Point& q = p[i * nx + j];
+      if (!q.ok) return e;
+      if (i == 0) e.wide += text_of(c.x[j]);
+      e.wide += "," + text_of(q.c);
+    }
+    e.wide += "\n";
+  }
+  return e;
+}
+
+struct Streamed {
+  TableOutcome outcome;
+  std::string out, error;
+};
+
+Streamed stream(const Case& c, TableLayout layout, unsigned threads, std::size_t block_points,
+                const std::string& scratch = "") {
+  Derived d;
+  Streamed s;
+  EXPECT_TRUE(derive(c, d, s.error)) << s.error;
+  const ByteSink sink = [&s](std::string_view bytes) {
+    s.out += bytes;
+    return true;
+  };
+  s.outcome = write_table(c, d, layout, sink, s.error, threads, block_points, scratch);
+  return s;
+}
+
+// More than kSerialGridLimit points, so that several threads take part: a
+// pulse, times before the start and after the pulse's end, x = 0.
+Case pulse_case() {
+  Case c;
+  c.boundary = solutions::Boundary::kThirdType;
+  c.c0 = 80.0;
+  c.velocity = 0.5;
+  c.dispersion = 1.3;
+  c.decay = 1e-3;
+  c.pulse = 12.5;
+  c.title = {"PULSE"};
+  for (int j = 0; j < 97; ++j) c.x.push_back(0.6 * j);
+  for (int i = 0; i < 53; ++i) c.t.push_back(-2.0 + 1.5 * i);
+  return c;
+}
+
+// Block sizes: one point, pieces of a line, a line and more, one block.
+constexpr std::size_t kBlockSizes[] = {1, 7, 53, 97, 250, 0, 1000000};
+
+class StreamedTable : public testing_support::ScratchDirTest {};
+
+TEST_F(StreamedTable, EveryBlockingGivesTheBytesOfThePointsOneByOne) {
+  const Case c = pulse_case();
+  ASSERT_GE(c.x.size() * c.t.size(), kSerialGridLimit);
+  const Expected e = expected_of(c);
+  ASSERT_EQ(e.first_error, "");
+  const std::string json = stream(c, TableLayout::kJson, 1, 1000000).out;
+  const std::string text = stream(c, TableLayout::kText, 1, 1000000).out;
+  // The JSON holds the same values.
+  const nlohmann::json j = nlohmann::json::parse(json);
+  const std::vector<Point> points = points_of(c);
+  ASSERT_EQ(j.at("c").size(), c.t.size());
+  for (std::size_t i = 0; i < c.t.size(); ++i) {
+    for (std::size_t k = 0; k < c.x.size(); ++k) {
+      EXPECT_EQ(j.at("c_rel")[i][k].get<double>(), points[i * c.x.size() + k].c_rel);
+      EXPECT_EQ(j.at("c")[i][k].get<double>(), points[i * c.x.size() + k].c);
+    }
+  }
+  EXPECT_EQ(text.substr(0, 7), "PULSE\n\n");
+  for (const unsigned threads : {1u, 3u}) {
+    for (const std::size_t block : kBlockSizes) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, blocks of " << block);
+      EXPECT_EQ(stream(c, TableLayout::kCsv, threads, block).out, e.csv);
+      EXPECT_EQ(stream(c, TableLayout::kWideCsv, threads, block).out, e.wide);
+      // The second pass evaluated again, or read back from a scratch file
+      // (none when the directory cannot take one).
+      for (const std::string& scratch : {std::string(), dir_, at("no/such/dir")}) {
+        EXPECT_EQ(stream(c, TableLayout::kJson, threads, block, scratch).out, json);
+        EXPECT_EQ(stream(c, TableLayout::kText, threads, block, scratch).out, text);
+      }
+    }
+  }
+  EXPECT_EQ(directory_entries(dir_), std::vector<std::string>{});
+}
+
+// Growth: C overflows at large x and late t, so the first failure in the
+// x-outer order of the wide table is not the first in times-outer order.
+Case growth_case() {
+  Case c;
+  c.boundary = solutions::Boundary::kFirstType;
+  c.c0 = 1e305;
+  c.velocity = 1.0;
+  c.dispersion = 1.0;
+  c.decay = -0.2;
+  for (int j = 0; j < 71; ++j) c.x.push_back(40.0 * j / 70);
+  for (int i = 0; i < 61; ++i) c.t.push_back(1.0 + 99.0 * i / 60);
+  return c;
+}
+
+TEST_F(StreamedTable, AFailingPointEndsEachLayoutThere) {
+  const Case c = growth_case();
+  const Expected e = expected_of(c);
+  ASSERT_NE(e.first_error, "");
+  // The wide table stops at an x row before the times-outer first failure.
+  const std::string first_x = e.first_error.substr(e.first_error.find("x = ") + 4);
+  ASSERT_EQ(e.wide.find("\n" + first_x.substr(0, first_x.find(',')) + ","), std::string::npos);
+  for (const unsigned threads : {1u, 3u}) {
+    for (const std::size_t block : kBlockSizes) {
+      SCOPED_TRACE(::testing::Message() << threads << " threads, blocks of " << block);
+      Streamed s = stream(c, TableLayout::kCsv, threads, block);
+      EXPECT_EQ(s.outcome, TableOutcome::kNotRepresentable);
+      EXPECT_EQ(s.error, e.first_error);
+      EXPECT_EQ(s.out, e.csv);
+      s = stream(c, TableLayout::kWideCsv, threads, block);
+      EXPECT_EQ(s.outcome, TableOutcome::kNotRepresentable);
+      EXPECT_EQ(s.error, e.first_error);
+      EXPECT_EQ(s.out, e.wide);
+      s = stream(c, TableLayout::kJson, threads, block, dir_);
+      EXPECT_EQ(s.outcome, TableOutcome::kNotRepresentable);
+      EXPECT_EQ(s.error, e.first_error);
+      EXPECT_EQ(s.out.find("\"c\":"), std::string::npos);
+      s = stream(c, TableLayout::kText, threads, block);
+      EXPECT_EQ(s.outcome, TableOutcome::kNotRepresentable);
+      EXPECT_EQ(s.error, e.first_error);
+      EXPECT_EQ(s.out, "");  // its widths need every value first
+      // Not cut short: whole blocks before the failing one, nothing at all
+      // when it is the first.
+      Derived d;
+      ASSERT_TRUE(derive(c, d, s.error));
+      s.out.clear();
+      const ByteSink sink = [&s](std::string_view bytes) {
+        s.out += bytes;
+        return true;
+      };
+      EXPECT_EQ(write_table(c, d, TableLayout::kCsv, sink, s.error, threads, block, "", false),
+                TableOutcome::kNotRepresentable);
+      EXPECT_EQ(s.error, e.first_error);
+      EXPECT_EQ(e.csv.rfind(s.out, 0), 0u);
+      if (block == 1) {
+        EXPECT_EQ(s.out, e.csv);
+      }
+      if (block >= c.x.size() * c.t.size()) {
+        EXPECT_EQ(s.out, "");
+      }
+    }
+  }
+}
+
+TEST_F(StreamedTable, ARefusingSinkGetsNothingMore) {
+  const Case c = pulse_case();
+  Derived d;
+  std::string error;
+  ASSERT_TRUE(derive(c, d, error)) << error;
+  for (const TableLayout layout :
+       {TableLayout::kCsv, TableLayout::kWideCsv, TableLayout::kJson, TableLayout::kText}) {
+    int calls = 0;
+    const ByteSink sink = [&calls](std::string_view) { return ++calls < 3; };
+    EXPECT_EQ(write_table(c, d, layout, sink, error, 3, 50, dir_), TableOutcome::kWriteFailed);
+    EXPECT_EQ(calls, 3);
+  }
 }
 
 // ---- the real program ----------------------------------------------------
@@ -211,6 +441,123 @@ TEST_F(KitProgram, AValueNotRepresentableEndsWithStatus1AndNoOutput) {
                    "double (floating-point error: overflow)\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(directory_entries(dir_), std::vector<std::string>{});
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The program with a limit set, or its output changed, just before it starts.
+ChildResult kit_with(const std::function<void()>& before_exec,
+                     const std::vector<std::string>& args) {
+  return testing_support::run_program(KIT_PROGRAM_PATH, args, "", "", before_exec);
+}
+
+void set_limit(int resource, rlim_t value) {
+  const rlimit limit{value, value};
+  if (setrlimit(resource, &limit) != 0) _exit(99);
+}
+
+const std::vector<std::string> kGrowthTable = {
+    "table", "--boundary", "first", "--c0", "1e305", "--velocity", "1", "--dispersion", "1",
+    "--decay", "-0.2", "--x", "0:40:7000", "--t", "1:100:7"};
+const char kGrowthError[] =
+    "soltran-kit: error: the value at x = 33.23331904557794, t = 50.5 is not representable as "
+    "a double (floating-point error: overflow)\n";
+
+TEST_F(KitProgram, AFailureOnTheWayLeavesNoFile) {
+  // To standard output: the table up to the point, then the error.
+  ChildResult r = kit(kGrowthTable);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, kGrowthError);
+  // Every row before the point: those of the first three times in full, and
+  // at t = 50.5 those whose x is below the point's.
+  std::istringstream lines(r.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "x,t,c_rel,c");
+  std::map<std::string, int> rows_at;
+  int below = 0;
+  while (std::getline(lines, line)) {
+    const std::string x = line.substr(0, line.find(','));
+    const std::string t = line.substr(x.size() + 1, line.find(',', x.size() + 1) - x.size() - 1);
+    ++rows_at[t];
+    if (t == "1" && number(x) < 33.23331904557794) ++below;
+  }
+  EXPECT_EQ(r.out.back(), '\n');
+  EXPECT_EQ(rows_at, (std::map<std::string, int>{
+                         {"1", 7000}, {"17.5", 7000}, {"34", 7000}, {"50.5", below}}));
+  // With -o: no file, an old one as it was.
+  write_file(at("out.csv"), "old\n");
+  for (const char* format : {"csv", "json", "text"}) {
+    std::vector<std::string> args = kGrowthTable;
+    args.insert(args.end(), {"--format", format, "-o", at("out.csv")});
+    r = kit(args);
+    EXPECT_EQ(r.status, 1) << format;
+    EXPECT_EQ(r.err, kGrowthError);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(directory_entries(dir_), std::vector<std::string>{"out.csv"});
+    EXPECT_EQ(read_file(at("out.csv")), "old\n");
+  }
+  // A table that fails in its first block touches no file: the value is the
+  // error even where no file could be written.
+  r = kit({"table", "--boundary", "first", "--c0", "1e308", "--velocity", "1", "--dispersion",
+           "1", "--decay", "-0.2", "--x", "0,5,10", "--t", "100", "-o", at("no/such/out.csv")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "soltran-kit: error: the value at x = 5, t = 100 is not representable as a "
+                   "double (floating-point error: overflow)\n");
+  // A write that fails on the way: the file-size limit, a full device.
+  const std::vector<std::string> big = {"table", "--boundary", "third", "--velocity", "1",
+                                        "--dispersion", "1", "--x", "0:10:1000", "--t",
+                                        "1:10:100"};
+  std::vector<std::string> to_file = big;
+  to_file.insert(to_file.end(), {"-o", at("out.csv")});
+  r = kit_with([] { set_limit(RLIMIT_FSIZE, 65536); }, to_file);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "soltran-kit: error: cannot write '" + at("out.csv") + "': File too large\n");
+  EXPECT_EQ(directory_entries(dir_), std::vector<std::string>{"out.csv"});
+  EXPECT_EQ(read_file(at("out.csv")), "old\n");
+  r = kit_with(
+      [] {
+        const int full = open("/dev/full", O_WRONLY);
+        if (full < 0 || dup2(full, 1) != 1) _exit(99);
+      },
+      big);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "soltran-kit: error: cannot write 'standard output': No space left on "
+                   "device\n");
+}
+
+// Under an address-space limit smaller than a thread's stack no thread
+// starts: the calling one does all the work, with the same bytes.
+TEST_F(KitProgram, ThreadsThatCannotStartLeaveTheWorkToTheOthers) {
+  if (kSanitized) GTEST_SKIP() << "the address sanitizer cannot start under such a limit";
+  const std::vector<std::string> table = {"table", "--boundary", "third", "--velocity", "0.5",
+                                          "--dispersion", "2.5", "--pulse", "30", "--x",
+                                          "0:50:100", "--t", "1:100:100"};
+  for (const char* format : {"csv", "json", "text"}) {
+    std::vector<std::string> args = table;
+    args.insert(args.end(), {"--format", format});
+    const ChildResult free_run = kit(args);
+    ASSERT_EQ(free_run.status, 0) << free_run.err;
+    const ChildResult limited = kit_with(
+        [] {
+          set_limit(RLIMIT_STACK, rlim_t{1} << 30);
+          set_limit(RLIMIT_AS, rlim_t{1000} << 20);
+        },
+        args);
+    EXPECT_EQ(limited.status, 0) << format << limited.err;
+    EXPECT_EQ(limited.err, "");
+    EXPECT_TRUE(limited.out == free_run.out) << format;  // 10 000 rows: not printed
+  }
 }
 
 TEST_F(KitProgram, OutputFileIsRenamedIntoPlace) {

@@ -52,7 +52,8 @@ def kit_error(*args):
     """The status and the error line of a failing soltran-kit run, its options named as
     the Python arguments."""
     done = run_kit(*args)
-    assert done.stdout == ""
+    # A table on standard output ends just before the point that failed.
+    assert done.stdout == "" or (args[0] == "table" and done.stdout.startswith("x,t,c_rel,c\n"))
     prefix = "soltran-kit: error: "
     assert done.stderr.startswith(prefix) and done.stderr.endswith("\n"), done.stderr
     message = done.stderr[len(prefix):-1]
