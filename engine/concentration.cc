@@ -1,0 +1,369 @@
+#include "engine/concentration.h"
+
+#include <cmath>
+
+#include "engine/double_double.h"
+#include "engine/exp.h"
+#include "engine/flow.h"
+#include "engine/quiet_environment.h"
+#include "engine/scaled_erfc.h"
+
+namespace engine {
+namespace {
+
+#include "engine/unit_gauss_rule.inc"
+
+constexpr double kOneOverSqrtPi = 0x1.20dd750429b6dp-1;
+
+double J(int n, double z) { return scaled_erfc(n, z); }
+
+// Sums of J_n(z) and J_(n+1)(z) take both from one pass (the bits of two
+// calls).
+struct Pair {
+  double low, high;
+};
+Pair J_pair(int n, double z) {
+  Pair p;
+  scaled_erfc_pair(n, z, p.low, p.high);
+  return p;
+}
+double magnitude(double v) { return v < 0.0 ? -v : v; }
+
+// J_n at an argument of either sign, for the small negative ones of slow
+// flow: J_n(-z) = (-1)^n J_n(z) + exp(z^2) P_n(z), from erfc(-z) = 2 - erfc(z)
+// and the recurrence; for z >= 0 neither term cancels the other.
+double J_any(int n, double z);
+
+// J_n and J_(n+1) at an argument of either sign.
+Pair J_any_pair(int n, double z) {
+  if (z >= 0.0) return J_pair(n, z);
+  return {J_any(n, z), J_any(n + 1, z)};
+}
+
+double J_any(int n, double z) {
+  if (z >= 0.0) return J(n, z);
+  const double y = -z;
+  const double e = exp(y * y);
+  switch (n) {
+    case 0: return 2.0 * e - J(0, y);
+    case 1: return (2.0 * y) * e + J(1, y);
+    case 2: return 0.5 * ((1.0 + 2.0 * (y * y)) * e) - J(2, y);
+    default: return (y * (3.0 + 2.0 * (y * y)) / 6.0) * e + J(3, y);
+  }
+}
+
+// The continuous injection F = steady + rest: where B_ = (x - U t)/S < 0
+// the closed form holds the steady state exp(A_) (times a weight) and a
+// correction; keeping them apart lets a pulse's difference F(t) - F(t - T0)
+// drop the steady parts exactly when both times have them.
+struct Split {
+  double steady = 0.0;
+  double rest = 0.0;
+};
+
+// The time's quantities: S = 2 sqrt(DX t), delta = (x - VX t)/S, and the
+// common exponent g = A - B^2 of every product exp(A) erfc(B) of the
+// solution, g = -delta^2 - DK t, formed without A or B^2.
+struct AtTime {
+  double S, delta, g, eg, Bm, Bp, b0;
+};
+
+// exp(hi + lo) = exp(hi) (1 + lo) to within a unit in the last place.
+double exp_of(DoubleDouble e) {
+  const double v = exp(e.hi);
+  return v + v * e.lo;
+}
+
+// The time is a double-double: a pulse's quadrature nodes t - T0 + s keep
+// s exactly, for at a sharp front the response changes on a scale far
+// below a unit in the last place of t.
+AtTime at_time(const Flow& f, double x, DoubleDouble time) {
+  const double t = time.hi;
+  AtTime a;
+  a.S = 2.0 * std::sqrt(f.DX * t);
+  // g = -(x - VX t)^2 / (4 DX t) - DK t, in double-double.
+  const DoubleDouble d = dd::add({x, 0.0}, dd::negate(dd::multiply(f.vx, time)));
+  a.delta = d.hi / a.S;
+  const DoubleDouble spread = dd::multiply(dd::multiply(f.dx, time), 4.0);
+  const DoubleDouble g =
+      dd::negate(dd::add(dd::divide(dd::multiply(d, d), spread), dd::multiply(f.dk, time)));
+  a.g = g.hi;
+  a.eg = exp_of(g);
+  // Near the front x - U t cancels: from the double-double U and t.
+  a.Bm = dd::add({x, 0.0}, dd::negate(dd::multiply(f.u, time))).hi / a.S;
+  a.Bp = (x + f.U * t) / a.S;
+  a.b0 = (x + f.VX * t) / a.S;
+  return a;
+}
+
+// exp(A_) = exp((VX - U) x / (2 DX)), the steady state's exponential.
+double steady_exp(const Flow& f, double x) { return exp_of(dd::negate(dd::multiply(f.steady_rate, x))); }
+
+// First type: F = (exp(A_) erfc(B_) + exp(A+) erfc(B+)) / 2 with
+// A_ = (VX - U) x / (2 DX), A+ = (VX + U) x / (2 DX), B+- = (x +- U t)/S.
+// `steady_below`: the B_ below which the steady state is kept apart; 0 for a
+// value of F, more for a pulse's difference of two (see continuous()).
+Split first_type(const Flow& f, double x, double t, double steady_below) {
+  const AtTime a = at_time(f, x, {t, 0.0});
+  const double plus = a.eg * J(0, a.Bp);
+  Split s;
+  if (a.Bm >= steady_below) {
+    s.rest = 0.5 * (a.eg * J(0, a.Bm) + plus);
+  } else {
+    // erfc(B) = 2 - erfc(-B): the steady state apart.
+    s.steady = steady_exp(f, x);
+    const double z0 = x / a.S;
+    if (steady_below > 0.0 && 2.0 * z0 <= 1.0 + magnitude(a.Bm)) {
+      // Near the boundary against the spread (slow flow, long times):
+      // J_0(B+) - J_0(-B_) cancels; it is -2 times the integral of J_1 over
+      // [-B_, B+], an interval of length 2 x/S. Only a pulse's difference of
+      // two such corrections needs their digits: beside the steady state a
+      // correction's absolute error is at most 2 eps of F.
+      double mean = 0.0;
+      for (int i = 0; i < kUnitGaussPoints; ++i) {
+        mean += kUnitGaussWeight[i] * J_any(1, -a.Bm + (2.0 * z0) * kUnitGaussNode[i]);
+      }
+      s.rest = -2.0 * (a.eg * (z0 * mean));
+    } else {
+      s.rest = 0.5 * (plus - a.eg * J_any(0, -a.Bm));
+    }
+  }
+  return s;
+}
+
+// Third type:
+//   F = VX/(U+VX) exp(A_) erfc(B_) - VX/(U-VX) exp(A+) erfc(B+)
+//       + VX^2/(2 DX DK) exp(VX x/DX - DK t) erfc(b0),   b0 = (x + VX t)/S.
+// The last two terms cancel as DK -> 0; with phi(u) = (u + VX) J_0((x + u t)/S)
+// they are -VX/(U+VX) exp(g) D, D = (phi(U) - phi(VX)) / (U - VX), the mean of
+//   phi'(u) = 4 J_2(b(u)) + 2 delta J_1(b(u))
+// over [VX, U], in which the large parts of erfcx cancel no more. D is that
+// mean by Gauss-Legendre where b moves by at most 1 + b0 across the
+// interval (the rule is then exact to far below a unit in the last place),
+// else the difference itself, which then loses at most a few bits.
+// The mean of phi' over [b0, b0 + db] by an n-point rule.
+template <int n>
+double mean_slope_by(const double (&node)[n], const double (&weight)[n], const AtTime& a,
+                     double db) {
+  double D = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double b = a.b0 + db * node[i];
+    const Pair j = J_pair(1, b);
+    D += weight[i] * (4.0 * j.high + (2.0 * a.delta) * j.low);
+  }
+  return D;
+}
+
+double mean_slope(const Flow& f, const AtTime& a, double t) {
+  const double db = f.diff * t / a.S;
+  if (db == 0.0) {  // U = VX
+    const Pair j = J_pair(1, a.b0);
+    return 4.0 * j.high + (2.0 * a.delta) * j.low;
+  }
+  if (a.b0 >= 0.0 && a.b0 + db >= 0.0) {
+    // J_n changes on the scale 1 + b: the n-point rule's error falls like
+    // (db / (1 + b))^(2n), below a unit in the last place with these bounds.
+    const double h = magnitude(db) / (1.0 + a.b0);
+    if (h <= 0.002) return mean_slope_by(kUnitGauss4Node, kUnitGauss4Weight, a, db);
+    if (h <= 0.05) return mean_slope_by(kUnitGauss8Node, kUnitGauss8Weight, a, db);
+    if (h <= 1.0) return mean_slope_by(kUnitGaussNode, kUnitGaussWeight, a, db);
+  }
+  return (f.sum * erfcx(a.Bp) - (2.0 * f.VX) * erfcx(a.b0)) / f.diff;
+}
+
+// Q(delta, c) = J_0(delta) - 4 J_2(delta + c) - 2 delta J_1(delta + c), the
+// decay-free bracket, which vanishes with c: as the integral over c of its
+// derivative (J_n' = -2 (n + 1) J_(n+1)), all of whose terms are positive,
+// it keeps its digits for small c. For c <= 1 + |delta|; delta may be
+// slightly negative (then also the argument at the lower end).
+double small_flow_bracket(double delta, double c) {
+  double Q = 0.0;
+  for (int i = 0; i < kUnitGaussPoints; ++i) {
+    const double b = delta + c * kUnitGaussNode[i];
+    const Pair j = J_any_pair(2, b);
+    Q += kUnitGaussWeight[i] * (24.0 * j.high + (8.0 * delta) * j.low);
+  }
+  return c * Q;
+}
+
+Split third_type(const Flow& f, double x, double t) {
+  Split s;
+  if (f.VX == 0.0) return s;  // no flow: the boundary lets nothing in
+  const AtTime a = at_time(f, x, {t, 0.0});
+  const double weight = f.VX / f.sum;
+  const double c = (2.0 * f.VX) * t / a.S;
+  const double db = f.diff * t / a.S;  // (U - VX) t / S
+  const double low = a.delta < a.Bm ? a.delta : a.Bm;
+  if (low >= -1.0 && 4.0 * c <= 1.0 + magnitude(a.delta) &&
+      magnitude(db) <= 1.0 + magnitude(low)) {
+    // Slow flow (VX t and U t small against S): the bracket J_0(B_) - D
+    // vanishes with VX and U. (Where 2 VX t/S is above a quarter of
+    // 1 + |delta| the direct form loses at most about two bits.) With p = VX t/S, w = p + db tau and
+    // G(w) = 4 J_2(x/S + w) + 2 delta J_1(x/S + w) (so that D is the mean
+    // of G over [p, p + db]), it is Q(delta, 2 p) plus
+    //   db * mean over tau of [2 J_1(x/S - w) + (1 - tau) (-G'(w))],
+    // the first from J_0(B_) - J_0(delta), the second from G(p) - mean G
+    // integrated by parts; every term is positive where the arguments are.
+    // Behind the front (delta or B_ below 0) the same form holds with J_n
+    // continued to negative arguments, and F is the bracket alone: its
+    // steady part is inside J_0 of a negative argument.
+    const double z0 = x / a.S;
+    const double p = f.VX * t / a.S;
+    double sum = 0.0;
+    if (db != 0.0) {
+      for (int i = 0; i < kUnitGaussPoints; ++i) {
+        const double tau = kUnitGaussNode[i];
+        const double w = p + db * tau;
+        const Pair j = J_any_pair(2, z0 + w);
+        const double slope = 24.0 * j.high + (8.0 * a.delta) * j.low;
+        sum += kUnitGaussWeight[i] * (2.0 * J_any(1, z0 - w) + (1.0 - tau) * slope);
+      }
+    }
+    s.rest = weight * (a.eg * (small_flow_bracket(a.delta, c) + db * sum));
+    return s;
+  }
+  const double D = mean_slope(f, a, t);
+  if (a.Bm >= 0.0) {
+    s.rest = weight * (a.eg * (J(0, a.Bm) - D));
+  } else {
+    s.steady = (2.0 * weight) * steady_exp(f, x);
+    s.rest = -weight * (a.eg * (J(0, -a.Bm) + D));
+  }
+  return s;
+}
+
+// For a pulse's difference the first type keeps the steady state apart
+// also just ahead of the front (B_ < 1/2), where F is near it at slow flow
+// and the two values of F would cancel; that costs up to two bits of F's
+// own accuracy, so a single F does not.
+Split continuous(Boundary boundary, const Flow& f, double x, double t, bool for_difference) {
+  if (!(t > 0.0)) {
+    Split s;
+    if (x == 0.0 && boundary == Boundary::kFirstType) s.steady = 1.0;
+    return s;
+  }
+  return boundary == Boundary::kFirstType ? first_type(f, x, t, for_difference ? 0.5 : 0.0)
+                                           : third_type(f, x, t);
+}
+
+// dF/dt at tau > 0: the response to an instantaneous injection, times the
+// decay factor exp(-DK tau).
+double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble time) {
+  const AtTime a = at_time(f, x, time);
+  const double tau = time.hi;
+  if (boundary == Boundary::kFirstType) {
+    return a.eg * ((x / (a.S * tau)) * kOneOverSqrtPi);
+  }
+  if (a.b0 >= 0.0) {
+    // VX/sqrt(pi DX tau) exp(-delta^2) - VX^2/(2 DX) exp(VX x/DX) erfc(b0),
+    // with 1/sqrt(pi) - (VX tau/S) J_0(b0) = J_1(b0) + (x/S) J_0(b0).
+    const Pair j = J_pair(0, a.b0);
+    return a.eg * (((2.0 * f.VX) / a.S) * (j.high + (x / a.S) * j.low));
+  }
+  return a.eg * ((2.0 * f.VX) / a.S) * (kOneOverSqrtPi - (f.VX * tau / a.S) * erfcx(a.b0));
+}
+
+// A pulse of at most 3/4 of the time: C = int over [t - T0, t] of dF/dt by
+// Gauss-Legendre on as many equal pieces as the instantaneous response
+// needs (at most kMostPieces). log dF/dt changes at the rate
+// g' = delta b0 / t - DK, with a curvature of about 2 (x/S)^2 / t^2, and
+// the powers of t in front change at a rate of about 2 / t; a piece takes
+// at most 3 units of that rate: at a front no more than 3 widths of its
+// Gaussian, where 16 points are still exact to a unit in the last place
+// (at 6 widths they would leave 1e-13).
+// 0 where the difference F(t) - F(t - T0) is to be taken instead.
+constexpr int kMostPieces = 64;
+
+int pulse_pieces(const Flow& f, double x, double t, double T0) {
+  if (!(T0 <= 0.75 * t)) return 0;
+  const AtTime a = at_time(f, x, {t - T0, 0.0});
+  const double rate = magnitude(a.delta * a.b0 / (t - T0) - f.DK) +
+                      (1.5 * (x / a.S) + 2.0) / (t - T0);
+  const double pieces = std::ceil(T0 * rate * (1.0 / 3.0));
+  if (!(pieces <= kMostPieces)) return 0;
+  return pieces < 1.0 ? 1 : static_cast<int>(pieces);
+}
+
+double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
+  const Split now = continuous(boundary, f, x, t, true);
+  const Split before = continuous(boundary, f, x, t - T0, true);
+  const double difference = (now.steady - before.steady) + (now.rest - before.rest);
+  // Where one F is below 2^-10 of the other the difference is that F to
+  // within its own error and condition, which are then C's (the case of a
+  // front still ahead: F(t - T0) far below F(t)). Otherwise not the
+  // difference where it merely keeps enough digits: near a sharp front each
+  // F carries its own, larger condition, which the difference keeps though
+  // C does not have it.
+  const double f_now = magnitude(now.steady + now.rest);
+  const double f_before = magnitude(before.steady + before.rest);
+  if ((f_now < f_before ? f_now : f_before) <= 0x1p-10 * (f_now < f_before ? f_before : f_now)) {
+    return difference;
+  }
+  const int pieces = pulse_pieces(f, x, t, T0);
+  if (pieces > 0) {
+    const double step = T0 / pieces;
+    const DoubleDouble begin = dd::two_sum(t, -T0);
+    double total = 0.0;
+    for (int k = 0; k < pieces; ++k) {
+      double sum = 0.0;
+      for (int i = 0; i < kUnitGaussPoints; ++i) {
+        const double offset = step * (k + kUnitGaussNode[i]);
+        sum += kUnitGaussWeight[i] * instantaneous(boundary, f, x, dd::add(begin, {offset, 0.0}));
+      }
+      total += sum;
+    }
+    return step * total;
+  }
+  return difference;
+}
+
+}  // namespace
+
+bool valid_model(const Model& model, Flow& f) {
+  return std::isfinite(model.pulse) && model.pulse >= 0.0 && model.retardation > 0.0 &&
+         make_flow(model, f);
+}
+
+Status evaluate_at(const Model& model, const Flow& f, double x, double t, double& c) {
+  c = 0.0;
+  if (!std::isfinite(x) || !std::isfinite(t) || !(x >= 0.0)) return Status::kInvalid;
+  double value;
+  if (model.pulse > 0.0 && t > model.pulse) {
+    value = pulse(model.boundary, f, x, t, model.pulse);
+  } else {
+    const Split s = continuous(model.boundary, f, x, t, false);
+    value = s.steady + s.rest;
+  }
+  // The inputs are valid here: a NaN is an infinity met by another (a
+  // steady state of growth beyond the double range, say).
+  if (!std::isfinite(value)) return Status::kOverflow;
+  c = value;
+  return Status::kOk;
+}
+
+Status concentration(const Model& model, double x, double t, double& c) {
+  QuietEnvironment quiet;
+  Flow f;
+  if (!valid_model(model, f)) {
+    c = 0.0;
+    return Status::kInvalid;
+  }
+  return evaluate_at(model, f, x, t, c);
+}
+
+void concentrations(const Model& model, const double* x, const double* t, std::size_t n,
+                    double* c, Status* status) {
+  QuietEnvironment quiet;
+  Flow f;
+  const bool valid = valid_model(model, f);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (valid) {
+      status[i] = evaluate_at(model, f, x[i], t[i], c[i]);
+    } else {
+      c[i] = 0.0;
+      status[i] = Status::kInvalid;
+    }
+  }
+}
+
+}  // namespace engine
