@@ -25,9 +25,11 @@ PendingOutput* g_pending = nullptr;
 char g_temporary_path[4096];
 volatile sig_atomic_t g_temporary_exists = 0;
 
-// Signals sent to the process (held while the temporary file's name
-// changes), and the faults a crash raises in the process itself (never
-// held: a fault while held would kill the process without the handler).
+// Signals sent to the process, and the faults a crash raises in the
+// process itself. Both are held while the temporary file's name changes:
+// a fault sent from outside (kill -SEGV) would otherwise find the file
+// created but not yet marked, and leave it. The held stretches are a few
+// system calls, where no fault of the process's own can arise.
 constexpr int kCleanupSignals[] = {SIGHUP,  SIGINT,  SIGQUIT, SIGTERM,
                                    SIGALRM, SIGXCPU, SIGXFSZ};
 constexpr int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGTRAP, SIGSYS};
@@ -78,13 +80,14 @@ void install_cleanup_handlers() {
   }
 }
 
-// Holds the cleanup signals for its lifetime.
+// Holds the cleanup and fault signals for its lifetime.
 class CleanupSignalsHeld {
  public:
   CleanupSignalsHeld() {
     sigset_t held;
     sigemptyset(&held);
     for (const int signal_number : kCleanupSignals) sigaddset(&held, signal_number);
+    for (const int signal_number : kFaultSignals) sigaddset(&held, signal_number);
     sigprocmask(SIG_BLOCK, &held, &saved_);
   }
   ~CleanupSignalsHeld() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }

@@ -36,8 +36,11 @@ def run_child(calls, limit, value):
     def limited():
         resource.setrlimit(limit, (value, resource.RLIM_INFINITY))
 
+    # numpy's BLAS (OpenBLAS where installed) starts threads of its own at
+    # import and fails the import where none can start: kept to one.
+    env = dict(os.environ, OPENBLAS_NUM_THREADS="1", OMP_NUM_THREADS="1")
     done = subprocess.run([sys.executable, "-c", CHILD.replace("CALLS", textwrap.dedent(calls))],
-                          capture_output=True, text=True, env=os.environ, preexec_fn=limited,
+                          capture_output=True, text=True, env=env, preexec_fn=limited,
                           timeout=600, check=False)
     assert done.returncode == 0, done.stderr
     return json.loads(done.stdout)
