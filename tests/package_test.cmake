@@ -27,6 +27,7 @@ set(expected
   ${INCLUDEDIR}/soltran/solutions/first_type_solution.h
   ${INCLUDEDIR}/soltran/solutions/third_type_solution.h
   ${INCLUDEDIR}/soltran/solutions/exp_erfc_product.h
+  ${INCLUDEDIR}/soltran/engine/concentration.h
   ${LIBDIR}/cmake/soltran/soltranConfig.cmake
   ${LIBDIR}/cmake/soltran/soltranConfigVersion.cmake
   ${LIBDIR}/cmake/soltran/soltranTargets.cmake)
@@ -51,7 +52,8 @@ endforeach()
 # The test's own headers and the rooms' internals stay out of the prefix.
 file(GLOB_RECURSE installed_headers RELATIVE ${prefix}/${INCLUDEDIR} ${prefix}/${INCLUDEDIR}/*)
 foreach(header IN LISTS installed_headers)
-  if(NOT header MATCHES "^soltran/solutions/[a-z_]+\\.h$" OR header MATCHES "solution_cases")
+  if(NOT header MATCHES "^soltran/(solutions/[a-z_]+|engine/concentration)\\.h$" OR
+     header MATCHES "solution_cases")
     message(FATAL_ERROR "installed but not public: ${INCLUDEDIR}/${header}")
   endif()
 endforeach()

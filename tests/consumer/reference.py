@@ -17,3 +17,9 @@ def first_type(DK, t, x, DX, VX):
 for DK, t, x, DX, VX in [("0", "1", "1", "1", "1"), ("0.25", "2", "3", "0.5", "1.5")]:
     print(f"DK={DK} t={t} x={x} DX={DX} VX={VX}:",
           mp.nstr(first_type(mpf(DK), mpf(t), mpf(x), mpf(DX), mpf(VX)), 20))
+
+# The engine's cases (main.cc): the first, and the same pulse of T0 = 0.5
+# at t = 1, C = F(1) - F(0.5).
+print("pulse T0=0.5 of DK=0 x=1 DX=1 VX=1 at t=1:",
+      mp.nstr(first_type(mpf(0), mpf(1), mpf(1), mpf(1), mpf(1))
+              - first_type(mpf(0), mpf("0.5"), mpf(1), mpf(1), mpf(1)), 20))
