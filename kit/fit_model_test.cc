@@ -10,64 +10,74 @@
 namespace kit {
 namespace {
 
+constexpr Arithmetic kArithmetics[] = {Arithmetic::kCalculator, Arithmetic::kEngine};
+
 // Scattered points, grouped by x inside the model, give exactly what the
 // grid gives at each point: both boundaries, a pulse (before, at and after
 // its end), t <= 0 on and off the boundary.
 TEST(PointModel, AgreesExactlyWithTheGridAtEveryPoint) {
-  const std::vector<double> x = {25, 0, 25, 10, 0, 25, 10, 40, 25, 0};
-  const std::vector<double> t = {30, 0, 20, 20.5, 5, 0, 100, 60, 20, 45};
-  for (auto boundary : {solutions::Boundary::kFirstType, solutions::Boundary::kThirdType}) {
-    for (bool pulse : {false, true}) {
-      Case c;
-      c.boundary = boundary;
-      c.velocity = 0.5;
-      c.dispersion = 1.25;
-      c.retardation = 1.5;
-      c.decay = 0.002;
-      if (pulse) c.pulse = 20;
-      c.x = x;
-      c.t = t;
-      Derived d;
-      std::string error;
-      ASSERT_TRUE(derive(c, d, error)) << error;
-      PointModel model(x, t);
-      std::vector<double> values;
-      std::size_t failed = 0;
-      solutions::Status status;
-      ASSERT_TRUE(model.relative(c, d, values, failed, status));
-      ASSERT_EQ(values.size(), x.size());
-      for (std::size_t i = 0; i < x.size(); ++i) {
-        double expected = 0;
-        ASSERT_TRUE(relative_concentration(c, d, x[i], t[i], expected, error)) << error;
-        EXPECT_EQ(values[i], expected) << "x = " << x[i] << ", t = " << t[i];
+  for (const Arithmetic arithmetic : kArithmetics) {
+    SCOPED_TRACE(arithmetic_name(arithmetic));
+    const std::vector<double> x = {25, 0, 25, 10, 0, 25, 10, 40, 25, 0};
+    const std::vector<double> t = {30, 0, 20, 20.5, 5, 0, 100, 60, 20, 45};
+    for (auto boundary : {solutions::Boundary::kFirstType, solutions::Boundary::kThirdType}) {
+      for (bool pulse : {false, true}) {
+        Case c;
+        c.arithmetic = arithmetic;
+        c.boundary = boundary;
+        c.velocity = 0.5;
+        c.dispersion = 1.25;
+        c.retardation = 1.5;
+        c.decay = 0.002;
+        if (pulse) c.pulse = 20;
+        c.x = x;
+        c.t = t;
+        Derived d;
+        std::string error;
+        ASSERT_TRUE(derive(c, d, error)) << error;
+        PointModel model(x, t);
+        std::vector<double> values;
+        std::size_t failed = 0;
+        solutions::Status status;
+        ASSERT_TRUE(model.relative(c, d, values, failed, status));
+        ASSERT_EQ(values.size(), x.size());
+        for (std::size_t i = 0; i < x.size(); ++i) {
+          double expected = 0;
+          ASSERT_TRUE(relative_concentration(c, d, x[i], t[i], expected, error)) << error;
+          EXPECT_EQ(values[i], expected) << "x = " << x[i] << ", t = " << t[i];
+        }
       }
     }
   }
 }
 
 TEST(PointModel, FirstFailingPointInThePointsOrder) {
-  // Strong growth far out: C/C0 overflows the doubles at x >= 1e4 once
-  // the front has arrived. Point 2 fails in the group met first (x = 1e4),
-  // point 1 in a later group; point 1 is the one named.
-  const std::vector<double> x = {1e4, 1.2e4, 1e4};
-  const std::vector<double> t = {10, 1e5, 2e5};
-  Case c;
-  c.boundary = solutions::Boundary::kFirstType;
-  c.velocity = 0.5;
-  c.dispersion = 1.25;
-  c.decay = -0.04;
-  c.x = x;
-  c.t = t;
-  Derived d;
-  std::string error;
-  ASSERT_TRUE(derive(c, d, error)) << error;
-  PointModel model(x, t);
-  std::vector<double> values;
-  std::size_t failed = 0;
-  solutions::Status status;
-  EXPECT_FALSE(model.relative(c, d, values, failed, status));
-  EXPECT_EQ(failed, 1u);
-  EXPECT_NE(status, solutions::Status::kOk);
+  for (const Arithmetic arithmetic : kArithmetics) {
+    SCOPED_TRACE(arithmetic_name(arithmetic));
+    // Strong growth far out: C/C0 overflows the doubles at x >= 1e4 once
+    // the front has arrived. Point 2 fails in the group met first (x = 1e4),
+    // point 1 in a later group; point 1 is the one named.
+    const std::vector<double> x = {1e4, 1.2e4, 1e4};
+    const std::vector<double> t = {10, 1e5, 2e5};
+    Case c;
+    c.arithmetic = arithmetic;
+    c.boundary = solutions::Boundary::kFirstType;
+    c.velocity = 0.5;
+    c.dispersion = 1.25;
+    c.decay = -0.04;
+    c.x = x;
+    c.t = t;
+    Derived d;
+    std::string error;
+    ASSERT_TRUE(derive(c, d, error)) << error;
+    PointModel model(x, t);
+    std::vector<double> values;
+    std::size_t failed = 0;
+    solutions::Status status;
+    EXPECT_FALSE(model.relative(c, d, values, failed, status));
+    EXPECT_EQ(failed, 1u);
+    EXPECT_NE(status, solutions::Status::kOk);
+  }
 }
 
 }  // namespace
