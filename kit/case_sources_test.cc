@@ -136,8 +136,10 @@ TEST_F(CaseSources, ATomlCaseTakesTheLongOptionNames) {
              "t = \"1:100:100\"\n"
              "length-unit = \"m\"\n"
              "time-unit = \"d\"\n"
-             "conc-unit = \"mg/L\"\n");
+             "conc-unit = \"mg/L\"\n"
+             "arithmetic = \"engine\"\n");
   Case c;
+  c.arithmetic = Arithmetic::kCalculator;
   std::string error;
   ASSERT_TRUE(read_case_file(at("tracer.TOML"), c, error)) << error;
   EXPECT_EQ(c.boundary, solutions::Boundary::kThirdType);
@@ -155,6 +157,7 @@ TEST_F(CaseSources, ATomlCaseTakesTheLongOptionNames) {
   EXPECT_EQ(c.length_unit, "m");
   EXPECT_EQ(c.time_unit, "d");
   EXPECT_EQ(c.conc_unit, "mg/L");
+  EXPECT_EQ(c.arithmetic, Arithmetic::kEngine);
 
   write_file(at("one.toml"), "x = 25\nt = \"5,10\"\nvelocity = \"0.5\"\n");
   Case d;
@@ -243,6 +246,13 @@ TEST(CaseOption, SetsFromTheCommandLineText) {
   EXPECT_EQ(error, "--pulse '1e-400' underflows: it is nearer 0 than the smallest double, 5e-324");
   EXPECT_FALSE(set_case_option(c, "t", "1,,2", error));
   EXPECT_EQ(error, "--t: list '1,,2' has an empty item");
+  for (const Arithmetic a : {Arithmetic::kEngine, Arithmetic::kCalculator}) {
+    ASSERT_TRUE(set_case_option(c, "arithmetic", arithmetic_name(a), error));
+    EXPECT_EQ(c.arithmetic, a);
+  }
+  EXPECT_FALSE(set_case_option(c, "arithmetic", "Engine", error));
+  EXPECT_EQ(error, "--arithmetic must be engine or calculator, not 'Engine'");
+  EXPECT_EQ(c.arithmetic, Arithmetic::kCalculator);
 }
 
 }  // namespace

@@ -68,7 +68,44 @@ TEST(Case, DerivesWhatTheRoutinesTake) {
     EXPECT_EQ(d.parameters.VX, k.VX) << k.name;
     EXPECT_EQ(d.parameters.DX, k.DX) << k.name;
     EXPECT_EQ(d.parameters.DK, k.DK) << k.name;
+    // The engine's model, in V, D, R and mu, for either arithmetic.
+    EXPECT_EQ(d.arithmetic, c.arithmetic) << k.name;
+    EXPECT_EQ(d.model.velocity, *c.velocity) << k.name;
+    EXPECT_EQ(d.model.dispersion, k.D) << k.name;
+    EXPECT_EQ(d.model.retardation, c.retardation) << k.name;
+    EXPECT_EQ(d.model.decay, k.mu) << k.name;
+    EXPECT_EQ(d.model.pulse, 0.0) << k.name;
+    EXPECT_EQ(d.model.boundary, engine::Boundary::kFirstType) << k.name;
   }
+}
+
+// The engine's D = A |V| + DM and mu = L R are rounded once, the
+// calculator's through extended precision: the same here, where neither
+// rounding is near a tie.
+TEST(Case, BothArithmeticsDeriveTheSameModel) {
+  for (const Arithmetic arithmetic : {Arithmetic::kEngine, Arithmetic::kCalculator}) {
+    Case c = tracer();
+    c.arithmetic = arithmetic;
+    c.boundary = solutions::Boundary::kThirdType;
+    c.diffusion = 0.1;
+    c.retardation = 3.0;
+    c.decay = 0.1;
+    c.decay_phase = DecayPhase::kBoth;
+    c.pulse = 12.5;
+    Derived d;
+    std::string error;
+    ASSERT_TRUE(derive(c, d, error)) << error;
+    EXPECT_EQ(d.arithmetic, arithmetic);
+    EXPECT_EQ(d.model.boundary, engine::Boundary::kThirdType);
+    EXPECT_EQ(d.model.dispersion, 2.5 * 0.5 + 0.1);
+    EXPECT_EQ(d.model.decay, 0.1 * 3.0);
+    EXPECT_EQ(d.model.retardation, 3.0);
+    EXPECT_EQ(d.model.pulse, 12.5);
+  }
+  // On x86-64 long double is the x87 format the calculator's routines need.
+#if defined(__x86_64__)
+  EXPECT_TRUE(calculator_arithmetic_available());
+#endif
 }
 
 TEST(Case, InputErrorsNameTheOption) {

@@ -414,6 +414,8 @@ TEST_F(KitProgram, InputErrorsAreOneLineWithStatus2) {
        "VX^2 + 4 DX DK < 0\n"},
       {with({"--t", "1", "--boundary", "second"}),
        "soltran-kit: error: --boundary must be first or third, not 'second'\n"},
+      {with({"--t", "1", "--arithmetic", "quad"}),
+       "soltran-kit: error: --arithmetic must be engine or calculator, not 'quad'\n"},
       {with({"--t", "1", "--format", "xml"}),
        "soltran-kit: error: --format: xml not in {csv,json,text}\n"},
       {with({"--t", "1", "--format", "json", "--wide"}),
@@ -668,6 +670,35 @@ TEST_F(KitProgram, TomlCaseWithOverrides) {
   EXPECT_EQ(overridden.out.rfind("x,t,c_rel,c\n25,50,0.5852888591", 0), 0u) << overridden.out;
 }
 
+// The arithmetic from the option or the case file's key, the option over
+// the key; a point whose last bits differ between the two shows which ran.
+TEST_F(KitProgram, TheArithmeticFromTheOptionOrTheCaseFile) {
+  const std::vector<std::string> point = {"table", "--boundary", "first", "--velocity", "-0.2",
+                                          "--dispersivity", "1", "--diffusion", "0.05", "--x",
+                                          "5", "--t", "50"};
+  const auto run = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = point;
+    args.insert(args.end(), extra.begin(), extra.end());
+    const ChildResult r = kit(args);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  const std::string engine = run({"--arithmetic", "engine"});
+  const std::string calculator = run({"--arithmetic", "calculator"});
+  // C/C0 = 0.016759664581555283602 (mpmath, 40 digits, the first-type
+  // closed form with V = -0.2, D = 0.25): both near it, not the same bits.
+  EXPECT_NE(engine, calculator);
+  for (const std::string& out : {engine, calculator}) {
+    ASSERT_EQ(out.rfind("x,t,c_rel,c\n5,50,", 0), 0u) << out;
+    const double c_rel = number(out.substr(17, out.find(',', 17) - 17));
+    EXPECT_NEAR(c_rel, 0.016759664581555283602, 1e-15 * 0.0168) << out;
+  }
+  EXPECT_EQ(run({}), calculator);  // the default, for now
+  write_file(at("engine.toml"), "arithmetic = \"engine\"\n");
+  EXPECT_EQ(run({at("engine.toml")}), engine);
+  EXPECT_EQ(run({at("engine.toml"), "--arithmetic", "calculator"}), calculator);
+}
+
 TEST_F(KitProgram, DeckOverridesAndRefusals) {
   write_file(at("ibc2.dat"), read_file(source("driver/testdata/ibc2_plot.dat")));
   ChildResult r = kit({"table", at("ibc2.dat")});
@@ -752,7 +783,9 @@ TEST_F(KitProgram, DeckTablesAgreeWithTheCalculatorsReport) {
       report = read_file(at(base + ".out"));
     }
     const auto cells = report_table(report);
-    const ChildResult r = kit({"table", source("examples/" + deck)});
+    for (const char* arithmetic : {"engine", "calculator"}) {
+    SCOPED_TRACE(arithmetic);
+    const ChildResult r = kit({"table", source("examples/" + deck), "--arithmetic", arithmetic});
     ASSERT_EQ(r.status, 0) << deck << r.err;
     std::istringstream lines(r.out);
     std::string line;
@@ -772,6 +805,7 @@ TEST_F(KitProgram, DeckTablesAgreeWithTheCalculatorsReport) {
       ++rows;
     }
     EXPECT_EQ(rows, cells.size()) << deck;
+    }
   }
 }
 
