@@ -49,8 +49,9 @@ const PeakReference kPeakRows[] = {
 #undef TIMES_PEAK_ROW
 };
 
-Case case_of(const RowCase& r) {
+Case case_of(const RowCase& r, Arithmetic arithmetic = kDefaultArithmetic) {
   Case c;
+  c.arithmetic = arithmetic;
   c.boundary = r.boundary == 1 ? solutions::Boundary::kFirstType
                                : solutions::Boundary::kThirdType;
   c.velocity = r.V;
@@ -81,25 +82,30 @@ void expect_time(bool has, double expected, const std::optional<double>& actual)
   }
 }
 
+// In both arithmetics: the same roots and peaks to the references' tolerances.
 TEST(CaseTimes, AgreeWithTheReferenceRoots) {
-  for (const LevelRow& row : kLevelRows) {
-    SCOPED_TRACE(testing::Message() << row.name << ", level " << row.level);
-    const Case c = case_of(row.c);
-    const std::vector<TimesRow> rows = case_level_times(c, derived_of(c), c.x, {&row.level, 1});
-    ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0].x, row.c.x);
-    EXPECT_EQ(rows[0].level, row.level);
-    expect_time(row.has_rise, row.rise, rows[0].rise);
-    expect_time(row.has_fall, row.fall, rows[0].fall);
-  }
-  for (const PeakReference& row : kPeakRows) {
-    SCOPED_TRACE(row.name);
-    const Case c = case_of(row.c);
-    const std::vector<PeakRow> peaks = case_peaks(c, derived_of(c), c.x);
-    ASSERT_EQ(peaks.size(), 1u);
-    ASSERT_TRUE(peaks[0].t_peak.has_value());
-    EXPECT_NEAR(*peaks[0].t_peak, row.t, 1e-8 * row.t);
-    EXPECT_NEAR(peaks[0].c_rel_peak, row.c_rel, 1e-12);
+  for (const Arithmetic arithmetic : {Arithmetic::kCalculator, Arithmetic::kEngine}) {
+    SCOPED_TRACE(arithmetic_name(arithmetic));
+    for (const LevelRow& row : kLevelRows) {
+      SCOPED_TRACE(testing::Message() << row.name << ", level " << row.level);
+      const Case c = case_of(row.c, arithmetic);
+      const std::vector<TimesRow> rows =
+          case_level_times(c, derived_of(c), c.x, {&row.level, 1});
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0].x, row.c.x);
+      EXPECT_EQ(rows[0].level, row.level);
+      expect_time(row.has_rise, row.rise, rows[0].rise);
+      expect_time(row.has_fall, row.fall, rows[0].fall);
+    }
+    for (const PeakReference& row : kPeakRows) {
+      SCOPED_TRACE(row.name);
+      const Case c = case_of(row.c, arithmetic);
+      const std::vector<PeakRow> peaks = case_peaks(c, derived_of(c), c.x);
+      ASSERT_EQ(peaks.size(), 1u);
+      ASSERT_TRUE(peaks[0].t_peak.has_value());
+      EXPECT_NEAR(*peaks[0].t_peak, row.t, 1e-8 * row.t);
+      EXPECT_NEAR(peaks[0].c_rel_peak, row.c_rel, 1e-12);
+    }
   }
 }
 
@@ -163,10 +169,11 @@ TEST(CaseTimes, Refusals) {
 }
 
 // A pulse far shorter than a unit in the last place of any time searched:
-// F(t) - F(t - T0) is exactly 0 everywhere, so there is no peak and no
-// level is reached.
+// in the calculator's arithmetic F(t) - F(t - T0) is exactly 0 everywhere,
+// so there is no peak and no level is reached. (The engine keeps t - T0
+// exact and gives the tiny pulse's values.)
 TEST(CaseTimes, ACurveThatIsZeroEverywhereHasNoPeak) {
-  Case c = case_of({3, 25.0, 0.5, 1.25, 1.0, 0.0, false, 1e-300});
+  Case c = case_of({3, 25.0, 0.5, 1.25, 1.0, 0.0, false, 1e-300}, Arithmetic::kCalculator);
   const Derived d = derived_of(c);
   const std::vector<PeakRow> peaks = case_peaks(c, d, c.x);
   ASSERT_EQ(peaks.size(), 1u);

@@ -40,8 +40,9 @@ struct NoisyCase {
 #include "kit/fit_reference.inc"
 
 Case case_of(int boundary, int both, const std::vector<double>& truth,
-             const std::vector<double>& values) {
+             const std::vector<double>& values, Arithmetic arithmetic = kDefaultArithmetic) {
   Case c;
+  c.arithmetic = arithmetic;
   c.boundary = boundary == 1 ? solutions::Boundary::kFirstType : solutions::Boundary::kThirdType;
   c.velocity = values[kV];
   if (truth[kD] != 0) c.dispersion = values[kD];
@@ -116,33 +117,42 @@ double relative_error(double value, double reference) {
 // pulse, retardation, decay of either phase, a dispersivity, a negative
 // velocity, profiles or breakthrough curves.
 TEST(Fit, RecoversKnownParametersFromNoiseFreeData) {
-  for (const RecoveryCase& rc : kRecoveryCases) {
-    SCOPED_TRACE(rc.name);
-    const FitOptions options = options_of(rc.fit, rc.weights);
-    const FitResult r = fit(case_of(rc.boundary, rc.both, rc.truth, rc.start),
-                            observations_of(rc.x, rc.t, rc.c), options);
-    EXPECT_TRUE(r.converged) << r.reason;
-    EXPECT_EQ(r.p, options.fit.size());
-    EXPECT_EQ(r.n, rc.x.size());
-    for (FitParameter p : options.fit) {
-      const ParameterResult& q = result_of(r, p);
-      EXPECT_FALSE(q.fixed);
-      EXPECT_LE(relative_error(q.estimate, rc.truth[slot_of(p)]), 1e-8)
-          << fit_parameter_name(p) << " " << q.estimate;
-    }
-    for (const ParameterResult& q : r.parameters) {
-      if (!q.fixed) continue;
-      EXPECT_EQ(q.estimate, rc.truth[slot_of(q.parameter)]) << fit_parameter_name(q.parameter);
-      EXPECT_FALSE(q.standard_error);
-    }
-    EXPECT_GT(r.r2, 1.0 - 1e-12);
-    // A perfect fit still has its correlations: s^2 cancels from them.
-    for (std::size_t a = 0; a < r.p; ++a) {
-      ASSERT_TRUE(r.correlation[a][a]);
-      EXPECT_EQ(*r.correlation[a][a], 1.0);
-      for (std::size_t b = 0; b < r.p; ++b) {
-        ASSERT_TRUE(r.correlation[a][b] && std::isfinite(*r.correlation[a][b]));
-        EXPECT_EQ(*r.correlation[a][b], *r.correlation[b][a]);
+  for (const Arithmetic arithmetic : {Arithmetic::kCalculator, Arithmetic::kEngine}) {
+    SCOPED_TRACE(arithmetic_name(arithmetic));
+    for (const RecoveryCase& rc : kRecoveryCases) {
+      SCOPED_TRACE(rc.name);
+      // The engine does not yet evaluate a third-type boundary with flow
+      // against x and no decay.
+      if (arithmetic == Arithmetic::kEngine && rc.boundary == 3 && rc.truth[kV] < 0.0 &&
+          rc.truth[kL] == 0.0) {
+        continue;
+      }
+      const FitOptions options = options_of(rc.fit, rc.weights);
+      const FitResult r = fit(case_of(rc.boundary, rc.both, rc.truth, rc.start, arithmetic),
+                              observations_of(rc.x, rc.t, rc.c), options);
+      EXPECT_TRUE(r.converged) << r.reason;
+      EXPECT_EQ(r.p, options.fit.size());
+      EXPECT_EQ(r.n, rc.x.size());
+      for (FitParameter p : options.fit) {
+        const ParameterResult& q = result_of(r, p);
+        EXPECT_FALSE(q.fixed);
+        EXPECT_LE(relative_error(q.estimate, rc.truth[slot_of(p)]), 1e-8)
+            << fit_parameter_name(p) << " " << q.estimate;
+      }
+      for (const ParameterResult& q : r.parameters) {
+        if (!q.fixed) continue;
+        EXPECT_EQ(q.estimate, rc.truth[slot_of(q.parameter)]) << fit_parameter_name(q.parameter);
+        EXPECT_FALSE(q.standard_error);
+      }
+      EXPECT_GT(r.r2, 1.0 - 1e-12);
+      // A perfect fit still has its correlations: s^2 cancels from them.
+      for (std::size_t a = 0; a < r.p; ++a) {
+        ASSERT_TRUE(r.correlation[a][a]);
+        EXPECT_EQ(*r.correlation[a][a], 1.0);
+        for (std::size_t b = 0; b < r.p; ++b) {
+          ASSERT_TRUE(r.correlation[a][b] && std::isfinite(*r.correlation[a][b]));
+          EXPECT_EQ(*r.correlation[a][b], *r.correlation[b][a]);
+        }
       }
     }
   }
@@ -152,53 +162,56 @@ TEST(Fit, RecoversKnownParametersFromNoiseFreeData) {
 // the mpmath model: the same optimum and statistics to 1e-4 relative (the
 // correlations of a negative velocity with their sign).
 TEST(Fit, NoisyDataAgreeWithAnIndependentFit) {
-  for (const NoisyCase& nc : kNoisyCases) {
-    SCOPED_TRACE(nc.name);
-    const FitOptions options = options_of(nc.fit, nc.weights);
-    const FitResult r = fit(case_of(nc.boundary, nc.both, nc.truth, nc.start),
-                            observations_of(nc.x, nc.t, nc.c), options);
-    EXPECT_TRUE(r.converged) << r.reason;
-    EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
-    for (std::size_t k = 0; k < options.fit.size(); ++k) {
-      const ParameterResult& q = result_of(r, options.fit[k]);
-      SCOPED_TRACE(fit_parameter_name(q.parameter));
-      ASSERT_TRUE(q.standard_error && q.ci_low && q.ci_high && q.t_value);
-      EXPECT_LE(relative_error(q.estimate, nc.estimate[k]), 1e-4);
-      EXPECT_LE(relative_error(*q.standard_error, nc.standard_error[k]), 1e-4);
-      EXPECT_LE(relative_error(*q.ci_low, nc.low[k]), 1e-4);
-      EXPECT_LE(relative_error(*q.ci_high, nc.high[k]), 1e-4);
-      EXPECT_LE(relative_error(*q.t_value, nc.estimate[k] / nc.standard_error[k]), 1e-4);
-    }
-    EXPECT_LE(relative_error(r.rss, nc.rss), 1e-4);
-    EXPECT_LE(relative_error(r.r2, nc.r2), 1e-4);
-    EXPECT_LE(relative_error(r.r2_correlation, nc.r2_correlation), 1e-6);
-    EXPECT_NE(r.r2_correlation, r.r2);
-    EXPECT_LE(relative_error(r.rmse, std::sqrt(nc.rss / static_cast<double>(r.n))), 1e-4);
-    EXPECT_LE(relative_error(r.rmse_dof, std::sqrt(nc.rss / static_cast<double>(r.n - r.p))),
-              1e-4);
-    const std::size_t p = options.fit.size();
-    for (std::size_t a = 0; a < p; ++a) {
-      for (std::size_t b = 0; b < p; ++b) {
-        // The reference lists the fit's order, the result the report's.
-        const auto at = [&](FitParameter q) {
-          return static_cast<std::size_t>(
-              std::find(r.fitted.begin(), r.fitted.end(), q) - r.fitted.begin());
-        };
-        const double value = *r.correlation[at(options.fit[a])][at(options.fit[b])];
-        EXPECT_NEAR(value, nc.correlation[a * p + b], 1e-4);
+  for (const Arithmetic arithmetic : {Arithmetic::kCalculator, Arithmetic::kEngine}) {
+    SCOPED_TRACE(arithmetic_name(arithmetic));
+    for (const NoisyCase& nc : kNoisyCases) {
+      SCOPED_TRACE(nc.name);
+      const FitOptions options = options_of(nc.fit, nc.weights);
+      const FitResult r = fit(case_of(nc.boundary, nc.both, nc.truth, nc.start, arithmetic),
+                              observations_of(nc.x, nc.t, nc.c), options);
+      EXPECT_TRUE(r.converged) << r.reason;
+      EXPECT_TRUE(r.warnings.empty()) << r.warnings.front();
+      for (std::size_t k = 0; k < options.fit.size(); ++k) {
+        const ParameterResult& q = result_of(r, options.fit[k]);
+        SCOPED_TRACE(fit_parameter_name(q.parameter));
+        ASSERT_TRUE(q.standard_error && q.ci_low && q.ci_high && q.t_value);
+        EXPECT_LE(relative_error(q.estimate, nc.estimate[k]), 1e-4);
+        EXPECT_LE(relative_error(*q.standard_error, nc.standard_error[k]), 1e-4);
+        EXPECT_LE(relative_error(*q.ci_low, nc.low[k]), 1e-4);
+        EXPECT_LE(relative_error(*q.ci_high, nc.high[k]), 1e-4);
+        EXPECT_LE(relative_error(*q.t_value, nc.estimate[k] / nc.standard_error[k]), 1e-4);
       }
+      EXPECT_LE(relative_error(r.rss, nc.rss), 1e-4);
+      EXPECT_LE(relative_error(r.r2, nc.r2), 1e-4);
+      EXPECT_LE(relative_error(r.r2_correlation, nc.r2_correlation), 1e-6);
+      EXPECT_NE(r.r2_correlation, r.r2);
+      EXPECT_LE(relative_error(r.rmse, std::sqrt(nc.rss / static_cast<double>(r.n))), 1e-4);
+      EXPECT_LE(relative_error(r.rmse_dof, std::sqrt(nc.rss / static_cast<double>(r.n - r.p))),
+                1e-4);
+      const std::size_t p = options.fit.size();
+      for (std::size_t a = 0; a < p; ++a) {
+        for (std::size_t b = 0; b < p; ++b) {
+          // The reference lists the fit's order, the result the report's.
+          const auto at = [&](FitParameter q) {
+            return static_cast<std::size_t>(
+                std::find(r.fitted.begin(), r.fitted.end(), q) - r.fitted.begin());
+          };
+          const double value = *r.correlation[at(options.fit[a])][at(options.fit[b])];
+          EXPECT_NEAR(value, nc.correlation[a * p + b], 1e-4);
+        }
+      }
+      // Residuals are observed - fitted, the rss their weighted squares.
+      long double rss = 0;
+      for (std::size_t i = 0; i < r.n; ++i) {
+        const FittedPoint& o = r.observations[i];
+        EXPECT_EQ(o.residual, o.observed - o.fitted);
+        const long double w = options.weighting == Weighting::kRelative
+                                  ? 1.0L / (static_cast<long double>(o.observed) * o.observed)
+                                  : 1.0L;
+        rss += w * o.residual * o.residual;
+      }
+      EXPECT_LE(relative_error(static_cast<double>(rss), r.rss), 1e-12);
     }
-    // Residuals are observed - fitted, the rss their weighted squares.
-    long double rss = 0;
-    for (std::size_t i = 0; i < r.n; ++i) {
-      const FittedPoint& o = r.observations[i];
-      EXPECT_EQ(o.residual, o.observed - o.fitted);
-      const long double w = options.weighting == Weighting::kRelative
-                                ? 1.0L / (static_cast<long double>(o.observed) * o.observed)
-                                : 1.0L;
-      rss += w * o.residual * o.residual;
-    }
-    EXPECT_LE(relative_error(static_cast<double>(rss), r.rss), 1e-12);
   }
 }
 

@@ -30,11 +30,12 @@ def reference_rows(kind):
     return rows
 
 
+@pytest.mark.parametrize("arithmetic", ["engine", "calculator"])
 @pytest.mark.parametrize("case,x,name,values", reference_rows("LEVEL"),
                          ids=lambda v: v if isinstance(v, str) else None)
-def test_level_times_agree_with_the_reference_roots(case, x, name, values):
+def test_level_times_agree_with_the_reference_roots(case, x, name, values, arithmetic):
     level, has_rise, rise, has_fall, fall = values
-    got = soltran.times(x, [level], **case)
+    got = soltran.times(x, [level], **case, arithmetic=arithmetic)
     assert list(got) == ["x", "level", "t_rise", "t_fall"]
     assert got["x"].tolist() == [x] and got["level"].tolist() == [level]
     for has, expected, key in [(has_rise, rise, "t_rise"), (has_fall, fall, "t_fall")]:
@@ -45,11 +46,12 @@ def test_level_times_agree_with_the_reference_roots(case, x, name, values):
             assert math.isnan(got[key][0])
 
 
+@pytest.mark.parametrize("arithmetic", ["engine", "calculator"])
 @pytest.mark.parametrize("case,x,name,values", reference_rows("PEAK"),
                          ids=lambda v: v if isinstance(v, str) else None)
-def test_peaks_agree_with_the_reference(case, x, name, values):
+def test_peaks_agree_with_the_reference(case, x, name, values, arithmetic):
     t_peak, c_rel_peak = values
-    got = soltran.peak([x], **case)
+    got = soltran.peak([x], **case, arithmetic=arithmetic)
     assert list(got) == ["x", "t_peak", "c_rel_peak"]
     assert got["t_peak"][0] == pytest.approx(t_peak, rel=1e-8, abs=0.0)
     assert got["c_rel_peak"][0] == pytest.approx(c_rel_peak, rel=0.0, abs=1e-12)
@@ -87,7 +89,9 @@ def kit_csv(args):
                                   dict(TRACER, pulse=10.0), dict(TRACER, decay=0.01),
                                   dict(TRACER, retardation=2.0, decay=0.005,
                                        decay_phase="both", pulse=20.0)])
-def test_equal_the_kits_times_bit_for_bit(case):
+@pytest.mark.parametrize("arithmetic", ["engine", "calculator"])
+def test_equal_the_kits_times_bit_for_bit(case, arithmetic):
+    case = dict(case, arithmetic=arithmetic)
     x, levels = [0.5, 25.0, 60.0], [0.1, 0.5, 0.9]
     expected = kit_csv(["times", *kit_options(case), "--x=0.5,25,60", "--levels=0.1,0.5,0.9"])
     got = soltran.times(x, levels, **case)
@@ -103,8 +107,9 @@ def test_equal_the_kits_times_bit_for_bit(case):
 
 
 def test_a_curve_that_is_zero_everywhere_has_no_peak():
-    # F(t) - F(t - T0) is exactly 0 when T0 is below a unit in the last place of t.
-    got = soltran.peak([25.0], **TRACER, pulse=1e-300)
+    # In the calculator's arithmetic F(t) - F(t - T0) is exactly 0 when T0 is below a unit
+    # in the last place of t.
+    got = soltran.peak([25.0], **TRACER, pulse=1e-300, arithmetic="calculator")
     assert math.isnan(got["t_peak"][0]) and got["c_rel_peak"][0] == 0.0
 
 
