@@ -201,8 +201,10 @@ TEST_F(KitFit, JsonReport) {
 
 TEST_F(KitFit, TextReportAndWarningsOnStandardError) {
   write_file(at("obs.csv"), pulse_csv());
+  // The report's every line, the solver's stop among them: in the
+  // calculator's arithmetic, whose steps it was written for.
   const ChildResult r = kit(args({"--fit", "velocity,dispersion,retardation", "--time-unit",
-                                  "d", "--length-unit", "m"}));
+                                  "d", "--length-unit", "m", "--arithmetic", "calculator"}));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("fit of 12 observations, 3 parameters (first-type boundary, pulse)\n", 0),
             0u);

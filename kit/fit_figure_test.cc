@@ -17,10 +17,12 @@ FitResult result_at(const std::vector<double>& x, const std::vector<double>& t) 
   r.fitted_case.velocity = 0.5;
   r.fitted_case.dispersion = 1.25;
   r.fitted_case.length_unit = "m";
-  r.fitted_derived.boundary = solutions::Boundary::kFirstType;
-  r.fitted_derived.D = 1.25;
-  r.fitted_derived.mu = 0;
-  r.fitted_derived.parameters = {0.0, 1.25, 0.5};
+  // What the routines get, as the fit derives it (for either arithmetic).
+  Case points = r.fitted_case;
+  points.x = {1.0};
+  points.t = {1.0};
+  std::string error;
+  EXPECT_TRUE(derive(points, r.fitted_derived, error)) << error;
   r.n = x.size();
   for (std::size_t i = 0; i < x.size(); ++i) r.observations.push_back({x[i], t[i], 0.5, 0.4, 0.1});
   r.parameters = {{FitParameter::kVelocity, 0.5, false, 0.01, 50.0, 0.48, 0.52}};
