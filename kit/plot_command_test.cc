@@ -794,6 +794,7 @@ bool interrupt_while_writing(const std::string& dir, const std::string& output, 
 TEST(PlotInterrupt, SignalWhileWritingLeavesNothingBehind) {
   for (const int signal_number : {SIGINT, SIGTERM, SIGSEGV, SIGABRT}) {
     SCOPED_TRACE(strsignal(signal_number));
+    if (testing_support::sanitizer_takes(signal_number)) continue;
     const TempDir scratch;
     write_file(scratch.path + "/deck.dat", full_capacity_deck());
     bool caught = false;

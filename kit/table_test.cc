@@ -445,17 +445,7 @@ TEST_F(KitProgram, AValueNotRepresentableEndsWithStatus1AndNoOutput) {
   EXPECT_EQ(directory_entries(dir_), std::vector<std::string>{});
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = testing_support::kAddressSanitizer;
 
 // The program with a limit set, or its output changed, just before it starts.
 ChildResult kit_with(const std::function<void()>& before_exec,

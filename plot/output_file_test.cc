@@ -129,6 +129,7 @@ TEST(PlotOutputFile, CrashRemovesTheTemporaryFile) {
   };
   for (const Crash& c : crashes) {
     SCOPED_TRACE(strsignal(c.signal_number));
+    if (testing_support::sanitizer_takes(c.signal_number)) continue;
     const testing_support::ChildResult r = testing_support::run_in_child([&] {
       const rlimit no_core = {0, 0};
       setrlimit(RLIMIT_CORE, &no_core);

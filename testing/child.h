@@ -23,6 +23,24 @@
 
 namespace testing_support {
 
+// Built with AddressSanitizer: it takes SIGSEGV and SIGBUS for its own
+// report, so a program's handlers for them are never installed there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+inline bool sanitizer_takes(int signal_number) {
+  return kAddressSanitizer && (signal_number == SIGSEGV || signal_number == SIGBUS);
+}
+
 struct ChildResult {
   std::string out;
   std::string err;
