@@ -173,6 +173,16 @@ TEST(Case, InputErrorsNameTheOption) {
          c.decay_phase = DecayPhase::kBoth;
        },
        "--decay times --retardation is not a finite number"},
+      // The engine forms VX^2 in doubles; the calculator's extended range
+      // holds it.
+      {[](Case& c) {
+         c.arithmetic = Arithmetic::kEngine;
+         c.dispersivity.reset();
+         c.dispersion = 1.0;
+         c.velocity = 1e200;
+       },
+       "--velocity, the dispersion and --decay give VX^2 + 4 DX DK outside the doubles' range "
+       "above 0, which the closed form needs"},
   };
   for (const auto& k : cases) {
     Case c = tracer();
@@ -182,6 +192,14 @@ TEST(Case, InputErrorsNameTheOption) {
     EXPECT_FALSE(derive(c, d, error)) << k.message;
     EXPECT_EQ(error.substr(0, std::string(k.message).size()), k.message);
   }
+  Case fast = tracer();
+  fast.arithmetic = Arithmetic::kCalculator;
+  fast.dispersivity.reset();
+  fast.dispersion = 1.0;
+  fast.velocity = 1e200;
+  Derived d;
+  std::string error;
+  EXPECT_TRUE(derive(fast, d, error)) << error;
 }
 
 }  // namespace
