@@ -55,6 +55,28 @@ void continuous(const Derived& d, const double* x, const double* t, std::size_t 
   }
 }
 
+// Runs of at least this many points at one time go to the engine as a row
+// (its vector path for a first-type boundary); shorter ones, with the
+// scattered points around them, in one call for many points.
+constexpr std::size_t kEngineRowRun = 16;
+
+void engine_runs(const Derived& d, const double* x, const double* t, std::size_t n, double* out,
+                 Status* status) {
+  std::size_t pending = 0;  // the first point not yet handed over
+  std::size_t k = 0;
+  while (k < n) {
+    std::size_t end = k + 1;
+    while (end < n && same_bits(t[end], t[k])) ++end;
+    if (end - k >= kEngineRowRun) {
+      engine_points(d, x + pending, t + pending, k - pending, out + pending, status + pending);
+      engine_row(d, x + k, end - k, t[k], out + k, status + k);
+      pending = end;
+    }
+    k = end;
+  }
+  engine_points(d, x + pending, t + pending, n - pending, out + pending, status + pending);
+}
+
 struct Scratch {
   std::vector<double> x, t, value, later_x, later_t, later_value;
   std::vector<Status> status, later_status;
@@ -66,7 +88,7 @@ struct Scratch {
 void relative_points(const Case& c, const Derived& d, const double* x, const double* t,
                      std::size_t n, double* out, Status* status, Scratch& s) {
   if (d.arithmetic == Arithmetic::kEngine) {
-    engine_points(d, x, t, n, out, status);
+    engine_runs(d, x, t, n, out, status);
     return;
   }
   continuous(d, x, t, n, out, status);
