@@ -103,8 +103,8 @@ double steady_exp(const Flow& f, double x) { return exp_of(dd::negate(dd::multip
 // A_ = (VX - U) x / (2 DX), A+ = (VX + U) x / (2 DX), B+- = (x +- U t)/S.
 // `steady_below`: the B_ below which the steady state is kept apart; 0 for a
 // value of F, more for a pulse's difference of two (see continuous()).
-Split first_type(const Flow& f, double x, double t, double steady_below) {
-  const AtTime a = at_time(f, x, {t, 0.0});
+Split first_type(const Flow& f, double x, DoubleDouble time, double steady_below) {
+  const AtTime a = at_time(f, x, time);
   const double plus = a.eg * J(0, a.Bp);
   Split s;
   if (a.Bm >= steady_below) {
@@ -186,10 +186,11 @@ double small_flow_bracket(double delta, double c) {
   return c * Q;
 }
 
-Split third_type(const Flow& f, double x, double t) {
+Split third_type(const Flow& f, double x, DoubleDouble time) {
   Split s;
   if (f.VX == 0.0) return s;  // no flow: the boundary lets nothing in
-  const AtTime a = at_time(f, x, {t, 0.0});
+  const double t = time.hi;
+  const AtTime a = at_time(f, x, time);
   const double weight = f.VX / f.sum;
   const double c = (2.0 * f.VX) * t / a.S;
   const double db = f.diff * t / a.S;  // (U - VX) t / S
@@ -236,8 +237,8 @@ Split third_type(const Flow& f, double x, double t) {
 // also just ahead of the front (B_ < 1/2), where F is near it at slow flow
 // and the two values of F would cancel; that costs up to two bits of F's
 // own accuracy, so a single F does not.
-Split continuous(Boundary boundary, const Flow& f, double x, double t, bool for_difference) {
-  if (!(t > 0.0)) {
+Split continuous(Boundary boundary, const Flow& f, double x, DoubleDouble t, bool for_difference) {
+  if (!(t.hi > 0.0)) {
     Split s;
     if (x == 0.0 && boundary == Boundary::kFirstType) s.steady = 1.0;
     return s;
@@ -284,21 +285,34 @@ int pulse_pieces(const Flow& f, double x, double t, double T0) {
   return pieces < 1.0 ? 1 : static_cast<int>(pieces);
 }
 
+// The difference F(t) - F(t - T0) is taken where its parts (the steady
+// parts that do not cancel exactly and both corrections) add up to at most
+// this many times C: it then loses at most about a bit beyond the errors of
+// the two F, each a few eps of its parts, F(t - T0) being evaluated at the
+// exact time t - T0 (a double-double) so that rounding it leaves no error
+// of F's own condition. Twice costs 40 % of the benchmark's pulse time in
+// quadrature; four times already leaves a reference point outside the
+// accuracy contract.
+constexpr double kMostCancellation = 2.0;
+
 double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
-  const Split now = continuous(boundary, f, x, t, true);
-  const Split before = continuous(boundary, f, x, t - T0, true);
+  const Split now = continuous(boundary, f, x, {t, 0.0}, true);
+  const Split before = continuous(boundary, f, x, dd::two_sum(t, -T0), true);
   const double difference = (now.steady - before.steady) + (now.rest - before.rest);
   // Where one F is below 2^-10 of the other the difference is that F to
   // within its own error and condition, which are then C's (the case of a
-  // front still ahead: F(t - T0) far below F(t)). Otherwise not the
-  // difference where it merely keeps enough digits: near a sharp front each
-  // F carries its own, larger condition, which the difference keeps though
-  // C does not have it.
+  // front still ahead: F(t - T0) far below F(t)). Where the two cancel by
+  // more than kMostCancellation allows, the quadrature of dF/dt: near a
+  // sharp front each F carries its own, larger condition, which the
+  // difference keeps though C does not have it.
   const double f_now = magnitude(now.steady + now.rest);
   const double f_before = magnitude(before.steady + before.rest);
   if ((f_now < f_before ? f_now : f_before) <= 0x1p-10 * (f_now < f_before ? f_before : f_now)) {
     return difference;
   }
+  const double parts = magnitude(now.steady - before.steady) + magnitude(now.rest) +
+                       magnitude(before.rest);
+  if (parts <= kMostCancellation * magnitude(difference)) return difference;
   const int pieces = pulse_pieces(f, x, t, T0);
   if (pieces > 0) {
     const double step = T0 / pieces;
@@ -331,7 +345,7 @@ Status evaluate_at(const Model& model, const Flow& f, double x, double t, double
   if (model.pulse > 0.0 && t > model.pulse) {
     value = pulse(model.boundary, f, x, t, model.pulse);
   } else {
-    const Split s = continuous(model.boundary, f, x, t, false);
+    const Split s = continuous(model.boundary, f, x, {t, 0.0}, false);
     value = s.steady + s.rest;
   }
   // The inputs are valid here: a NaN is an infinity met by another (a
