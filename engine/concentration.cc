@@ -161,11 +161,17 @@ double mean_slope(const Flow& f, const AtTime& a, double t) {
     return 4.0 * j.high + (2.0 * a.delta) * j.low;
   }
   if (a.b0 >= 0.0 && a.b0 + db >= 0.0) {
-    // J_n changes on the scale 1 + b: the n-point rule's error falls like
-    // (db / (1 + b))^(2n), below a unit in the last place with these bounds.
+    // J_n changes on the scale 1 + b: with J_m^(k) = (-2)^k (m+1)...(m+k)
+    // J_(m+k) and J_m(z) ~ 1 / (sqrt(pi) 2^m z^(m+1)), the n-point rule's
+    // relative error is about (n + 1) (h^n n!^2 / (2n)!)^2, h = db / (1 + b).
+    // Measured against a finer rule it is at most 2.6 times that for n <= 4
+    // (and grows faster for n = 8); these bounds keep it below 1/100 of a
+    // unit in the last place.
     const double h = magnitude(db) / (1.0 + a.b0);
-    if (h <= 0.002) return mean_slope_by(kUnitGauss4Node, kUnitGauss4Weight, a, db);
-    if (h <= 0.05) return mean_slope_by(kUnitGauss8Node, kUnitGauss8Weight, a, db);
+    if (h <= 5e-5) return mean_slope_by(kUnitGauss2Node, kUnitGauss2Weight, a, db);
+    if (h <= 0.002) return mean_slope_by(kUnitGauss3Node, kUnitGauss3Weight, a, db);
+    if (h <= 0.01) return mean_slope_by(kUnitGauss4Node, kUnitGauss4Weight, a, db);
+    if (h <= 0.1) return mean_slope_by(kUnitGauss8Node, kUnitGauss8Weight, a, db);
     if (h <= 1.0) return mean_slope_by(kUnitGaussNode, kUnitGaussWeight, a, db);
   }
   return (f.sum * erfcx(a.Bp) - (2.0 * f.VX) * erfcx(a.b0)) / f.diff;
