@@ -105,8 +105,11 @@ double steady_exp(const Flow& f, double x) { return exp_of(dd::negate(dd::multip
 // value of F, more for a pulse's difference of two (see continuous()).
 Split first_type(const Flow& f, double x, DoubleDouble time, double steady_below) {
   const AtTime a = at_time(f, x, time);
-  const double plus = a.eg * J(0, a.Bp);
   Split s;
+  // Far ahead of the front every term has the factor exp(g), here 0: the
+  // value of the products below without their sums.
+  if (a.eg == 0.0 && a.Bm >= steady_below && a.Bm >= 0.0) return s;
+  const double plus = a.eg * J(0, a.Bp);
   if (a.Bm >= steady_below) {
     s.rest = 0.5 * (a.eg * J(0, a.Bm) + plus);
   } else {
@@ -201,6 +204,10 @@ Split third_type(const Flow& f, double x, DoubleDouble time) {
   const double c = (2.0 * f.VX) * t / a.S;
   const double db = f.diff * t / a.S;  // (U - VX) t / S
   const double low = a.delta < a.Bm ? a.delta : a.Bm;
+  // Far ahead of the front every term has the factor exp(g), here 0; where
+  // all the arguments of the J_n below are >= 0 they are finite, and the
+  // value is 0 without them.
+  if (a.eg == 0.0 && low >= 0.0 && a.b0 >= 0.0 && magnitude(db) <= a.delta) return s;
   if (low >= -1.0 && 4.0 * c <= 1.0 + magnitude(a.delta) &&
       magnitude(db) <= 1.0 + magnitude(low)) {
     // Slow flow (VX t and U t small against S): the bracket J_0(B_) - D
