@@ -52,6 +52,36 @@ double J_any(int n, double z) {
   }
 }
 
+// The sum over the nodes of the n-point Gauss-Legendre rule on [0, 1] of
+// weight times term(node), in the order of the nodes.
+template <int n, class Term>
+double by_rule(const double (&node)[n], const double (&weight)[n], const Term& term) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += weight[i] * term(node[i]);
+  return sum;
+}
+
+// The mean over [0, 1] of a sum of J_m(b + l tau) terms (m >= 1, b >= -1,
+// their products with polynomials of degree <= 1 in tau included) where
+// h = |l| / (1 + max(b, 0)) <= 1, on as few nodes as keep the rule's error
+// below 1/100 of a unit in the last place. J_m changes on the scale 1 + b:
+// with J_m^(k) = (-2)^k (m+1)...(m+k) J_(m+k) and J_m(z) ~ 1 / (sqrt(pi)
+// 2^m z^(m+1)), the n-point rule's relative error is about
+// (n + 1) (h^n n!^2 / (2n)!)^2; measured against a finer rule it is at most
+// 2.6 times that for n <= 4, and these bounds also hold the measured error
+// of the 6- and 8-point rules (which grows faster than the estimate) far
+// below a unit in the last place. The sixteen points of h <= 1 leave about
+// 1e-11 units there.
+template <class Term>
+double mean_by_rule(double h, const Term& term) {
+  if (h <= 5e-5) return by_rule(kUnitGauss2Node, kUnitGauss2Weight, term);
+  if (h <= 0.002) return by_rule(kUnitGauss3Node, kUnitGauss3Weight, term);
+  if (h <= 0.01) return by_rule(kUnitGauss4Node, kUnitGauss4Weight, term);
+  if (h <= 0.04) return by_rule(kUnitGauss6Node, kUnitGauss6Weight, term);
+  if (h <= 0.1) return by_rule(kUnitGauss8Node, kUnitGauss8Weight, term);
+  return by_rule(kUnitGaussNode, kUnitGaussWeight, term);
+}
+
 // The continuous injection F = steady + rest: where B_ = (x - U t)/S < 0
 // the closed form holds the steady state exp(A_) (times a weight) and a
 // correction; keeping them apart lets a pulse's difference F(t) - F(t - T0)
@@ -145,18 +175,6 @@ Split first_type(const Flow& f, double x, DoubleDouble time, double steady_below
 // interval (the rule is then exact to far below a unit in the last place),
 // else the difference itself, which then loses at most a few bits.
 // The mean of phi' over [b0, b0 + db] by an n-point rule.
-template <int n>
-double mean_slope_by(const double (&node)[n], const double (&weight)[n], const AtTime& a,
-                     double db) {
-  double D = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double b = a.b0 + db * node[i];
-    const Pair j = J_pair(1, b);
-    D += weight[i] * (4.0 * j.high + (2.0 * a.delta) * j.low);
-  }
-  return D;
-}
-
 double mean_slope(const Flow& f, const AtTime& a, double t) {
   const double db = f.diff * t / a.S;
   if (db == 0.0) {  // U = VX
@@ -164,18 +182,13 @@ double mean_slope(const Flow& f, const AtTime& a, double t) {
     return 4.0 * j.high + (2.0 * a.delta) * j.low;
   }
   if (a.b0 >= 0.0 && a.b0 + db >= 0.0) {
-    // J_n changes on the scale 1 + b: with J_m^(k) = (-2)^k (m+1)...(m+k)
-    // J_(m+k) and J_m(z) ~ 1 / (sqrt(pi) 2^m z^(m+1)), the n-point rule's
-    // relative error is about (n + 1) (h^n n!^2 / (2n)!)^2, h = db / (1 + b).
-    // Measured against a finer rule it is at most 2.6 times that for n <= 4
-    // (and grows faster for n = 8); these bounds keep it below 1/100 of a
-    // unit in the last place.
     const double h = magnitude(db) / (1.0 + a.b0);
-    if (h <= 5e-5) return mean_slope_by(kUnitGauss2Node, kUnitGauss2Weight, a, db);
-    if (h <= 0.002) return mean_slope_by(kUnitGauss3Node, kUnitGauss3Weight, a, db);
-    if (h <= 0.01) return mean_slope_by(kUnitGauss4Node, kUnitGauss4Weight, a, db);
-    if (h <= 0.1) return mean_slope_by(kUnitGauss8Node, kUnitGauss8Weight, a, db);
-    if (h <= 1.0) return mean_slope_by(kUnitGaussNode, kUnitGaussWeight, a, db);
+    if (h <= 1.0) {
+      return mean_by_rule(h, [&](double tau) {
+        const Pair j = J_pair(1, a.b0 + db * tau);
+        return 4.0 * j.high + (2.0 * a.delta) * j.low;
+      });
+    }
   }
   return (f.sum * erfcx(a.Bp) - (2.0 * f.VX) * erfcx(a.b0)) / f.diff;
 }
@@ -186,12 +199,11 @@ double mean_slope(const Flow& f, const AtTime& a, double t) {
 // it keeps its digits for small c. For c <= 1 + |delta|; delta may be
 // slightly negative (then also the argument at the lower end).
 double small_flow_bracket(double delta, double c) {
-  double Q = 0.0;
-  for (int i = 0; i < kUnitGaussPoints; ++i) {
-    const double b = delta + c * kUnitGaussNode[i];
-    const Pair j = J_any_pair(2, b);
-    Q += kUnitGaussWeight[i] * (24.0 * j.high + (8.0 * delta) * j.low);
-  }
+  const double h = c / (1.0 + (delta > 0.0 ? delta : 0.0));
+  const double Q = mean_by_rule(h, [&](double tau) {
+    const Pair j = J_any_pair(2, delta + c * tau);
+    return 24.0 * j.high + (8.0 * delta) * j.low;
+  });
   return c * Q;
 }
 
@@ -225,13 +237,17 @@ Split third_type(const Flow& f, double x, DoubleDouble time) {
     const double p = f.VX * t / a.S;
     double sum = 0.0;
     if (db != 0.0) {
-      for (int i = 0; i < kUnitGaussPoints; ++i) {
-        const double tau = kUnitGaussNode[i];
+      // The arguments z0 - w lie in [B_, delta], z0 + w at or above
+      // b0 + min(db, 0).
+      const double least = a.b0 + (db < 0.0 ? db : 0.0);
+      const double lowest = low < least ? low : least;
+      const double h = magnitude(db) / (1.0 + (lowest > 0.0 ? lowest : 0.0));
+      sum = mean_by_rule(h, [&](double tau) {
         const double w = p + db * tau;
         const Pair j = J_any_pair(2, z0 + w);
         const double slope = 24.0 * j.high + (8.0 * a.delta) * j.low;
-        sum += kUnitGaussWeight[i] * (2.0 * J_any(1, z0 - w) + (1.0 - tau) * slope);
-      }
+        return 2.0 * J_any(1, z0 - w) + (1.0 - tau) * slope;
+      });
     }
     s.rest = weight * (a.eg * (small_flow_bracket(a.delta, c) + db * sum));
     return s;
