@@ -82,15 +82,6 @@ double mean_by_rule(double h, const Term& term) {
   return by_rule(kUnitGaussNode, kUnitGaussWeight, term);
 }
 
-// The continuous injection F = steady + rest: where B_ = (x - U t)/S < 0
-// the closed form holds the steady state exp(A_) (times a weight) and a
-// correction; keeping them apart lets a pulse's difference F(t) - F(t - T0)
-// drop the steady parts exactly when both times have them.
-struct Split {
-  double steady = 0.0;
-  double rest = 0.0;
-};
-
 // The time's quantities: S = 2 sqrt(DX t), delta = (x - VX t)/S, and the
 // common exponent g = A - B^2 of every product exp(A) erfc(B) of the
 // solution, g = -delta^2 - DK t, formed without A or B^2.
@@ -324,9 +315,10 @@ int pulse_pieces(const Flow& f, double x, double t, double T0) {
 // accuracy contract.
 constexpr double kMostCancellation = 2.0;
 
-double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
-  const Split now = continuous(boundary, f, x, {t, 0.0}, true);
-  const Split before = continuous(boundary, f, x, dd::two_sum(t, -T0), true);
+}  // namespace
+
+double pulse_of(Boundary boundary, const Flow& f, double x, double t, double T0, const Split& now,
+                const Split& before) {
   const double difference = (now.steady - before.steady) + (now.rest - before.rest);
   // Where one F is below 2^-10 of the other the difference is that F to
   // within its own error and condition, which are then C's (the case of a
@@ -358,6 +350,14 @@ double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
     return step * total;
   }
   return difference;
+}
+
+namespace {
+
+double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
+  const Split now = continuous(boundary, f, x, {t, 0.0}, true);
+  const Split before = continuous(boundary, f, x, dd::two_sum(t, -T0), true);
+  return pulse_of(boundary, f, x, t, T0, now, before);
 }
 
 }  // namespace

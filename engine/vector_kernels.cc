@@ -150,6 +150,37 @@ void ScaledErfcMany(int n, const double* z, double* out, std::size_t count) {
   for (; i < count; ++i) out[i] = engine::scaled_erfc(n, z[i]);
 }
 
+// J_n and J_(n+1) in one pass, as scaled_erfc_pair.
+template <class V>
+HWY_INLINE void scaled_erfc_pair_lanes(int n, V v, V& low, V& high) {
+  const hn::ScalableTag<double> d;
+  const double* a = series::kScaledErfcSeries[n];
+  const double* c = series::kScaledErfcSeries[n + 1];
+  const auto largest = hn::Set(d, 1e300);
+  v = hn::IfThenElse(hn::Lt(v, largest), v, largest);
+  const auto four = hn::Set(d, 4.0);
+  const auto s = hn::Div(hn::Sub(v, four), hn::Add(v, four));
+  const auto s2 = hn::Add(s, s);
+  auto b1 = hn::Zero(d), b2 = hn::Zero(d), d1 = hn::Zero(d), d2 = hn::Zero(d);
+  for (int k = series::kScaledErfcTermsOf[n + 1] - 1; k >= 1; --k) {
+    const auto b0 = hn::Sub(hn::Add(hn::Set(d, a[k]), hn::Mul(s2, b1)), b2);
+    const auto d0 = hn::Sub(hn::Add(hn::Set(d, c[k]), hn::Mul(s2, d1)), d2);
+    b2 = b1;
+    b1 = b0;
+    d2 = d1;
+    d1 = d0;
+  }
+  auto x = hn::Sub(hn::Add(hn::Set(d, a[0]), hn::Mul(s, b1)), b2);
+  auto y = hn::Sub(hn::Add(hn::Set(d, c[0]), hn::Mul(s, d1)), d2);
+  const auto half = hn::Set(d, 0.5);
+  const auto hx = hn::Add(v, hn::Set(d, 0.5 * series::kScaledErfcShift[n]));
+  const auto hy = hn::Add(v, hn::Set(d, 0.5 * series::kScaledErfcShift[n + 1]));
+  for (int m = 0; m <= n; ++m) x = hn::Div(hn::Mul(x, half), hx);
+  for (int m = 0; m <= n + 1; ++m) y = hn::Div(hn::Mul(y, half), hy);
+  low = x;
+  high = y;
+}
+
 // Double-double arithmetic lane by lane, the formulas of double_double.h.
 template <class V>
 struct Pair {
@@ -283,6 +314,176 @@ void FirstTypeRow(const Model& model, const Flow& f, const double* x, std::size_
   for (; i < count; ++i) status[i] = evaluate_at(model, f, x[i], t, c[i]);
 }
 
+// The mean slope's sum on one rule (concentration.cc's mean_by_rule term).
+template <class V, int n>
+HWY_INLINE V mean_slope_lanes(const double (&node)[n], const double (&weight)[n], V b0, double db,
+                              V delta2) {
+  const hn::ScalableTag<double> d;
+  V D = hn::Zero(d);
+  for (int i = 0; i < n; ++i) {
+    V low, high;
+    scaled_erfc_pair_lanes(1, hn::Add(b0, hn::Set(d, db * node[i])), low, high);
+    const V term = hn::Add(hn::Mul(hn::Set(d, 4.0), high), hn::Mul(delta2, low));
+    D = hn::Add(D, hn::Mul(hn::Set(d, weight[i]), term));
+  }
+  return D;
+}
+
+// The rules of mean_by_rule, by the bound h at or below which each holds;
+// -1 where none does (h > 1 or not a number).
+int rule_of(double h) {
+  if (h <= 5e-5) return 0;
+  if (h <= 0.002) return 1;
+  if (h <= 0.01) return 2;
+  if (h <= 0.04) return 3;
+  if (h <= 0.1) return 4;
+  if (h <= 1.0) return 5;
+  return -1;
+}
+
+// The continuous third-type injection at the time hi + lo > 0 as
+// concentration.cc's third_type gives it, lane by lane, where the lanes
+// take its closed form with the mean slope by one rule or are 0 far ahead
+// of the front; `done` is false for the other lanes (slow flow, another
+// rule, the difference form), which are to be taken one by one.
+template <class V>
+HWY_INLINE void third_type_lanes(const Flow& f, V x, double hi, double lo, V& steady, V& rest,
+                                 bool (&done)[HWY_MAX_BYTES / sizeof(double)]) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const auto zero = hn::Zero(d);
+  const Pair<V> time{hn::Set(d, hi), hn::Set(d, lo)};
+  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const double t = hi;
+  const double S = 2.0 * std::sqrt(f.DX * t);
+  const V Sv = hn::Set(d, S);
+  const Pair<V> xs{x, zero};
+  const Pair<V> dist = add(xs, negate(multiply(dd_of(f.vx), time)));
+  const V delta = hn::Div(dist.hi, Sv);
+  const Pair<V> spread = multiply(multiply(dd_of(f.dx), time), hn::Set(d, 4.0));
+  const Pair<V> g = negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
+  const V eg = exp_of(g);
+  const V Bm = hn::Div(add(xs, negate(multiply(dd_of(f.u), time))).hi, Sv);
+  const V b0 = hn::Div(hn::Add(x, hn::Set(d, f.VX * t)), Sv);
+  const double weight = f.VX / f.sum;
+  const double c = (2.0 * f.VX) * t / S;
+  const double db = f.diff * t / S;
+  const V low = hn::IfThenElse(hn::Lt(delta, Bm), delta, Bm);
+  HWY_ALIGN double lane_low[HWY_MAX_BYTES / sizeof(double)];
+  HWY_ALIGN double lane_delta[HWY_MAX_BYTES / sizeof(double)];
+  HWY_ALIGN double lane_eg[HWY_MAX_BYTES / sizeof(double)];
+  HWY_ALIGN double lane_b0[HWY_MAX_BYTES / sizeof(double)];
+  hn::Store(low, d, lane_low);
+  hn::Store(delta, d, lane_delta);
+  hn::Store(eg, d, lane_eg);
+  hn::Store(b0, d, lane_b0);
+  // Each lane's branch, in the order third_type takes them.
+  HWY_ALIGN double lane_zero[HWY_MAX_BYTES / sizeof(double)];
+  int rule = -1;
+  int rules[HWY_MAX_BYTES / sizeof(double)];
+  const double mdb = db < 0.0 ? -db : db;
+  for (std::size_t k = 0; k < lanes; ++k) {
+    const double lw = lane_low[k], dl = lane_delta[k], bb = lane_b0[k];
+    const double adl = dl < 0.0 ? -dl : dl;
+    const double alw = lw < 0.0 ? -lw : lw;
+    lane_zero[k] = 0.0;
+    rules[k] = -1;
+    if (lane_eg[k] == 0.0 && lw >= 0.0 && bb >= 0.0 && mdb <= dl) {
+      lane_zero[k] = 1.0;
+      continue;
+    }
+    if (lw >= -1.0 && 4.0 * c <= 1.0 + adl && mdb <= 1.0 + alw) continue;  // slow flow
+    if (db == 0.0 || !(bb >= 0.0 && bb + db >= 0.0)) continue;
+    rules[k] = rule_of(mdb / (1.0 + bb));
+    if (rule < 0) rule = rules[k];
+  }
+  for (std::size_t k = 0; k < lanes; ++k) done[k] = lane_zero[k] != 0.0 || (rule >= 0 && rules[k] == rule);
+  steady = zero;
+  rest = zero;
+  if (rule < 0) return;
+  const V delta2 = hn::Mul(hn::Set(d, 2.0), delta);
+  V D;
+  switch (rule) {
+    case 0: D = mean_slope_lanes(kUnitGauss2Node, kUnitGauss2Weight, b0, db, delta2); break;
+    case 1: D = mean_slope_lanes(kUnitGauss3Node, kUnitGauss3Weight, b0, db, delta2); break;
+    case 2: D = mean_slope_lanes(kUnitGauss4Node, kUnitGauss4Weight, b0, db, delta2); break;
+    case 3: D = mean_slope_lanes(kUnitGauss6Node, kUnitGauss6Weight, b0, db, delta2); break;
+    case 4: D = mean_slope_lanes(kUnitGauss8Node, kUnitGauss8Weight, b0, db, delta2); break;
+    default: D = mean_slope_lanes(kUnitGaussNode, kUnitGaussWeight, b0, db, delta2); break;
+  }
+  const V j0 = scaled_erfc_lanes(0, hn::Abs(Bm));
+  const auto ahead = hn::Ge(Bm, zero);
+  const V rest_ahead = hn::Mul(hn::Set(d, weight), hn::Mul(eg, hn::Sub(j0, D)));
+  const V rest_behind = hn::Mul(hn::Set(d, -weight), hn::Mul(eg, hn::Add(j0, D)));
+  V steady_behind = zero;
+  if (!hn::AllTrue(d, ahead)) {
+    steady_behind =
+        hn::Mul(hn::Set(d, 2.0 * weight), exp_of(negate(multiply(dd_of(f.steady_rate), x))));
+  }
+  const auto is_zero = hn::Ne(hn::Load(d, lane_zero), zero);
+  steady = hn::IfThenElse(hn::Or(ahead, is_zero), zero, steady_behind);
+  rest = hn::IfThenElse(is_zero, zero, hn::IfThenElse(ahead, rest_ahead, rest_behind));
+}
+
+void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_t count, double t,
+                  double* c, Status* status) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  constexpr std::size_t kMost = HWY_MAX_BYTES / sizeof(double);
+  HWY_ALIGN double steady[kMost] = {}, rest[kMost] = {}, steady_before[kMost] = {},
+                   rest_before[kMost] = {};
+  bool done[kMost] = {}, done_before[kMost] = {};
+  const double T0 = model.pulse;
+  const bool after_pulse = T0 > 0.0 && t > T0;
+  const DoubleDouble earlier = dd::two_sum(t, -T0);
+  std::size_t i = 0;
+  for (; i + lanes <= count; i += lanes) {
+    const auto xv = hn::LoadU(d, x + i);
+    {
+      decltype(hn::Zero(d)) s, r;
+      third_type_lanes(f, xv, t, 0.0, s, r, done);
+      hn::Store(s, d, steady);
+      hn::Store(r, d, rest);
+      if (after_pulse) {
+        third_type_lanes(f, xv, earlier.hi, earlier.lo, s, r, done_before);
+        hn::Store(s, d, steady_before);
+        hn::Store(r, d, rest_before);
+      }
+    }
+    for (std::size_t k = 0; k < lanes; ++k) {
+      const double xk = x[i + k];
+      if (!std::isfinite(xk) || !(xk >= 0.0)) {
+        c[i + k] = 0.0;
+        status[i + k] = Status::kInvalid;
+        continue;
+      }
+      double value;
+      if (after_pulse) {
+        if (!done[k] || !done_before[k]) {
+          status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
+          continue;
+        }
+        value = pulse_of(Boundary::kThirdType, f, xk, t, T0, {steady[k], rest[k]},
+                         {steady_before[k], rest_before[k]});
+      } else {
+        if (!done[k]) {
+          status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
+          continue;
+        }
+        value = steady[k] + rest[k];
+      }
+      if (!std::isfinite(value)) {
+        c[i + k] = 0.0;
+        status[i + k] = Status::kOverflow;
+      } else {
+        c[i + k] = value;
+        status[i + k] = Status::kOk;
+      }
+    }
+  }
+  for (; i < count; ++i) status[i] = evaluate_at(model, f, x[i], t, c[i]);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace engine
 HWY_AFTER_NAMESPACE();
@@ -293,6 +494,7 @@ namespace engine {
 HWY_EXPORT(ExpMany);
 HWY_EXPORT(ScaledErfcMany);
 HWY_EXPORT(FirstTypeRow);
+HWY_EXPORT(ThirdTypeRow);
 
 void exp_many(const double* in, double* out, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(ExpMany)(in, out, count);
@@ -313,6 +515,19 @@ void first_type_row(const Model& model, const double* x, std::size_t count, doub
   }
   QuietEnvironment quiet;
   HWY_DYNAMIC_DISPATCH(FirstTypeRow)(model, f, x, count, t, c, status);
+}
+
+void third_type_row(const Model& model, const double* x, std::size_t count, double t, double* c,
+                    Status* status) {
+  Flow f;
+  const bool plain = model.boundary == Boundary::kThirdType && t > 0.0 && std::isfinite(t) &&
+                     valid_model(model, f) && f.VX != 0.0;
+  if (!plain) {
+    for (std::size_t i = 0; i < count; ++i) status[i] = concentration(model, x[i], t, c[i]);
+    return;
+  }
+  QuietEnvironment quiet;
+  HWY_DYNAMIC_DISPATCH(ThirdTypeRow)(model, f, x, count, t, c, status);
 }
 
 }  // namespace engine
