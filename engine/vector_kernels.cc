@@ -181,6 +181,64 @@ HWY_INLINE void scaled_erfc_pair_lanes(int n, V v, V& low, V& high) {
   high = y;
 }
 
+// The same at two vectors of arguments, the four Clenshaw chains
+// interleaved (a single chain leaves the processor waiting on each step).
+template <class V>
+HWY_INLINE void scaled_erfc_two_pairs(int n, V v, V w, V& low_v, V& high_v, V& low_w, V& high_w) {
+  const hn::ScalableTag<double> d;
+  const double* a = series::kScaledErfcSeries[n];
+  const double* c = series::kScaledErfcSeries[n + 1];
+  const auto largest = hn::Set(d, 1e300);
+  v = hn::IfThenElse(hn::Lt(v, largest), v, largest);
+  w = hn::IfThenElse(hn::Lt(w, largest), w, largest);
+  const auto four = hn::Set(d, 4.0);
+  const auto s = hn::Div(hn::Sub(v, four), hn::Add(v, four));
+  const auto r = hn::Div(hn::Sub(w, four), hn::Add(w, four));
+  const auto s2 = hn::Add(s, s);
+  const auto r2 = hn::Add(r, r);
+  auto b1 = hn::Zero(d), b2 = hn::Zero(d), d1 = hn::Zero(d), d2 = hn::Zero(d);
+  auto e1 = hn::Zero(d), e2 = hn::Zero(d), f1 = hn::Zero(d), f2 = hn::Zero(d);
+  for (int k = series::kScaledErfcTermsOf[n + 1] - 1; k >= 1; --k) {
+    const auto ak = hn::Set(d, a[k]);
+    const auto ck = hn::Set(d, c[k]);
+    const auto b0 = hn::Sub(hn::Add(ak, hn::Mul(s2, b1)), b2);
+    const auto d0 = hn::Sub(hn::Add(ck, hn::Mul(s2, d1)), d2);
+    const auto e0 = hn::Sub(hn::Add(ak, hn::Mul(r2, e1)), e2);
+    const auto f0 = hn::Sub(hn::Add(ck, hn::Mul(r2, f1)), f2);
+    b2 = b1;
+    b1 = b0;
+    d2 = d1;
+    d1 = d0;
+    e2 = e1;
+    e1 = e0;
+    f2 = f1;
+    f1 = f0;
+  }
+  const auto a0 = hn::Set(d, a[0]);
+  const auto c0 = hn::Set(d, c[0]);
+  auto xv = hn::Sub(hn::Add(a0, hn::Mul(s, b1)), b2);
+  auto yv = hn::Sub(hn::Add(c0, hn::Mul(s, d1)), d2);
+  auto xw = hn::Sub(hn::Add(a0, hn::Mul(r, e1)), e2);
+  auto yw = hn::Sub(hn::Add(c0, hn::Mul(r, f1)), f2);
+  const auto half = hn::Set(d, 0.5);
+  const auto shift_low = hn::Set(d, 0.5 * series::kScaledErfcShift[n]);
+  const auto shift_high = hn::Set(d, 0.5 * series::kScaledErfcShift[n + 1]);
+  const auto hxv = hn::Add(v, shift_low), hyv = hn::Add(v, shift_high);
+  const auto hxw = hn::Add(w, shift_low), hyw = hn::Add(w, shift_high);
+  for (int m = 0; m <= n; ++m) {
+    xv = hn::Div(hn::Mul(xv, half), hxv);
+    xw = hn::Div(hn::Mul(xw, half), hxw);
+  }
+  for (int m = 0; m <= n + 1; ++m) {
+    yv = hn::Div(hn::Mul(yv, half), hyv);
+    yw = hn::Div(hn::Mul(yw, half), hyw);
+  }
+  low_v = xv;
+  high_v = yv;
+  low_w = xw;
+  high_w = yw;
+}
+
 // Double-double arithmetic lane by lane, the formulas of double_double.h.
 template <class V>
 struct Pair {
@@ -319,11 +377,22 @@ template <class V, int n>
 HWY_INLINE V mean_slope_lanes(const double (&node)[n], const double (&weight)[n], V b0, double db,
                               V delta2) {
   const hn::ScalableTag<double> d;
+  const auto four = hn::Set(d, 4.0);
   V D = hn::Zero(d);
-  for (int i = 0; i < n; ++i) {
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {  // two nodes at once, added in their order
+    V low0, high0, low1, high1;
+    scaled_erfc_two_pairs(1, hn::Add(b0, hn::Set(d, db * node[i])),
+                          hn::Add(b0, hn::Set(d, db * node[i + 1])), low0, high0, low1, high1);
+    const V term0 = hn::Add(hn::Mul(four, high0), hn::Mul(delta2, low0));
+    const V term1 = hn::Add(hn::Mul(four, high1), hn::Mul(delta2, low1));
+    D = hn::Add(D, hn::Mul(hn::Set(d, weight[i]), term0));
+    D = hn::Add(D, hn::Mul(hn::Set(d, weight[i + 1]), term1));
+  }
+  for (; i < n; ++i) {
     V low, high;
     scaled_erfc_pair_lanes(1, hn::Add(b0, hn::Set(d, db * node[i])), low, high);
-    const V term = hn::Add(hn::Mul(hn::Set(d, 4.0), high), hn::Mul(delta2, low));
+    const V term = hn::Add(hn::Mul(four, high), hn::Mul(delta2, low));
     D = hn::Add(D, hn::Mul(hn::Set(d, weight[i]), term));
   }
   return D;
