@@ -317,9 +317,9 @@ constexpr double kMostCancellation = 2.0;
 
 }  // namespace
 
-double pulse_of(Boundary boundary, const Flow& f, double x, double t, double T0, const Split& now,
-                const Split& before) {
-  const double difference = (now.steady - before.steady) + (now.rest - before.rest);
+int pulse_plan(const Flow& f, double x, double t, double T0, const Split& now, const Split& before,
+               double& difference) {
+  difference = (now.steady - before.steady) + (now.rest - before.rest);
   // Where one F is below 2^-10 of the other the difference is that F to
   // within its own error and condition, which are then C's (the case of a
   // front still ahead: F(t - T0) far below F(t)). Where the two cancel by
@@ -329,12 +329,22 @@ double pulse_of(Boundary boundary, const Flow& f, double x, double t, double T0,
   const double f_now = magnitude(now.steady + now.rest);
   const double f_before = magnitude(before.steady + before.rest);
   if ((f_now < f_before ? f_now : f_before) <= 0x1p-10 * (f_now < f_before ? f_before : f_now)) {
-    return difference;
+    return 0;
   }
   const double parts = magnitude(now.steady - before.steady) + magnitude(now.rest) +
                        magnitude(before.rest);
-  if (parts <= kMostCancellation * magnitude(difference)) return difference;
-  const int pieces = pulse_pieces(f, x, t, T0);
+  if (parts <= kMostCancellation * magnitude(difference)) return 0;
+  return pulse_pieces(f, x, t, T0);
+}
+
+double instantaneous_at(Boundary boundary, const Flow& f, double x, DoubleDouble time) {
+  return instantaneous(boundary, f, x, time);
+}
+
+double pulse_of(Boundary boundary, const Flow& f, double x, double t, double T0, const Split& now,
+                const Split& before) {
+  double difference;
+  const int pieces = pulse_plan(f, x, t, T0, now, before, difference);
   if (pieces > 0) {
     const double step = T0 / pieces;
     const DoubleDouble begin = dd::two_sum(t, -T0);

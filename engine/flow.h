@@ -40,6 +40,17 @@ struct Split {
 double pulse_of(Boundary boundary, const Flow& f, double x, double t, double T0, const Split& now,
                 const Split& before);
 
+// pulse_of's choice: the number of equal pieces of [t - T0, t] for the
+// quadrature of dF/dt (16-point Gauss-Legendre each, the nodes
+// t - T0 + (T0 / pieces) (k + node) as double-doubles, each piece's sum
+// added in order, times T0 / pieces), or 0 where `difference` is C/C0.
+int pulse_plan(const Flow& f, double x, double t, double T0, const Split& now, const Split& before,
+               double& difference);
+
+// dF/dt at a time > 0: the response to an instantaneous injection, times
+// the decay factor.
+double instantaneous_at(Boundary boundary, const Flow& f, double x, DoubleDouble time);
+
 // C/C0 at one point of a valid model, in the environment as it is.
 Status evaluate_at(const Model& model, const Flow& f, double x, double t, double& c);
 

@@ -494,6 +494,60 @@ HWY_INLINE void third_type_lanes(const Flow& f, V x, double hi, double lo, V& st
   rest = hn::IfThenElse(is_zero, zero, hn::IfThenElse(ahead, rest_ahead, rest_behind));
 }
 
+// A third-type pulse's quadrature of dF/dt at one point (pulse_of's), its
+// nodes a vector at a time: the instantaneous response lane by lane where
+// b0 >= 0, one by one elsewhere, then each piece's sum added in order.
+double third_type_quadrature(const Flow& f, double x, double t, double T0, int pieces) {
+  const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  const V zero = hn::Zero(d);
+  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const double step = T0 / pieces;
+  const DoubleDouble begin = dd::two_sum(t, -T0);
+  const auto begin_v = dd_of(begin);
+  const auto xv = hn::Set(d, x);
+  const Pair<V> xs{xv, zero};
+  HWY_ALIGN double offset[kUnitGaussPoints];
+  HWY_ALIGN double response[kUnitGaussPoints];
+  HWY_ALIGN double argument[HWY_MAX_BYTES / sizeof(double)];
+  double total = 0.0;
+  for (int k = 0; k < pieces; ++k) {
+    for (int i = 0; i < kUnitGaussPoints; ++i) offset[i] = step * (k + kUnitGaussNode[i]);
+    std::size_t i = 0;
+    for (; i + lanes <= static_cast<std::size_t>(kUnitGaussPoints); i += lanes) {
+      const auto time = add(begin_v, Pair<V>{hn::Load(d, offset + i), zero});
+      const auto tau = time.hi;
+      const auto S = hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), tau)));
+      const auto dist = add(xs, negate(multiply(dd_of(f.vx), time)));
+      const auto spread = multiply(multiply(dd_of(f.dx), time), hn::Set(d, 4.0));
+      const auto g =
+          negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
+      const auto eg = exp_of(g);
+      const auto b0 = hn::Div(hn::Add(xv, hn::Mul(hn::Set(d, f.VX), tau)), S);
+      V low, high;
+      scaled_erfc_pair_lanes(0, b0, low, high);
+      const auto value = hn::Mul(
+          eg, hn::Mul(hn::Div(hn::Set(d, 2.0 * f.VX), S), hn::Add(high, hn::Mul(hn::Div(xv, S), low))));
+      hn::Store(value, d, response + i);
+      hn::Store(b0, d, argument);
+      for (std::size_t m = 0; m < lanes; ++m) {
+        if (!(argument[m] >= 0.0)) {
+          response[i + m] = instantaneous_at(Boundary::kThirdType, f, x,
+                                             dd::add(begin, {offset[i + m], 0.0}));
+        }
+      }
+    }
+    for (; i < static_cast<std::size_t>(kUnitGaussPoints); ++i) {
+      response[i] = instantaneous_at(Boundary::kThirdType, f, x, dd::add(begin, {offset[i], 0.0}));
+    }
+    double sum = 0.0;
+    for (int n = 0; n < kUnitGaussPoints; ++n) sum += kUnitGaussWeight[n] * response[n];
+    total += sum;
+  }
+  return step * total;
+}
+
 void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_t count, double t,
                   double* c, Status* status) {
   const hn::ScalableTag<double> d;
@@ -532,8 +586,9 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
           status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
           continue;
         }
-        value = pulse_of(Boundary::kThirdType, f, xk, t, T0, {steady[k], rest[k]},
-                         {steady_before[k], rest_before[k]});
+        const int pieces = pulse_plan(f, xk, t, T0, {steady[k], rest[k]},
+                                      {steady_before[k], rest_before[k]}, value);
+        if (pieces > 0) value = third_type_quadrature(f, xk, t, T0, pieces);
       } else {
         if (!done[k]) {
           status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
