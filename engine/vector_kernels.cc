@@ -412,9 +412,10 @@ int rule_of(double h) {
 
 // The continuous third-type injection at the time hi + lo > 0 as
 // concentration.cc's third_type gives it, lane by lane, where the lanes
-// take its closed form with the mean slope by one rule or are 0 far ahead
-// of the front; `done` is false for the other lanes (slow flow, another
-// rule, the difference form), which are to be taken one by one.
+// take its closed form with the mean slope by a rule (a pass for each rule
+// the lanes take) or are 0 far ahead of the front; `done` is false for the
+// other lanes (slow flow, the difference form), which are to be taken one
+// by one.
 template <class V>
 HWY_INLINE void third_type_lanes(const Flow& f, V x, double hi, double lo, V& steady, V& rest,
                                  bool (&done)[HWY_MAX_BYTES / sizeof(double)]) {
@@ -448,37 +449,48 @@ HWY_INLINE void third_type_lanes(const Flow& f, V x, double hi, double lo, V& st
   hn::Store(b0, d, lane_b0);
   // Each lane's branch, in the order third_type takes them.
   HWY_ALIGN double lane_zero[HWY_MAX_BYTES / sizeof(double)];
-  int rule = -1;
-  int rules[HWY_MAX_BYTES / sizeof(double)];
+  HWY_ALIGN double lane_rule[HWY_MAX_BYTES / sizeof(double)];
+  bool used[6] = {};
   const double mdb = db < 0.0 ? -db : db;
   for (std::size_t k = 0; k < lanes; ++k) {
     const double lw = lane_low[k], dl = lane_delta[k], bb = lane_b0[k];
     const double adl = dl < 0.0 ? -dl : dl;
     const double alw = lw < 0.0 ? -lw : lw;
     lane_zero[k] = 0.0;
-    rules[k] = -1;
+    lane_rule[k] = -1.0;
     if (lane_eg[k] == 0.0 && lw >= 0.0 && bb >= 0.0 && mdb <= dl) {
       lane_zero[k] = 1.0;
       continue;
     }
     if (lw >= -1.0 && 4.0 * c <= 1.0 + adl && mdb <= 1.0 + alw) continue;  // slow flow
     if (db == 0.0 || !(bb >= 0.0 && bb + db >= 0.0)) continue;
-    rules[k] = rule_of(mdb / (1.0 + bb));
-    if (rule < 0) rule = rules[k];
+    const int rule = rule_of(mdb / (1.0 + bb));
+    lane_rule[k] = rule;
+    if (rule >= 0) used[rule] = true;
   }
-  for (std::size_t k = 0; k < lanes; ++k) done[k] = lane_zero[k] != 0.0 || (rule >= 0 && rules[k] == rule);
+  bool any = false;
+  for (std::size_t k = 0; k < lanes; ++k) {
+    done[k] = lane_zero[k] != 0.0 || lane_rule[k] >= 0.0;
+    any = any || lane_rule[k] >= 0.0;
+  }
   steady = zero;
   rest = zero;
-  if (rule < 0) return;
+  if (!any) return;
   const V delta2 = hn::Mul(hn::Set(d, 2.0), delta);
-  V D;
-  switch (rule) {
-    case 0: D = mean_slope_lanes(kUnitGauss2Node, kUnitGauss2Weight, b0, db, delta2); break;
-    case 1: D = mean_slope_lanes(kUnitGauss3Node, kUnitGauss3Weight, b0, db, delta2); break;
-    case 2: D = mean_slope_lanes(kUnitGauss4Node, kUnitGauss4Weight, b0, db, delta2); break;
-    case 3: D = mean_slope_lanes(kUnitGauss6Node, kUnitGauss6Weight, b0, db, delta2); break;
-    case 4: D = mean_slope_lanes(kUnitGauss8Node, kUnitGauss8Weight, b0, db, delta2); break;
-    default: D = mean_slope_lanes(kUnitGaussNode, kUnitGaussWeight, b0, db, delta2); break;
+  const V rule_v = hn::Load(d, lane_rule);
+  V D = zero;
+  for (int rule = 0; rule < 6; ++rule) {
+    if (!used[rule]) continue;
+    V Dr;
+    switch (rule) {
+      case 0: Dr = mean_slope_lanes(kUnitGauss2Node, kUnitGauss2Weight, b0, db, delta2); break;
+      case 1: Dr = mean_slope_lanes(kUnitGauss3Node, kUnitGauss3Weight, b0, db, delta2); break;
+      case 2: Dr = mean_slope_lanes(kUnitGauss4Node, kUnitGauss4Weight, b0, db, delta2); break;
+      case 3: Dr = mean_slope_lanes(kUnitGauss6Node, kUnitGauss6Weight, b0, db, delta2); break;
+      case 4: Dr = mean_slope_lanes(kUnitGauss8Node, kUnitGauss8Weight, b0, db, delta2); break;
+      default: Dr = mean_slope_lanes(kUnitGaussNode, kUnitGaussWeight, b0, db, delta2); break;
+    }
+    D = hn::IfThenElse(hn::Eq(rule_v, hn::Set(d, static_cast<double>(rule))), Dr, D);
   }
   const V j0 = scaled_erfc_lanes(0, hn::Abs(Bm));
   const auto ahead = hn::Ge(Bm, zero);
