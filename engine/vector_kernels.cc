@@ -398,6 +398,61 @@ HWY_INLINE V mean_slope_lanes(const double (&node)[n], const double (&weight)[n]
   return D;
 }
 
+// mean_by_rule's sum on the rule of rule_of (16 points past h = 1), term
+// by term in the order of the nodes.
+template <class V, int n, class Term>
+HWY_INLINE V sum_lanes(const double (&node)[n], const double (&weight)[n], const Term& term) {
+  const hn::ScalableTag<double> d;
+  V sum = hn::Zero(d);
+  for (int i = 0; i < n; ++i) sum = hn::Add(sum, hn::Mul(hn::Set(d, weight[i]), term(node[i])));
+  return sum;
+}
+
+template <class V, class Term>
+HWY_INLINE V rule_lanes(int rule, const Term& term) {
+  switch (rule) {
+    case 0: return sum_lanes<V>(kUnitGauss2Node, kUnitGauss2Weight, term);
+    case 1: return sum_lanes<V>(kUnitGauss3Node, kUnitGauss3Weight, term);
+    case 2: return sum_lanes<V>(kUnitGauss4Node, kUnitGauss4Weight, term);
+    case 3: return sum_lanes<V>(kUnitGauss6Node, kUnitGauss6Weight, term);
+    case 4: return sum_lanes<V>(kUnitGauss8Node, kUnitGauss8Weight, term);
+    default: return sum_lanes<V>(kUnitGaussNode, kUnitGaussWeight, term);
+  }
+}
+
+// J_n at arguments of either sign (concentration.cc's J_any) for n = 1,
+// and n = 2, 3 together: below 0 from exp(y^2) with y = -z.
+template <class V>
+HWY_INLINE V j1_any_lanes(V z) {
+  const hn::ScalableTag<double> d;
+  const V y = hn::Abs(z);
+  const V j = scaled_erfc_lanes(1, y);
+  const auto negative = hn::Lt(z, hn::Zero(d));
+  if (hn::AllFalse(d, negative)) return j;
+  const V e = exp_lanes(hn::Mul(y, y));
+  return hn::IfThenElse(negative, hn::Add(hn::Mul(hn::Mul(hn::Set(d, 2.0), y), e), j), j);
+}
+
+template <class V>
+HWY_INLINE void j23_any_lanes(V z, V& j2, V& j3) {
+  const hn::ScalableTag<double> d;
+  const V y = hn::Abs(z);
+  V low, high;
+  scaled_erfc_pair_lanes(2, y, low, high);
+  j2 = low;
+  j3 = high;
+  const auto negative = hn::Lt(z, hn::Zero(d));
+  if (hn::AllFalse(d, negative)) return;
+  const V e = exp_lanes(hn::Mul(y, y));
+  const V yy = hn::Mul(y, y);
+  const V two_yy = hn::Mul(hn::Set(d, 2.0), yy);
+  const V n2 = hn::Sub(hn::Mul(hn::Set(d, 0.5), hn::Mul(hn::Add(hn::Set(d, 1.0), two_yy), e)), low);
+  const V n3 = hn::Add(
+      hn::Mul(hn::Div(hn::Mul(y, hn::Add(hn::Set(d, 3.0), two_yy)), hn::Set(d, 6.0)), e), high);
+  j2 = hn::IfThenElse(negative, n2, low);
+  j3 = hn::IfThenElse(negative, n3, high);
+}
+
 // The rules of mean_by_rule, by the bound h at or below which each holds;
 // -1 where none does (h > 1 or not a number).
 int rule_of(double h) {
@@ -408,6 +463,45 @@ int rule_of(double h) {
   if (h <= 0.1) return 4;
   if (h <= 1.0) return 5;
   return -1;
+}
+
+// The closed form's lanes of third_type_lanes: the mean slope on each
+// lane's rule, then J_0(|B_|) and, behind the front, the steady state.
+template <class V>
+HWY_INLINE void closed_form_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg, double db,
+                                  double weight, const double* lane_rule, const bool (&used)[6],
+                                  const double* lane_zero, V& steady, V& rest) {
+  const hn::ScalableTag<double> d;
+  const auto zero = hn::Zero(d);
+  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const V delta2 = hn::Mul(hn::Set(d, 2.0), delta);
+  const V rule_v = hn::Load(d, lane_rule);
+  V D = zero;
+  for (int rule = 0; rule < 6; ++rule) {
+    if (!used[rule]) continue;
+    V Dr;
+    switch (rule) {
+      case 0: Dr = mean_slope_lanes(kUnitGauss2Node, kUnitGauss2Weight, b0, db, delta2); break;
+      case 1: Dr = mean_slope_lanes(kUnitGauss3Node, kUnitGauss3Weight, b0, db, delta2); break;
+      case 2: Dr = mean_slope_lanes(kUnitGauss4Node, kUnitGauss4Weight, b0, db, delta2); break;
+      case 3: Dr = mean_slope_lanes(kUnitGauss6Node, kUnitGauss6Weight, b0, db, delta2); break;
+      case 4: Dr = mean_slope_lanes(kUnitGauss8Node, kUnitGauss8Weight, b0, db, delta2); break;
+      default: Dr = mean_slope_lanes(kUnitGaussNode, kUnitGaussWeight, b0, db, delta2); break;
+    }
+    D = hn::IfThenElse(hn::Eq(rule_v, hn::Set(d, static_cast<double>(rule))), Dr, D);
+  }
+  const V j0 = scaled_erfc_lanes(0, hn::Abs(Bm));
+  const auto ahead = hn::Ge(Bm, zero);
+  const V rest_ahead = hn::Mul(hn::Set(d, weight), hn::Mul(eg, hn::Sub(j0, D)));
+  const V rest_behind = hn::Mul(hn::Set(d, -weight), hn::Mul(eg, hn::Add(j0, D)));
+  V steady_behind = zero;
+  if (!hn::AllTrue(d, ahead)) {
+    steady_behind =
+        hn::Mul(hn::Set(d, 2.0 * weight), exp_of(negate(multiply(dd_of(f.steady_rate), x))));
+  }
+  const auto is_zero = hn::Ne(hn::Load(d, lane_zero), zero);
+  steady = hn::IfThenElse(hn::Or(ahead, is_zero), zero, steady_behind);
+  rest = hn::IfThenElse(is_zero, zero, hn::IfThenElse(ahead, rest_ahead, rest_behind));
 }
 
 // The continuous third-type injection at the time hi + lo > 0 as
@@ -450,7 +544,15 @@ HWY_INLINE void third_type_lanes(const Flow& f, V x, double hi, double lo, V& st
   // Each lane's branch, in the order third_type takes them.
   HWY_ALIGN double lane_zero[HWY_MAX_BYTES / sizeof(double)];
   HWY_ALIGN double lane_rule[HWY_MAX_BYTES / sizeof(double)];
-  bool used[6] = {};
+  HWY_ALIGN double lane_slow[HWY_MAX_BYTES / sizeof(double)];
+  HWY_ALIGN double lane_bracket_rule[HWY_MAX_BYTES / sizeof(double)];
+  HWY_ALIGN double lane_sum_rule[HWY_MAX_BYTES / sizeof(double)];
+  bool used[6] = {}, used_bracket[6] = {}, used_sum[6] = {};
+  bool any_slow = false;
+  const auto any_rule = [](double h) {
+    const int rule = rule_of(h);
+    return rule < 0 ? 5 : rule;
+  };
   const double mdb = db < 0.0 ? -db : db;
   for (std::size_t k = 0; k < lanes; ++k) {
     const double lw = lane_low[k], dl = lane_delta[k], bb = lane_b0[k];
@@ -458,11 +560,24 @@ HWY_INLINE void third_type_lanes(const Flow& f, V x, double hi, double lo, V& st
     const double alw = lw < 0.0 ? -lw : lw;
     lane_zero[k] = 0.0;
     lane_rule[k] = -1.0;
+    lane_slow[k] = 0.0;
     if (lane_eg[k] == 0.0 && lw >= 0.0 && bb >= 0.0 && mdb <= dl) {
       lane_zero[k] = 1.0;
       continue;
     }
-    if (lw >= -1.0 && 4.0 * c <= 1.0 + adl && mdb <= 1.0 + alw) continue;  // slow flow
+    if (lw >= -1.0 && 4.0 * c <= 1.0 + adl && mdb <= 1.0 + alw) {  // slow flow
+      lane_slow[k] = 1.0;
+      any_slow = true;
+      const int q = any_rule(c / (1.0 + (dl > 0.0 ? dl : 0.0)));
+      lane_bracket_rule[k] = q;
+      used_bracket[q] = true;
+      const double least = bb + (db < 0.0 ? db : 0.0);
+      const double lowest = lw < least ? lw : least;
+      const int r = any_rule(mdb / (1.0 + (lowest > 0.0 ? lowest : 0.0)));
+      lane_sum_rule[k] = r;
+      used_sum[r] = true;
+      continue;
+    }
     if (db == 0.0 || !(bb >= 0.0 && bb + db >= 0.0)) continue;
     const int rule = rule_of(mdb / (1.0 + bb));
     lane_rule[k] = rule;
@@ -470,41 +585,54 @@ HWY_INLINE void third_type_lanes(const Flow& f, V x, double hi, double lo, V& st
   }
   bool any = false;
   for (std::size_t k = 0; k < lanes; ++k) {
-    done[k] = lane_zero[k] != 0.0 || lane_rule[k] >= 0.0;
+    done[k] = lane_zero[k] != 0.0 || lane_rule[k] >= 0.0 || lane_slow[k] != 0.0;
     any = any || lane_rule[k] >= 0.0;
   }
   steady = zero;
   rest = zero;
-  if (!any) return;
-  const V delta2 = hn::Mul(hn::Set(d, 2.0), delta);
-  const V rule_v = hn::Load(d, lane_rule);
-  V D = zero;
-  for (int rule = 0; rule < 6; ++rule) {
-    if (!used[rule]) continue;
-    V Dr;
-    switch (rule) {
-      case 0: Dr = mean_slope_lanes(kUnitGauss2Node, kUnitGauss2Weight, b0, db, delta2); break;
-      case 1: Dr = mean_slope_lanes(kUnitGauss3Node, kUnitGauss3Weight, b0, db, delta2); break;
-      case 2: Dr = mean_slope_lanes(kUnitGauss4Node, kUnitGauss4Weight, b0, db, delta2); break;
-      case 3: Dr = mean_slope_lanes(kUnitGauss6Node, kUnitGauss6Weight, b0, db, delta2); break;
-      case 4: Dr = mean_slope_lanes(kUnitGauss8Node, kUnitGauss8Weight, b0, db, delta2); break;
-      default: Dr = mean_slope_lanes(kUnitGaussNode, kUnitGaussWeight, b0, db, delta2); break;
+  if (any) closed_form_lanes(f, x, Bm, b0, delta, eg, db, weight, lane_rule, used, lane_zero,
+                             steady, rest);
+  if (!any_slow) return;
+  // Slow flow: concentration.cc's small_flow_bracket and the sum beside it,
+  // each lane on its rules.
+  const V z0 = hn::Div(x, Sv);
+  const double p = f.VX * t / S;
+  const V delta8 = hn::Mul(hn::Set(d, 8.0), delta);
+  const V bracket_rule = hn::Load(d, lane_bracket_rule);
+  const V sum_rule = hn::Load(d, lane_sum_rule);
+  V Q = zero;
+  for (int q = 0; q < 6; ++q) {
+    if (!used_bracket[q]) continue;
+    const V Qq = rule_lanes<V>(q, [&](double tau) {
+      V j2, j3;
+      j23_any_lanes(hn::Add(delta, hn::Set(d, c * tau)), j2, j3);
+      return hn::Add(hn::Mul(hn::Set(d, 24.0), j3), hn::Mul(delta8, j2));
+    });
+    Q = hn::IfThenElse(hn::Eq(bracket_rule, hn::Set(d, static_cast<double>(q))), Qq, Q);
+  }
+  const V bracket = hn::Mul(hn::Set(d, c), Q);
+  V sum = zero;
+  if (db != 0.0) {
+    for (int r = 0; r < 6; ++r) {
+      if (!used_sum[r]) continue;
+      const V Sr = rule_lanes<V>(r, [&](double tau) {
+        const double w = p + db * tau;
+        V j2, j3;
+        j23_any_lanes(hn::Add(z0, hn::Set(d, w)), j2, j3);
+        const V slope = hn::Add(hn::Mul(hn::Set(d, 24.0), j3), hn::Mul(delta8, j2));
+        return hn::Add(hn::Mul(hn::Set(d, 2.0), j1_any_lanes(hn::Sub(z0, hn::Set(d, w)))),
+                       hn::Mul(hn::Set(d, 1.0 - tau), slope));
+      });
+      sum = hn::IfThenElse(hn::Eq(sum_rule, hn::Set(d, static_cast<double>(r))), Sr, sum);
     }
-    D = hn::IfThenElse(hn::Eq(rule_v, hn::Set(d, static_cast<double>(rule))), Dr, D);
   }
-  const V j0 = scaled_erfc_lanes(0, hn::Abs(Bm));
-  const auto ahead = hn::Ge(Bm, zero);
-  const V rest_ahead = hn::Mul(hn::Set(d, weight), hn::Mul(eg, hn::Sub(j0, D)));
-  const V rest_behind = hn::Mul(hn::Set(d, -weight), hn::Mul(eg, hn::Add(j0, D)));
-  V steady_behind = zero;
-  if (!hn::AllTrue(d, ahead)) {
-    steady_behind =
-        hn::Mul(hn::Set(d, 2.0 * weight), exp_of(negate(multiply(dd_of(f.steady_rate), x))));
-  }
-  const auto is_zero = hn::Ne(hn::Load(d, lane_zero), zero);
-  steady = hn::IfThenElse(hn::Or(ahead, is_zero), zero, steady_behind);
-  rest = hn::IfThenElse(is_zero, zero, hn::IfThenElse(ahead, rest_ahead, rest_behind));
+  const V slow_rest =
+      hn::Mul(hn::Set(d, weight), hn::Mul(eg, hn::Add(bracket, hn::Mul(hn::Set(d, db), sum))));
+  const auto is_slow = hn::Ne(hn::Load(d, lane_slow), zero);
+  steady = hn::IfThenElse(is_slow, zero, steady);
+  rest = hn::IfThenElse(is_slow, slow_rest, rest);
 }
+
 
 // A third-type pulse's quadrature of dF/dt at one point (pulse_of's), its
 // nodes a vector at a time: the instantaneous response lane by lane where
