@@ -71,7 +71,8 @@ double by_rule(const double (&node)[n], const double (&weight)[n], const Term& t
 // 2.6 times that for n <= 4, and these bounds also hold the measured error
 // of the 6- and 8-point rules (which grows faster than the estimate) far
 // below a unit in the last place. The sixteen points of h <= 1 leave about
-// 1e-11 units there.
+// 1e-11 units there; past h = 1 they are taken too, where the caller's
+// interval allows.
 template <class Term>
 double mean_by_rule(double h, const Term& term) {
   if (h <= 5e-5) return by_rule(kUnitGauss2Node, kUnitGauss2Weight, term);
@@ -165,7 +166,6 @@ Split first_type(const Flow& f, double x, DoubleDouble time, double steady_below
 // mean by Gauss-Legendre where b moves by at most 1 + b0 across the
 // interval (the rule is then exact to far below a unit in the last place),
 // else the difference itself, which then loses at most a few bits.
-// The mean of phi' over [b0, b0 + db] by an n-point rule.
 double mean_slope(const Flow& f, const AtTime& a, double t) {
   const double db = f.diff * t / a.S;
   if (db == 0.0) {  // U = VX
