@@ -310,9 +310,9 @@ int pulse_pieces(const Flow& f, double x, double t, double T0) {
 // this many times C: it then loses at most about a bit beyond the errors of
 // the two F, each a few eps of its parts, F(t - T0) being evaluated at the
 // exact time t - T0 (a double-double) so that rounding it leaves no error
-// of F's own condition. Twice costs 40 % of the benchmark's pulse time in
-// quadrature; four times already leaves a reference point outside the
-// accuracy contract.
+// of F's own condition. At twice C three quarters of the benchmark grid's
+// points that took the quadrature take the difference; at four times a
+// reference point already falls outside the accuracy contract.
 constexpr double kMostCancellation = 2.0;
 
 }  // namespace
