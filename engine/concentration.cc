@@ -52,14 +52,36 @@ double J_any(int n, double z) {
   }
 }
 
-// The continuous injection F = steady + rest: where B_ = (x - U t)/S < 0
-// the closed form holds the steady state exp(A_) (times a weight) and a
-// correction; keeping them apart lets a pulse's difference F(t) - F(t - T0)
-// drop the steady parts exactly when both times have them.
-struct Split {
-  double steady = 0.0;
-  double rest = 0.0;
-};
+// The sum over the nodes of the n-point Gauss-Legendre rule on [0, 1] of
+// weight times term(node), in the order of the nodes.
+template <int n, class Term>
+double by_rule(const double (&node)[n], const double (&weight)[n], const Term& term) {
+  double sum = 0.0;
+  for (int i = 0; i < n; ++i) sum += weight[i] * term(node[i]);
+  return sum;
+}
+
+// The mean over [0, 1] of a sum of J_m(b + l tau) terms (m >= 1, b >= -1,
+// their products with polynomials of degree <= 1 in tau included) where
+// h = |l| / (1 + max(b, 0)) <= 1, on as few nodes as keep the rule's error
+// below 1/100 of a unit in the last place. J_m changes on the scale 1 + b:
+// with J_m^(k) = (-2)^k (m+1)...(m+k) J_(m+k) and J_m(z) ~ 1 / (sqrt(pi)
+// 2^m z^(m+1)), the n-point rule's relative error is about
+// (n + 1) (h^n n!^2 / (2n)!)^2; measured against a finer rule it is at most
+// 2.6 times that for n <= 4, and these bounds also hold the measured error
+// of the 6- and 8-point rules (which grows faster than the estimate) far
+// below a unit in the last place. The sixteen points of h <= 1 leave about
+// 1e-11 units there; past h = 1 they are taken too, where the caller's
+// interval allows.
+template <class Term>
+double mean_by_rule(double h, const Term& term) {
+  if (h <= 5e-5) return by_rule(kUnitGauss2Node, kUnitGauss2Weight, term);
+  if (h <= 0.002) return by_rule(kUnitGauss3Node, kUnitGauss3Weight, term);
+  if (h <= 0.01) return by_rule(kUnitGauss4Node, kUnitGauss4Weight, term);
+  if (h <= 0.04) return by_rule(kUnitGauss6Node, kUnitGauss6Weight, term);
+  if (h <= 0.1) return by_rule(kUnitGauss8Node, kUnitGauss8Weight, term);
+  return by_rule(kUnitGaussNode, kUnitGaussWeight, term);
+}
 
 // The time's quantities: S = 2 sqrt(DX t), delta = (x - VX t)/S, and the
 // common exponent g = A - B^2 of every product exp(A) erfc(B) of the
@@ -103,10 +125,13 @@ double steady_exp(const Flow& f, double x) { return exp_of(dd::negate(dd::multip
 // A_ = (VX - U) x / (2 DX), A+ = (VX + U) x / (2 DX), B+- = (x +- U t)/S.
 // `steady_below`: the B_ below which the steady state is kept apart; 0 for a
 // value of F, more for a pulse's difference of two (see continuous()).
-Split first_type(const Flow& f, double x, double t, double steady_below) {
-  const AtTime a = at_time(f, x, {t, 0.0});
-  const double plus = a.eg * J(0, a.Bp);
+Split first_type(const Flow& f, double x, DoubleDouble time, double steady_below) {
+  const AtTime a = at_time(f, x, time);
   Split s;
+  // Far ahead of the front every term has the factor exp(g), here 0: the
+  // value of the products below without their sums.
+  if (a.eg == 0.0 && a.Bm >= steady_below && a.Bm >= 0.0) return s;
+  const double plus = a.eg * J(0, a.Bp);
   if (a.Bm >= steady_below) {
     s.rest = 0.5 * (a.eg * J(0, a.Bm) + plus);
   } else {
@@ -141,19 +166,6 @@ Split first_type(const Flow& f, double x, double t, double steady_below) {
 // mean by Gauss-Legendre where b moves by at most 1 + b0 across the
 // interval (the rule is then exact to far below a unit in the last place),
 // else the difference itself, which then loses at most a few bits.
-// The mean of phi' over [b0, b0 + db] by an n-point rule.
-template <int n>
-double mean_slope_by(const double (&node)[n], const double (&weight)[n], const AtTime& a,
-                     double db) {
-  double D = 0.0;
-  for (int i = 0; i < n; ++i) {
-    const double b = a.b0 + db * node[i];
-    const Pair j = J_pair(1, b);
-    D += weight[i] * (4.0 * j.high + (2.0 * a.delta) * j.low);
-  }
-  return D;
-}
-
 double mean_slope(const Flow& f, const AtTime& a, double t) {
   const double db = f.diff * t / a.S;
   if (db == 0.0) {  // U = VX
@@ -161,12 +173,13 @@ double mean_slope(const Flow& f, const AtTime& a, double t) {
     return 4.0 * j.high + (2.0 * a.delta) * j.low;
   }
   if (a.b0 >= 0.0 && a.b0 + db >= 0.0) {
-    // J_n changes on the scale 1 + b: the n-point rule's error falls like
-    // (db / (1 + b))^(2n), below a unit in the last place with these bounds.
     const double h = magnitude(db) / (1.0 + a.b0);
-    if (h <= 0.002) return mean_slope_by(kUnitGauss4Node, kUnitGauss4Weight, a, db);
-    if (h <= 0.05) return mean_slope_by(kUnitGauss8Node, kUnitGauss8Weight, a, db);
-    if (h <= 1.0) return mean_slope_by(kUnitGaussNode, kUnitGaussWeight, a, db);
+    if (h <= 1.0) {
+      return mean_by_rule(h, [&](double tau) {
+        const Pair j = J_pair(1, a.b0 + db * tau);
+        return 4.0 * j.high + (2.0 * a.delta) * j.low;
+      });
+    }
   }
   return (f.sum * erfcx(a.Bp) - (2.0 * f.VX) * erfcx(a.b0)) / f.diff;
 }
@@ -177,23 +190,27 @@ double mean_slope(const Flow& f, const AtTime& a, double t) {
 // it keeps its digits for small c. For c <= 1 + |delta|; delta may be
 // slightly negative (then also the argument at the lower end).
 double small_flow_bracket(double delta, double c) {
-  double Q = 0.0;
-  for (int i = 0; i < kUnitGaussPoints; ++i) {
-    const double b = delta + c * kUnitGaussNode[i];
-    const Pair j = J_any_pair(2, b);
-    Q += kUnitGaussWeight[i] * (24.0 * j.high + (8.0 * delta) * j.low);
-  }
+  const double h = c / (1.0 + (delta > 0.0 ? delta : 0.0));
+  const double Q = mean_by_rule(h, [&](double tau) {
+    const Pair j = J_any_pair(2, delta + c * tau);
+    return 24.0 * j.high + (8.0 * delta) * j.low;
+  });
   return c * Q;
 }
 
-Split third_type(const Flow& f, double x, double t) {
+Split third_type(const Flow& f, double x, DoubleDouble time) {
   Split s;
   if (f.VX == 0.0) return s;  // no flow: the boundary lets nothing in
-  const AtTime a = at_time(f, x, {t, 0.0});
+  const double t = time.hi;
+  const AtTime a = at_time(f, x, time);
   const double weight = f.VX / f.sum;
   const double c = (2.0 * f.VX) * t / a.S;
   const double db = f.diff * t / a.S;  // (U - VX) t / S
   const double low = a.delta < a.Bm ? a.delta : a.Bm;
+  // Far ahead of the front every term has the factor exp(g), here 0; where
+  // all the arguments of the J_n below are >= 0 they are finite, and the
+  // value is 0 without them.
+  if (a.eg == 0.0 && low >= 0.0 && a.b0 >= 0.0 && magnitude(db) <= a.delta) return s;
   if (low >= -1.0 && 4.0 * c <= 1.0 + magnitude(a.delta) &&
       magnitude(db) <= 1.0 + magnitude(low)) {
     // Slow flow (VX t and U t small against S): the bracket J_0(B_) - D
@@ -211,13 +228,17 @@ Split third_type(const Flow& f, double x, double t) {
     const double p = f.VX * t / a.S;
     double sum = 0.0;
     if (db != 0.0) {
-      for (int i = 0; i < kUnitGaussPoints; ++i) {
-        const double tau = kUnitGaussNode[i];
+      // The arguments z0 - w lie in [B_, delta], z0 + w at or above
+      // b0 + min(db, 0).
+      const double least = a.b0 + (db < 0.0 ? db : 0.0);
+      const double lowest = low < least ? low : least;
+      const double h = magnitude(db) / (1.0 + (lowest > 0.0 ? lowest : 0.0));
+      sum = mean_by_rule(h, [&](double tau) {
         const double w = p + db * tau;
         const Pair j = J_any_pair(2, z0 + w);
         const double slope = 24.0 * j.high + (8.0 * a.delta) * j.low;
-        sum += kUnitGaussWeight[i] * (2.0 * J_any(1, z0 - w) + (1.0 - tau) * slope);
-      }
+        return 2.0 * J_any(1, z0 - w) + (1.0 - tau) * slope;
+      });
     }
     s.rest = weight * (a.eg * (small_flow_bracket(a.delta, c) + db * sum));
     return s;
@@ -236,8 +257,8 @@ Split third_type(const Flow& f, double x, double t) {
 // also just ahead of the front (B_ < 1/2), where F is near it at slow flow
 // and the two values of F would cancel; that costs up to two bits of F's
 // own accuracy, so a single F does not.
-Split continuous(Boundary boundary, const Flow& f, double x, double t, bool for_difference) {
-  if (!(t > 0.0)) {
+Split continuous(Boundary boundary, const Flow& f, double x, DoubleDouble t, bool for_difference) {
+  if (!(t.hi > 0.0)) {
     Split s;
     if (x == 0.0 && boundary == Boundary::kFirstType) s.steady = 1.0;
     return s;
@@ -284,22 +305,46 @@ int pulse_pieces(const Flow& f, double x, double t, double T0) {
   return pieces < 1.0 ? 1 : static_cast<int>(pieces);
 }
 
-double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
-  const Split now = continuous(boundary, f, x, t, true);
-  const Split before = continuous(boundary, f, x, t - T0, true);
-  const double difference = (now.steady - before.steady) + (now.rest - before.rest);
+// The difference F(t) - F(t - T0) is taken where its parts (the steady
+// parts that do not cancel exactly and both corrections) add up to at most
+// this many times C: it then loses at most about a bit beyond the errors of
+// the two F, each a few eps of its parts, F(t - T0) being evaluated at the
+// exact time t - T0 (a double-double) so that rounding it leaves no error
+// of F's own condition. At twice C three quarters of the benchmark grid's
+// points that took the quadrature take the difference; at four times a
+// reference point already falls outside the accuracy contract.
+constexpr double kMostCancellation = 2.0;
+
+}  // namespace
+
+int pulse_plan(const Flow& f, double x, double t, double T0, const Split& now, const Split& before,
+               double& difference) {
+  difference = (now.steady - before.steady) + (now.rest - before.rest);
   // Where one F is below 2^-10 of the other the difference is that F to
   // within its own error and condition, which are then C's (the case of a
-  // front still ahead: F(t - T0) far below F(t)). Otherwise not the
-  // difference where it merely keeps enough digits: near a sharp front each
-  // F carries its own, larger condition, which the difference keeps though
-  // C does not have it.
+  // front still ahead: F(t - T0) far below F(t)). Where the two cancel by
+  // more than kMostCancellation allows, the quadrature of dF/dt: near a
+  // sharp front each F carries its own, larger condition, which the
+  // difference keeps though C does not have it.
   const double f_now = magnitude(now.steady + now.rest);
   const double f_before = magnitude(before.steady + before.rest);
   if ((f_now < f_before ? f_now : f_before) <= 0x1p-10 * (f_now < f_before ? f_before : f_now)) {
-    return difference;
+    return 0;
   }
-  const int pieces = pulse_pieces(f, x, t, T0);
+  const double parts = magnitude(now.steady - before.steady) + magnitude(now.rest) +
+                       magnitude(before.rest);
+  if (parts <= kMostCancellation * magnitude(difference)) return 0;
+  return pulse_pieces(f, x, t, T0);
+}
+
+double instantaneous_at(Boundary boundary, const Flow& f, double x, DoubleDouble time) {
+  return instantaneous(boundary, f, x, time);
+}
+
+double pulse_of(Boundary boundary, const Flow& f, double x, double t, double T0, const Split& now,
+                const Split& before) {
+  double difference;
+  const int pieces = pulse_plan(f, x, t, T0, now, before, difference);
   if (pieces > 0) {
     const double step = T0 / pieces;
     const DoubleDouble begin = dd::two_sum(t, -T0);
@@ -317,6 +362,14 @@ double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
   return difference;
 }
 
+namespace {
+
+double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
+  const Split now = continuous(boundary, f, x, {t, 0.0}, true);
+  const Split before = continuous(boundary, f, x, dd::two_sum(t, -T0), true);
+  return pulse_of(boundary, f, x, t, T0, now, before);
+}
+
 }  // namespace
 
 bool valid_model(const Model& model, Flow& f) {
@@ -331,7 +384,7 @@ Status evaluate_at(const Model& model, const Flow& f, double x, double t, double
   if (model.pulse > 0.0 && t > model.pulse) {
     value = pulse(model.boundary, f, x, t, model.pulse);
   } else {
-    const Split s = continuous(model.boundary, f, x, t, false);
+    const Split s = continuous(model.boundary, f, x, {t, 0.0}, false);
     value = s.steady + s.rest;
   }
   // The inputs are valid here: a NaN is an infinity met by another (a

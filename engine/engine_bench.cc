@@ -122,6 +122,54 @@ void BM_EngineThirdTypeDecayPulse(benchmark::State& state) {
 }
 BENCHMARK(BM_EngineThirdTypeDecayPulse)->Unit(benchmark::kMillisecond);
 
+#ifdef ENGINE_VECTOR
+// The same through the vector third-type row.
+void third_type_vector_grid(benchmark::State& state, double pulse) {
+  engine::Model m;
+  m.boundary = engine::Boundary::kThirdType;
+  m.velocity = 0.5;
+  m.dispersion = 2.5;
+  m.retardation = 2.0;
+  m.decay = 0.002;
+  m.pulse = pulse;
+  const std::vector<double> x = spaced(0.0, 500.0);
+  const std::vector<double> t = spaced(1.0, 1000.0);
+  std::vector<double> out(x.size());
+  std::vector<engine::Status> status(x.size());
+  for (auto _ : state) {
+    for (const double ti : t) {
+      engine::third_type_row(m, x.data(), x.size(), ti, out.data(), status.data());
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+
+// T0 = 100, and 0 for a continuous injection.
+void BM_EngineThirdTypeDecayPulseVector(benchmark::State& state) {
+  third_type_vector_grid(state, static_cast<double>(state.range(0)));
+}
+BENCHMARK(BM_EngineThirdTypeDecayPulseVector)->Arg(100)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// The pulse (T0 = 100) on each instruction set the machine runs, forced in
+// turn.
+void BM_EngineThirdTypeDecayPulseVectorTarget(benchmark::State& state) {
+  const std::vector<int64_t> targets = hwy::SupportedAndGeneratedTargets();
+  const auto index = static_cast<std::size_t>(state.range(0));
+  if (index >= targets.size()) {
+    state.SkipWithError("no such target");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  hwy::SetSupportedTargetsForTest(targets[index]);
+  state.SetLabel(hwy::TargetName(targets[index]));
+  third_type_vector_grid(state, 100.0);
+  hwy::SetSupportedTargetsForTest(0);
+}
+BENCHMARK(BM_EngineThirdTypeDecayPulseVectorTarget)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+#endif
+
 void BM_CalculatorFirstType(benchmark::State& state) {
   const std::vector<double> x = spaced(0.0, 500.0);
   const std::vector<double> t = spaced(1.0, 1000.0);

@@ -69,7 +69,7 @@ def best(function, runs):
 
 def engine_times(build):
     out = subprocess.run(
-        [os.path.join(build, "engine_bench"), "--benchmark_filter=BM_Engine(FirstType|FirstTypeVector|ThirdTypeDecayPulse)$",
+        [os.path.join(build, "engine_bench"), "--benchmark_filter=BM_Engine(FirstType|FirstTypeVector|ThirdTypeDecayPulse|ThirdTypeDecayPulseVector/100)$",
          "--benchmark_format=json"], check=True, capture_output=True, text=True).stdout
     result = {}
     for b in json.loads(out)["benchmarks"]:
@@ -91,7 +91,9 @@ def main():
     for name, key, theirs in (("first type, scalar", "BM_EngineFirstType", numpy_first),
                               ("first type, vector", "BM_EngineFirstTypeVector", numpy_first),
                               ("third type, decay, R, pulse", "BM_EngineThirdTypeDecayPulse",
-                               numpy_third)):
+                               numpy_third),
+                              ("third type, decay, R, pulse, vector",
+                               "BM_EngineThirdTypeDecayPulseVector/100", numpy_third)):
         if key not in engine:  # built without Highway
             continue
         ours = engine[key]

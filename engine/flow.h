@@ -25,6 +25,32 @@ bool make_flow(const Model& m, Flow& f);
 // make_flow and the model's own checks (R > 0, a finite T0 >= 0).
 bool valid_model(const Model& model, Flow& f);
 
+// The continuous injection F = steady + rest: where B_ = (x - U t)/S < 0
+// the closed form holds the steady state exp(A_) (times a weight) and a
+// correction; keeping them apart lets a pulse's difference F(t) - F(t - T0)
+// drop the steady parts exactly when both times have them.
+struct Split {
+  double steady = 0.0;
+  double rest = 0.0;
+};
+
+// A pulse's C/C0 at t > T0 from the splits of F(t) and F(t - T0) (the latter
+// at the exact time t - T0, and both as taken for a difference): their
+// difference, or the quadrature of dF/dt where they cancel.
+double pulse_of(Boundary boundary, const Flow& f, double x, double t, double T0, const Split& now,
+                const Split& before);
+
+// pulse_of's choice: the number of equal pieces of [t - T0, t] for the
+// quadrature of dF/dt (16-point Gauss-Legendre each, the nodes
+// t - T0 + (T0 / pieces) (k + node) as double-doubles, each piece's sum
+// added in order, times T0 / pieces), or 0 where `difference` is C/C0.
+int pulse_plan(const Flow& f, double x, double t, double T0, const Split& now, const Split& before,
+               double& difference);
+
+// dF/dt at a time > 0: the response to an instantaneous injection, times
+// the decay factor.
+double instantaneous_at(Boundary boundary, const Flow& f, double x, DoubleDouble time);
+
 // C/C0 at one point of a valid model, in the environment as it is.
 Status evaluate_at(const Model& model, const Flow& f, double x, double t, double& c);
 

@@ -150,6 +150,95 @@ void ScaledErfcMany(int n, const double* z, double* out, std::size_t count) {
   for (; i < count; ++i) out[i] = engine::scaled_erfc(n, z[i]);
 }
 
+// J_n and J_(n+1) in one pass, as scaled_erfc_pair.
+template <class V>
+HWY_INLINE void scaled_erfc_pair_lanes(int n, V v, V& low, V& high) {
+  const hn::ScalableTag<double> d;
+  const double* a = series::kScaledErfcSeries[n];
+  const double* c = series::kScaledErfcSeries[n + 1];
+  const auto largest = hn::Set(d, 1e300);
+  v = hn::IfThenElse(hn::Lt(v, largest), v, largest);
+  const auto four = hn::Set(d, 4.0);
+  const auto s = hn::Div(hn::Sub(v, four), hn::Add(v, four));
+  const auto s2 = hn::Add(s, s);
+  auto b1 = hn::Zero(d), b2 = hn::Zero(d), d1 = hn::Zero(d), d2 = hn::Zero(d);
+  for (int k = series::kScaledErfcTermsOf[n + 1] - 1; k >= 1; --k) {
+    const auto b0 = hn::Sub(hn::Add(hn::Set(d, a[k]), hn::Mul(s2, b1)), b2);
+    const auto d0 = hn::Sub(hn::Add(hn::Set(d, c[k]), hn::Mul(s2, d1)), d2);
+    b2 = b1;
+    b1 = b0;
+    d2 = d1;
+    d1 = d0;
+  }
+  auto x = hn::Sub(hn::Add(hn::Set(d, a[0]), hn::Mul(s, b1)), b2);
+  auto y = hn::Sub(hn::Add(hn::Set(d, c[0]), hn::Mul(s, d1)), d2);
+  const auto half = hn::Set(d, 0.5);
+  const auto hx = hn::Add(v, hn::Set(d, 0.5 * series::kScaledErfcShift[n]));
+  const auto hy = hn::Add(v, hn::Set(d, 0.5 * series::kScaledErfcShift[n + 1]));
+  for (int m = 0; m <= n; ++m) x = hn::Div(hn::Mul(x, half), hx);
+  for (int m = 0; m <= n + 1; ++m) y = hn::Div(hn::Mul(y, half), hy);
+  low = x;
+  high = y;
+}
+
+// The same at two vectors of arguments, the four Clenshaw chains
+// interleaved (a single chain leaves the processor waiting on each step).
+template <class V>
+HWY_INLINE void scaled_erfc_two_pairs(int n, V v, V w, V& low_v, V& high_v, V& low_w, V& high_w) {
+  const hn::ScalableTag<double> d;
+  const double* a = series::kScaledErfcSeries[n];
+  const double* c = series::kScaledErfcSeries[n + 1];
+  const auto largest = hn::Set(d, 1e300);
+  v = hn::IfThenElse(hn::Lt(v, largest), v, largest);
+  w = hn::IfThenElse(hn::Lt(w, largest), w, largest);
+  const auto four = hn::Set(d, 4.0);
+  const auto s = hn::Div(hn::Sub(v, four), hn::Add(v, four));
+  const auto r = hn::Div(hn::Sub(w, four), hn::Add(w, four));
+  const auto s2 = hn::Add(s, s);
+  const auto r2 = hn::Add(r, r);
+  auto b1 = hn::Zero(d), b2 = hn::Zero(d), d1 = hn::Zero(d), d2 = hn::Zero(d);
+  auto e1 = hn::Zero(d), e2 = hn::Zero(d), f1 = hn::Zero(d), f2 = hn::Zero(d);
+  for (int k = series::kScaledErfcTermsOf[n + 1] - 1; k >= 1; --k) {
+    const auto ak = hn::Set(d, a[k]);
+    const auto ck = hn::Set(d, c[k]);
+    const auto b0 = hn::Sub(hn::Add(ak, hn::Mul(s2, b1)), b2);
+    const auto d0 = hn::Sub(hn::Add(ck, hn::Mul(s2, d1)), d2);
+    const auto e0 = hn::Sub(hn::Add(ak, hn::Mul(r2, e1)), e2);
+    const auto f0 = hn::Sub(hn::Add(ck, hn::Mul(r2, f1)), f2);
+    b2 = b1;
+    b1 = b0;
+    d2 = d1;
+    d1 = d0;
+    e2 = e1;
+    e1 = e0;
+    f2 = f1;
+    f1 = f0;
+  }
+  const auto a0 = hn::Set(d, a[0]);
+  const auto c0 = hn::Set(d, c[0]);
+  auto xv = hn::Sub(hn::Add(a0, hn::Mul(s, b1)), b2);
+  auto yv = hn::Sub(hn::Add(c0, hn::Mul(s, d1)), d2);
+  auto xw = hn::Sub(hn::Add(a0, hn::Mul(r, e1)), e2);
+  auto yw = hn::Sub(hn::Add(c0, hn::Mul(r, f1)), f2);
+  const auto half = hn::Set(d, 0.5);
+  const auto shift_low = hn::Set(d, 0.5 * series::kScaledErfcShift[n]);
+  const auto shift_high = hn::Set(d, 0.5 * series::kScaledErfcShift[n + 1]);
+  const auto hxv = hn::Add(v, shift_low), hyv = hn::Add(v, shift_high);
+  const auto hxw = hn::Add(w, shift_low), hyw = hn::Add(w, shift_high);
+  for (int m = 0; m <= n; ++m) {
+    xv = hn::Div(hn::Mul(xv, half), hxv);
+    xw = hn::Div(hn::Mul(xw, half), hxw);
+  }
+  for (int m = 0; m <= n + 1; ++m) {
+    yv = hn::Div(hn::Mul(yv, half), hyv);
+    yw = hn::Div(hn::Mul(yw, half), hyw);
+  }
+  low_v = xv;
+  high_v = yv;
+  low_w = xw;
+  high_w = yw;
+}
+
 // Double-double arithmetic lane by lane, the formulas of double_double.h.
 template <class V>
 struct Pair {
@@ -283,6 +372,382 @@ void FirstTypeRow(const Model& model, const Flow& f, const double* x, std::size_
   for (; i < count; ++i) status[i] = evaluate_at(model, f, x[i], t, c[i]);
 }
 
+// The mean slope's sum on one rule (concentration.cc's mean_by_rule term).
+template <class V, int n>
+HWY_INLINE V mean_slope_lanes(const double (&node)[n], const double (&weight)[n], V b0, double db,
+                              V delta2) {
+  const hn::ScalableTag<double> d;
+  const auto four = hn::Set(d, 4.0);
+  V D = hn::Zero(d);
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {  // two nodes at once, added in their order
+    V low0, high0, low1, high1;
+    scaled_erfc_two_pairs(1, hn::Add(b0, hn::Set(d, db * node[i])),
+                          hn::Add(b0, hn::Set(d, db * node[i + 1])), low0, high0, low1, high1);
+    const V term0 = hn::Add(hn::Mul(four, high0), hn::Mul(delta2, low0));
+    const V term1 = hn::Add(hn::Mul(four, high1), hn::Mul(delta2, low1));
+    D = hn::Add(D, hn::Mul(hn::Set(d, weight[i]), term0));
+    D = hn::Add(D, hn::Mul(hn::Set(d, weight[i + 1]), term1));
+  }
+  for (; i < n; ++i) {
+    V low, high;
+    scaled_erfc_pair_lanes(1, hn::Add(b0, hn::Set(d, db * node[i])), low, high);
+    const V term = hn::Add(hn::Mul(four, high), hn::Mul(delta2, low));
+    D = hn::Add(D, hn::Mul(hn::Set(d, weight[i]), term));
+  }
+  return D;
+}
+
+// mean_by_rule's sum on the rule of rule_of (16 points past h = 1), term
+// by term in the order of the nodes.
+template <class V, int n, class Term>
+HWY_INLINE V sum_lanes(const double (&node)[n], const double (&weight)[n], const Term& term) {
+  const hn::ScalableTag<double> d;
+  V sum = hn::Zero(d);
+  for (int i = 0; i < n; ++i) sum = hn::Add(sum, hn::Mul(hn::Set(d, weight[i]), term(node[i])));
+  return sum;
+}
+
+template <class V, class Term>
+HWY_INLINE V rule_lanes(int rule, const Term& term) {
+  switch (rule) {
+    case 0: return sum_lanes<V>(kUnitGauss2Node, kUnitGauss2Weight, term);
+    case 1: return sum_lanes<V>(kUnitGauss3Node, kUnitGauss3Weight, term);
+    case 2: return sum_lanes<V>(kUnitGauss4Node, kUnitGauss4Weight, term);
+    case 3: return sum_lanes<V>(kUnitGauss6Node, kUnitGauss6Weight, term);
+    case 4: return sum_lanes<V>(kUnitGauss8Node, kUnitGauss8Weight, term);
+    default: return sum_lanes<V>(kUnitGaussNode, kUnitGaussWeight, term);
+  }
+}
+
+// J_n at arguments of either sign (concentration.cc's J_any) for n = 1,
+// and n = 2, 3 together: below 0 from exp(y^2) with y = -z.
+template <class V>
+HWY_INLINE V j1_any_lanes(V z) {
+  const hn::ScalableTag<double> d;
+  const V y = hn::Abs(z);
+  const V j = scaled_erfc_lanes(1, y);
+  const auto negative = hn::Lt(z, hn::Zero(d));
+  if (hn::AllFalse(d, negative)) return j;
+  const V e = exp_lanes(hn::Mul(y, y));
+  return hn::IfThenElse(negative, hn::Add(hn::Mul(hn::Mul(hn::Set(d, 2.0), y), e), j), j);
+}
+
+template <class V>
+HWY_INLINE void j23_any_lanes(V z, V& j2, V& j3) {
+  const hn::ScalableTag<double> d;
+  const V y = hn::Abs(z);
+  V low, high;
+  scaled_erfc_pair_lanes(2, y, low, high);
+  j2 = low;
+  j3 = high;
+  const auto negative = hn::Lt(z, hn::Zero(d));
+  if (hn::AllFalse(d, negative)) return;
+  const V e = exp_lanes(hn::Mul(y, y));
+  const V yy = hn::Mul(y, y);
+  const V two_yy = hn::Mul(hn::Set(d, 2.0), yy);
+  const V n2 = hn::Sub(hn::Mul(hn::Set(d, 0.5), hn::Mul(hn::Add(hn::Set(d, 1.0), two_yy), e)), low);
+  const V n3 = hn::Add(
+      hn::Mul(hn::Div(hn::Mul(y, hn::Add(hn::Set(d, 3.0), two_yy)), hn::Set(d, 6.0)), e), high);
+  j2 = hn::IfThenElse(negative, n2, low);
+  j3 = hn::IfThenElse(negative, n3, high);
+}
+
+// The rules of mean_by_rule, by the bound h at or below which each holds;
+// -1 where none does (h > 1 or not a number).
+int rule_of(double h) {
+  if (h <= 5e-5) return 0;
+  if (h <= 0.002) return 1;
+  if (h <= 0.01) return 2;
+  if (h <= 0.04) return 3;
+  if (h <= 0.1) return 4;
+  if (h <= 1.0) return 5;
+  return -1;
+}
+
+// The closed form's lanes of third_type_lanes: the mean slope on each
+// lane's rule, then J_0(|B_|) and, behind the front, the steady state.
+template <class V>
+HWY_INLINE void closed_form_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg, double db,
+                                  double weight, const double* lane_rule, const bool (&used)[6],
+                                  const double* lane_zero, V& steady, V& rest) {
+  const hn::ScalableTag<double> d;
+  const auto zero = hn::Zero(d);
+  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const V delta2 = hn::Mul(hn::Set(d, 2.0), delta);
+  const V rule_v = hn::Load(d, lane_rule);
+  V D = zero;
+  for (int rule = 0; rule < 6; ++rule) {
+    if (!used[rule]) continue;
+    V Dr;
+    switch (rule) {
+      case 0: Dr = mean_slope_lanes(kUnitGauss2Node, kUnitGauss2Weight, b0, db, delta2); break;
+      case 1: Dr = mean_slope_lanes(kUnitGauss3Node, kUnitGauss3Weight, b0, db, delta2); break;
+      case 2: Dr = mean_slope_lanes(kUnitGauss4Node, kUnitGauss4Weight, b0, db, delta2); break;
+      case 3: Dr = mean_slope_lanes(kUnitGauss6Node, kUnitGauss6Weight, b0, db, delta2); break;
+      case 4: Dr = mean_slope_lanes(kUnitGauss8Node, kUnitGauss8Weight, b0, db, delta2); break;
+      default: Dr = mean_slope_lanes(kUnitGaussNode, kUnitGaussWeight, b0, db, delta2); break;
+    }
+    D = hn::IfThenElse(hn::Eq(rule_v, hn::Set(d, static_cast<double>(rule))), Dr, D);
+  }
+  const V j0 = scaled_erfc_lanes(0, hn::Abs(Bm));
+  const auto ahead = hn::Ge(Bm, zero);
+  const V rest_ahead = hn::Mul(hn::Set(d, weight), hn::Mul(eg, hn::Sub(j0, D)));
+  const V rest_behind = hn::Mul(hn::Set(d, -weight), hn::Mul(eg, hn::Add(j0, D)));
+  V steady_behind = zero;
+  if (!hn::AllTrue(d, ahead)) {
+    steady_behind =
+        hn::Mul(hn::Set(d, 2.0 * weight), exp_of(negate(multiply(dd_of(f.steady_rate), x))));
+  }
+  const auto is_zero = hn::Ne(hn::Load(d, lane_zero), zero);
+  steady = hn::IfThenElse(hn::Or(ahead, is_zero), zero, steady_behind);
+  rest = hn::IfThenElse(is_zero, zero, hn::IfThenElse(ahead, rest_ahead, rest_behind));
+}
+
+// The continuous third-type injection at the time hi + lo > 0 as
+// concentration.cc's third_type gives it, lane by lane, where the lanes
+// take its closed form with the mean slope by a rule (a pass for each rule
+// the lanes take) or are 0 far ahead of the front; `done` is false for the
+// other lanes (slow flow, the difference form), which are to be taken one
+// by one.
+template <class V>
+HWY_INLINE void third_type_lanes(const Flow& f, V x, double hi, double lo, V& steady, V& rest,
+                                 bool (&done)[HWY_MAX_BYTES / sizeof(double)]) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const auto zero = hn::Zero(d);
+  const Pair<V> time{hn::Set(d, hi), hn::Set(d, lo)};
+  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const double t = hi;
+  const double S = 2.0 * std::sqrt(f.DX * t);
+  const V Sv = hn::Set(d, S);
+  const Pair<V> xs{x, zero};
+  const Pair<V> dist = add(xs, negate(multiply(dd_of(f.vx), time)));
+  const V delta = hn::Div(dist.hi, Sv);
+  const Pair<V> spread = multiply(multiply(dd_of(f.dx), time), hn::Set(d, 4.0));
+  const Pair<V> g = negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
+  const V eg = exp_of(g);
+  const V Bm = hn::Div(add(xs, negate(multiply(dd_of(f.u), time))).hi, Sv);
+  const V b0 = hn::Div(hn::Add(x, hn::Set(d, f.VX * t)), Sv);
+  const double weight = f.VX / f.sum;
+  const double c = (2.0 * f.VX) * t / S;
+  const double db = f.diff * t / S;
+  const V low = hn::IfThenElse(hn::Lt(delta, Bm), delta, Bm);
+  HWY_ALIGN double lane_low[HWY_MAX_BYTES / sizeof(double)];
+  HWY_ALIGN double lane_delta[HWY_MAX_BYTES / sizeof(double)];
+  HWY_ALIGN double lane_eg[HWY_MAX_BYTES / sizeof(double)];
+  HWY_ALIGN double lane_b0[HWY_MAX_BYTES / sizeof(double)];
+  hn::Store(low, d, lane_low);
+  hn::Store(delta, d, lane_delta);
+  hn::Store(eg, d, lane_eg);
+  hn::Store(b0, d, lane_b0);
+  // Each lane's branch, in the order third_type takes them.
+  HWY_ALIGN double lane_zero[HWY_MAX_BYTES / sizeof(double)];
+  HWY_ALIGN double lane_rule[HWY_MAX_BYTES / sizeof(double)];
+  HWY_ALIGN double lane_slow[HWY_MAX_BYTES / sizeof(double)];
+  HWY_ALIGN double lane_bracket_rule[HWY_MAX_BYTES / sizeof(double)];
+  HWY_ALIGN double lane_sum_rule[HWY_MAX_BYTES / sizeof(double)];
+  bool used[6] = {}, used_bracket[6] = {}, used_sum[6] = {};
+  bool any_slow = false;
+  const auto any_rule = [](double h) {
+    const int rule = rule_of(h);
+    return rule < 0 ? 5 : rule;
+  };
+  const double mdb = db < 0.0 ? -db : db;
+  for (std::size_t k = 0; k < lanes; ++k) {
+    const double lw = lane_low[k], dl = lane_delta[k], bb = lane_b0[k];
+    const double adl = dl < 0.0 ? -dl : dl;
+    const double alw = lw < 0.0 ? -lw : lw;
+    lane_zero[k] = 0.0;
+    lane_rule[k] = -1.0;
+    lane_slow[k] = 0.0;
+    if (lane_eg[k] == 0.0 && lw >= 0.0 && bb >= 0.0 && mdb <= dl) {
+      lane_zero[k] = 1.0;
+      continue;
+    }
+    if (lw >= -1.0 && 4.0 * c <= 1.0 + adl && mdb <= 1.0 + alw) {  // slow flow
+      lane_slow[k] = 1.0;
+      any_slow = true;
+      const int q = any_rule(c / (1.0 + (dl > 0.0 ? dl : 0.0)));
+      lane_bracket_rule[k] = q;
+      used_bracket[q] = true;
+      const double least = bb + (db < 0.0 ? db : 0.0);
+      const double lowest = lw < least ? lw : least;
+      const int r = any_rule(mdb / (1.0 + (lowest > 0.0 ? lowest : 0.0)));
+      lane_sum_rule[k] = r;
+      used_sum[r] = true;
+      continue;
+    }
+    if (db == 0.0 || !(bb >= 0.0 && bb + db >= 0.0)) continue;
+    const int rule = rule_of(mdb / (1.0 + bb));
+    lane_rule[k] = rule;
+    if (rule >= 0) used[rule] = true;
+  }
+  bool any = false;
+  for (std::size_t k = 0; k < lanes; ++k) {
+    done[k] = lane_zero[k] != 0.0 || lane_rule[k] >= 0.0 || lane_slow[k] != 0.0;
+    any = any || lane_rule[k] >= 0.0;
+  }
+  steady = zero;
+  rest = zero;
+  if (any) closed_form_lanes(f, x, Bm, b0, delta, eg, db, weight, lane_rule, used, lane_zero,
+                             steady, rest);
+  if (!any_slow) return;
+  // Slow flow: concentration.cc's small_flow_bracket and the sum beside it,
+  // each lane on its rules.
+  const V z0 = hn::Div(x, Sv);
+  const double p = f.VX * t / S;
+  const V delta8 = hn::Mul(hn::Set(d, 8.0), delta);
+  const V bracket_rule = hn::Load(d, lane_bracket_rule);
+  const V sum_rule = hn::Load(d, lane_sum_rule);
+  V Q = zero;
+  for (int q = 0; q < 6; ++q) {
+    if (!used_bracket[q]) continue;
+    const V Qq = rule_lanes<V>(q, [&](double tau) {
+      V j2, j3;
+      j23_any_lanes(hn::Add(delta, hn::Set(d, c * tau)), j2, j3);
+      return hn::Add(hn::Mul(hn::Set(d, 24.0), j3), hn::Mul(delta8, j2));
+    });
+    Q = hn::IfThenElse(hn::Eq(bracket_rule, hn::Set(d, static_cast<double>(q))), Qq, Q);
+  }
+  const V bracket = hn::Mul(hn::Set(d, c), Q);
+  V sum = zero;
+  if (db != 0.0) {
+    for (int r = 0; r < 6; ++r) {
+      if (!used_sum[r]) continue;
+      const V Sr = rule_lanes<V>(r, [&](double tau) {
+        const double w = p + db * tau;
+        V j2, j3;
+        j23_any_lanes(hn::Add(z0, hn::Set(d, w)), j2, j3);
+        const V slope = hn::Add(hn::Mul(hn::Set(d, 24.0), j3), hn::Mul(delta8, j2));
+        return hn::Add(hn::Mul(hn::Set(d, 2.0), j1_any_lanes(hn::Sub(z0, hn::Set(d, w)))),
+                       hn::Mul(hn::Set(d, 1.0 - tau), slope));
+      });
+      sum = hn::IfThenElse(hn::Eq(sum_rule, hn::Set(d, static_cast<double>(r))), Sr, sum);
+    }
+  }
+  const V slow_rest =
+      hn::Mul(hn::Set(d, weight), hn::Mul(eg, hn::Add(bracket, hn::Mul(hn::Set(d, db), sum))));
+  const auto is_slow = hn::Ne(hn::Load(d, lane_slow), zero);
+  steady = hn::IfThenElse(is_slow, zero, steady);
+  rest = hn::IfThenElse(is_slow, slow_rest, rest);
+}
+
+
+// A third-type pulse's quadrature of dF/dt at one point (pulse_of's), its
+// nodes a vector at a time: the instantaneous response lane by lane where
+// b0 >= 0, one by one elsewhere, then each piece's sum added in order.
+double third_type_quadrature(const Flow& f, double x, double t, double T0, int pieces) {
+  const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  const V zero = hn::Zero(d);
+  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const double step = T0 / pieces;
+  const DoubleDouble begin = dd::two_sum(t, -T0);
+  const auto begin_v = dd_of(begin);
+  const auto xv = hn::Set(d, x);
+  const Pair<V> xs{xv, zero};
+  HWY_ALIGN double offset[kUnitGaussPoints];
+  HWY_ALIGN double response[kUnitGaussPoints];
+  HWY_ALIGN double argument[HWY_MAX_BYTES / sizeof(double)];
+  double total = 0.0;
+  for (int k = 0; k < pieces; ++k) {
+    for (int i = 0; i < kUnitGaussPoints; ++i) offset[i] = step * (k + kUnitGaussNode[i]);
+    std::size_t i = 0;
+    for (; i + lanes <= static_cast<std::size_t>(kUnitGaussPoints); i += lanes) {
+      const auto time = add(begin_v, Pair<V>{hn::Load(d, offset + i), zero});
+      const auto tau = time.hi;
+      const auto S = hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), tau)));
+      const auto dist = add(xs, negate(multiply(dd_of(f.vx), time)));
+      const auto spread = multiply(multiply(dd_of(f.dx), time), hn::Set(d, 4.0));
+      const auto g =
+          negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
+      const auto eg = exp_of(g);
+      const auto b0 = hn::Div(hn::Add(xv, hn::Mul(hn::Set(d, f.VX), tau)), S);
+      V low, high;
+      scaled_erfc_pair_lanes(0, b0, low, high);
+      const auto value = hn::Mul(
+          eg, hn::Mul(hn::Div(hn::Set(d, 2.0 * f.VX), S), hn::Add(high, hn::Mul(hn::Div(xv, S), low))));
+      hn::Store(value, d, response + i);
+      hn::Store(b0, d, argument);
+      for (std::size_t m = 0; m < lanes; ++m) {
+        if (!(argument[m] >= 0.0)) {
+          response[i + m] = instantaneous_at(Boundary::kThirdType, f, x,
+                                             dd::add(begin, {offset[i + m], 0.0}));
+        }
+      }
+    }
+    for (; i < static_cast<std::size_t>(kUnitGaussPoints); ++i) {
+      response[i] = instantaneous_at(Boundary::kThirdType, f, x, dd::add(begin, {offset[i], 0.0}));
+    }
+    double sum = 0.0;
+    for (int n = 0; n < kUnitGaussPoints; ++n) sum += kUnitGaussWeight[n] * response[n];
+    total += sum;
+  }
+  return step * total;
+}
+
+void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_t count, double t,
+                  double* c, Status* status) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  constexpr std::size_t kMost = HWY_MAX_BYTES / sizeof(double);
+  HWY_ALIGN double steady[kMost] = {}, rest[kMost] = {}, steady_before[kMost] = {},
+                   rest_before[kMost] = {};
+  bool done[kMost] = {}, done_before[kMost] = {};
+  const double T0 = model.pulse;
+  const bool after_pulse = T0 > 0.0 && t > T0;
+  const DoubleDouble earlier = dd::two_sum(t, -T0);
+  std::size_t i = 0;
+  for (; i + lanes <= count; i += lanes) {
+    const auto xv = hn::LoadU(d, x + i);
+    {
+      decltype(hn::Zero(d)) s, r;
+      third_type_lanes(f, xv, t, 0.0, s, r, done);
+      hn::Store(s, d, steady);
+      hn::Store(r, d, rest);
+      if (after_pulse) {
+        third_type_lanes(f, xv, earlier.hi, earlier.lo, s, r, done_before);
+        hn::Store(s, d, steady_before);
+        hn::Store(r, d, rest_before);
+      }
+    }
+    for (std::size_t k = 0; k < lanes; ++k) {
+      const double xk = x[i + k];
+      if (!std::isfinite(xk) || !(xk >= 0.0)) {
+        c[i + k] = 0.0;
+        status[i + k] = Status::kInvalid;
+        continue;
+      }
+      double value;
+      if (after_pulse) {
+        if (!done[k] || !done_before[k]) {
+          status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
+          continue;
+        }
+        const int pieces = pulse_plan(f, xk, t, T0, {steady[k], rest[k]},
+                                      {steady_before[k], rest_before[k]}, value);
+        if (pieces > 0) value = third_type_quadrature(f, xk, t, T0, pieces);
+      } else {
+        if (!done[k]) {
+          status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
+          continue;
+        }
+        value = steady[k] + rest[k];
+      }
+      if (!std::isfinite(value)) {
+        c[i + k] = 0.0;
+        status[i + k] = Status::kOverflow;
+      } else {
+        c[i + k] = value;
+        status[i + k] = Status::kOk;
+      }
+    }
+  }
+  for (; i < count; ++i) status[i] = evaluate_at(model, f, x[i], t, c[i]);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace engine
 HWY_AFTER_NAMESPACE();
@@ -293,6 +758,7 @@ namespace engine {
 HWY_EXPORT(ExpMany);
 HWY_EXPORT(ScaledErfcMany);
 HWY_EXPORT(FirstTypeRow);
+HWY_EXPORT(ThirdTypeRow);
 
 void exp_many(const double* in, double* out, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(ExpMany)(in, out, count);
@@ -313,6 +779,19 @@ void first_type_row(const Model& model, const double* x, std::size_t count, doub
   }
   QuietEnvironment quiet;
   HWY_DYNAMIC_DISPATCH(FirstTypeRow)(model, f, x, count, t, c, status);
+}
+
+void third_type_row(const Model& model, const double* x, std::size_t count, double t, double* c,
+                    Status* status) {
+  Flow f;
+  const bool plain = model.boundary == Boundary::kThirdType && t > 0.0 && std::isfinite(t) &&
+                     valid_model(model, f) && f.VX != 0.0;
+  if (!plain) {
+    for (std::size_t i = 0; i < count; ++i) status[i] = concentration(model, x[i], t, c[i]);
+    return;
+  }
+  QuietEnvironment quiet;
+  HWY_DYNAMIC_DISPATCH(ThirdTypeRow)(model, f, x, count, t, c, status);
 }
 
 }  // namespace engine

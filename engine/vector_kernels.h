@@ -25,6 +25,13 @@ void scaled_erfc_many(int n, const double* z, double* out, std::size_t count);
 void first_type_row(const Model& model, const double* x, std::size_t count, double t, double* c,
                     Status* status);
 
+// The same for a third-type injection, continuous or a pulse: vectorized at
+// t > 0 where the points take the closed form with the decay's mean slope
+// (both values of F for a pulse, whose difference or quadrature is then
+// taken point by point), point by point otherwise.
+void third_type_row(const Model& model, const double* x, std::size_t count, double t, double* c,
+                    Status* status);
+
 }  // namespace engine
 
 #endif  // ENGINE_VECTOR_KERNELS_H_

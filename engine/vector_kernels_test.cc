@@ -126,5 +126,80 @@ TEST(EngineVectorKernels, FirstTypeRowGivesTheBitsOfSingleCallsOnEveryTarget) {
   hwy::SetSupportedTargetsForTest(0);
 }
 
+// The third-type row on every target against single calls, bit for bit:
+// the benchmark's model with decay, retardation and a pulse, continuous and
+// around the pulse's end, and the third-type reference points (a row each,
+// around the point, with an invalid x and one at 0), where the lanes mix
+// the vector form, slow flow, other rules and quadratures of dF/dt.
+TEST(EngineVectorKernels, ThirdTypeRowGivesTheBitsOfSingleCallsOnEveryTarget) {
+  struct Row {
+    Model model;
+    double t;
+    std::vector<double> x;
+  };
+  std::vector<Row> rows;
+  Model decay;
+  decay.boundary = Boundary::kThirdType;
+  decay.velocity = 0.5;
+  decay.dispersion = 2.5;
+  decay.retardation = 2.0;
+  decay.decay = 0.002;
+  std::vector<double> x;
+  for (int j = 0; j < 1000; ++j) x.push_back(500.0 * j / 999);
+  Model pulse = decay;
+  pulse.pulse = 100.0;
+  for (const double t : {1.0, 17.0, 100.0, 100.5, 133.0, 250.0, 999.0}) {
+    rows.push_back({decay, t, x});
+    rows.push_back({pulse, t, x});
+  }
+  Model growth = decay;
+  growth.decay = -0.01;
+  rows.push_back({growth, 300.0, x});
+  // What the row hands to single calls: t <= 0, no flow, the first type, an
+  // invalid model.
+  rows.push_back({pulse, 0.0, x});
+  rows.push_back({pulse, -1.0, x});
+  Model other = decay;
+  other.velocity = 0.0;
+  rows.push_back({other, 100.0, x});
+  other = decay;
+  other.boundary = Boundary::kFirstType;
+  rows.push_back({other, 100.0, x});
+  other = decay;
+  other.dispersion = -1.0;
+  rows.push_back({other, 100.0, x});
+  std::ifstream in(std::string(ENGINE_REFERENCE_DIR) + "/engine_reference.txt");
+  std::string line;
+  while (std::getline(in, line) && rows.size() < 6000) {
+    if (line.empty() || line[0] != '3') continue;
+    std::istringstream fields(line);
+    int boundary;
+    Row r;
+    double xi;
+    fields >> boundary >> xi >> r.t >> r.model.velocity >> r.model.dispersion >>
+        r.model.retardation >> r.model.decay >> r.model.pulse;
+    r.model.boundary = Boundary::kThirdType;
+    r.x = {xi, 0.0, xi * 0.5, xi * 0.999, xi * 1.001, xi * 2.0, -1.0, xi * 0.9, xi * 1.1};
+    rows.push_back(r);
+  }
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const Row& r : rows) {
+      std::vector<double> c(r.x.size());
+      std::vector<Status> status(r.x.size());
+      third_type_row(r.model, r.x.data(), r.x.size(), r.t, c.data(), status.data());
+      for (std::size_t j = 0; j < r.x.size(); ++j) {
+        double single;
+        const Status s = concentration(r.model, r.x[j], r.t, single);
+        ASSERT_EQ(status[j], s) << hwy::TargetName(target) << " x " << r.x[j] << " t " << r.t;
+        ASSERT_EQ(std::bit_cast<uint64_t>(c[j]), std::bit_cast<uint64_t>(single))
+            << hwy::TargetName(target) << " x " << r.x[j] << " t " << r.t << " T0 "
+            << r.model.pulse << ": " << c[j] << " against " << single;
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
 }  // namespace
 }  // namespace engine
