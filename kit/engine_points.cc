@@ -53,7 +53,11 @@ void engine_row(const Derived& d, const double* x, std::size_t n, double t, doub
   for (std::size_t k = 0; k < n; k += kChunk) {
     const std::size_t m = std::min(kChunk, n - k);
 #ifdef KIT_ENGINE_VECTOR
-    engine::first_type_row(d.model, x + k, m, t, out + k, s.data());
+    if (d.model.boundary == engine::Boundary::kFirstType) {
+      engine::first_type_row(d.model, x + k, m, t, out + k, s.data());
+    } else {
+      engine::third_type_row(d.model, x + k, m, t, out + k, s.data());
+    }
 #else
     engine::concentrations(d.model, x + k, times.data(), m, out + k, s.data());
 #endif

@@ -20,7 +20,7 @@ solutions::Status kit_status(engine::Status status);
 void engine_points(const Derived& d, const double* x, const double* t, std::size_t n,
                    double* out, solutions::Status* status);
 
-// The n points (x[i], t) of one time: a first-type row on the vector path
+// The n points (x[i], t) of one time: a row on the engine's vector path
 // where the build has it (the same bits as engine_points).
 void engine_row(const Derived& d, const double* x, std::size_t n, double t, double* out,
                 solutions::Status* status);
