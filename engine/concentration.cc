@@ -1,0 +1,350 @@
+#include "engine/concentration.h"
+
+#include <cfenv>
+#include <cmath>
+
+#include "engine/double_double.h"
+#include "engine/exp.h"
+#include "engine/scaled_erfc.h"
+
+namespace engine {
+namespace {
+
+#include "engine/unit_gauss_rule.inc"
+
+constexpr double kOneOverSqrtPi = 0x1.20dd750429b6dp-1;
+
+double J(int n, double z) { return scaled_erfc(n, z); }
+double magnitude(double v) { return v < 0.0 ? -v : v; }
+
+// J_n at an argument of either sign, for the small negative ones of slow
+// flow: J_n(-z) = (-1)^n J_n(z) + exp(z^2) P_n(z), from erfc(-z) = 2 - erfc(z)
+// and the recurrence; for z >= 0 neither term cancels the other.
+double J_any(int n, double z) {
+  if (z >= 0.0) return J(n, z);
+  const double y = -z;
+  const double e = exp(y * y);
+  switch (n) {
+    case 0: return 2.0 * e - J(0, y);
+    case 1: return (2.0 * y) * e + J(1, y);
+    case 2: return 0.5 * ((1.0 + 2.0 * (y * y)) * e) - J(2, y);
+    default: return (y * (3.0 + 2.0 * (y * y)) / 6.0) * e + J(3, y);
+  }
+}
+
+// The parameters of the closed forms, with U = sqrt(VX^2 + 4 DX DK) and
+// U + VX, U - VX formed without cancellation (their product is 4 DX DK).
+struct Flow {
+  double VX, DX, DK;
+  double U, sum, diff;
+  // The same to about 106 bits, for the exponents.
+  DoubleDouble vx, dx, dk, u, steady_rate;  // steady_rate = (U - VX) / (2 DX)
+};
+
+bool make_flow(const Model& m, Flow& f) {
+  f.VX = m.velocity / m.retardation;
+  f.DX = m.dispersion / m.retardation;
+  f.DK = m.decay / m.retardation;
+  if (!std::isfinite(f.VX) || !std::isfinite(f.DK) || !(f.DX > 0.0) || !std::isfinite(f.DX)) {
+    return false;
+  }
+  const double K = (4.0 * f.DX) * f.DK;
+  const double discriminant = f.VX * f.VX + K;
+  if (!(discriminant >= 0.0) || !std::isfinite(discriminant)) return false;
+  f.U = std::sqrt(discriminant);
+  if (f.VX >= 0.0) {
+    f.sum = f.U + f.VX;
+    f.diff = f.sum > 0.0 ? K / f.sum : 0.0;
+  } else {
+    f.diff = f.U - f.VX;
+    f.sum = K / f.diff;
+  }
+  f.vx = dd::divide(m.velocity, m.retardation);
+  f.dx = dd::divide(m.dispersion, m.retardation);
+  f.dk = dd::divide(m.decay, m.retardation);
+  // (U - VX) / (2 DX) = 2 DK / (U + VX), or (U - VX) / (2 DX) where VX < 0.
+  f.u = dd::sqrt(dd::add(dd::multiply(f.vx, f.vx), dd::multiply(dd::multiply(f.dx, 4.0), f.dk)));
+  const DoubleDouble& u = f.u;
+  if (f.VX >= 0.0) {
+    const DoubleDouble sum = dd::add(u, f.vx);
+    f.steady_rate = f.sum > 0.0 ? dd::divide(dd::multiply(f.dk, 2.0), sum) : DoubleDouble{};
+  } else {
+    f.steady_rate = dd::divide(dd::add(u, dd::negate(f.vx)), dd::multiply(f.dx, 2.0));
+  }
+  return true;
+}
+
+// The continuous injection F = steady + rest: where B_ = (x - U t)/S < 0
+// the closed form holds the steady state exp(A_) (times a weight) and a
+// correction; keeping them apart lets a pulse's difference F(t) - F(t - T0)
+// drop the steady parts exactly when both times have them.
+struct Split {
+  double steady = 0.0;
+  double rest = 0.0;
+};
+
+// The time's quantities: S = 2 sqrt(DX t), delta = (x - VX t)/S, and the
+// common exponent g = A - B^2 of every product exp(A) erfc(B) of the
+// solution, g = -delta^2 - DK t, formed without A or B^2.
+struct AtTime {
+  double S, delta, g, eg, Bm, Bp, b0;
+};
+
+// exp(hi + lo) = exp(hi) (1 + lo) to within a unit in the last place.
+double exp_of(DoubleDouble e) {
+  const double v = exp(e.hi);
+  return v + v * e.lo;
+}
+
+// The time is a double-double: a pulse's quadrature nodes t - T0 + s keep
+// s exactly, for at a sharp front the response changes on a scale far
+// below a unit in the last place of t.
+AtTime at_time(const Flow& f, double x, DoubleDouble time) {
+  const double t = time.hi;
+  AtTime a;
+  a.S = 2.0 * std::sqrt(f.DX * t);
+  // g = -(x - VX t)^2 / (4 DX t) - DK t, in double-double.
+  const DoubleDouble d = dd::add({x, 0.0}, dd::negate(dd::multiply(f.vx, time)));
+  a.delta = d.hi / a.S;
+  const DoubleDouble spread = dd::multiply(dd::multiply(f.dx, time), 4.0);
+  const DoubleDouble g =
+      dd::negate(dd::add(dd::divide(dd::multiply(d, d), spread), dd::multiply(f.dk, time)));
+  a.g = g.hi;
+  a.eg = exp_of(g);
+  // Near the front x - U t cancels: from the double-double U and t.
+  a.Bm = dd::add({x, 0.0}, dd::negate(dd::multiply(f.u, time))).hi / a.S;
+  a.Bp = (x + f.U * t) / a.S;
+  a.b0 = (x + f.VX * t) / a.S;
+  return a;
+}
+
+// exp(A_) = exp((VX - U) x / (2 DX)), the steady state's exponential.
+double steady_exp(const Flow& f, double x) { return exp_of(dd::negate(dd::multiply(f.steady_rate, x))); }
+
+// First type: F = (exp(A_) erfc(B_) + exp(A+) erfc(B+)) / 2 with
+// A_ = (VX - U) x / (2 DX), A+ = (VX + U) x / (2 DX), B+- = (x +- U t)/S.
+// `steady_below`: the B_ below which the steady state is kept apart; 0 for a
+// value of F, more for a pulse's difference of two (see continuous()).
+Split first_type(const Flow& f, double x, double t, double steady_below) {
+  const AtTime a = at_time(f, x, {t, 0.0});
+  const double plus = a.eg * J(0, a.Bp);
+  Split s;
+  if (a.Bm >= steady_below) {
+    s.rest = 0.5 * (a.eg * J(0, a.Bm) + plus);
+  } else {
+    // erfc(B) = 2 - erfc(-B): the steady state apart.
+    s.steady = steady_exp(f, x);
+    const double z0 = x / a.S;
+    if (2.0 * z0 <= 1.0 + magnitude(a.Bm)) {
+      // Near the boundary against the spread (slow flow, long times):
+      // J_0(B+) - J_0(-B_) cancels; it is -2 times the integral of J_1 over
+      // [-B_, B+], an interval of length 2 x/S.
+      double mean = 0.0;
+      for (int i = 0; i < kUnitGaussPoints; ++i) {
+        mean += kUnitGaussWeight[i] * J_any(1, -a.Bm + (2.0 * z0) * kUnitGaussNode[i]);
+      }
+      s.rest = -2.0 * (a.eg * (z0 * mean));
+    } else {
+      s.rest = 0.5 * (plus - a.eg * J_any(0, -a.Bm));
+    }
+  }
+  return s;
+}
+
+// Third type:
+//   F = VX/(U+VX) exp(A_) erfc(B_) - VX/(U-VX) exp(A+) erfc(B+)
+//       + VX^2/(2 DX DK) exp(VX x/DX - DK t) erfc(b0),   b0 = (x + VX t)/S.
+// The last two terms cancel as DK -> 0; with phi(u) = (u + VX) J_0((x + u t)/S)
+// they are -VX/(U+VX) exp(g) D, D = (phi(U) - phi(VX)) / (U - VX), the mean of
+//   phi'(u) = 4 J_2(b(u)) + 2 delta J_1(b(u))
+// over [VX, U], in which the large parts of erfcx cancel no more. D is that
+// mean by Gauss-Legendre where b moves by at most 1 + b0 across the
+// interval (the rule is then exact to far below a unit in the last place),
+// else the difference itself, which then loses at most a few bits.
+double mean_slope(const Flow& f, const AtTime& a, double t) {
+  const double db = f.diff * t / a.S;
+  if (a.b0 >= 0.0 && a.b0 + db >= 0.0 && magnitude(db) <= 1.0 + a.b0) {
+    double D = 0.0;
+    for (int i = 0; i < kUnitGaussPoints; ++i) {
+      const double b = a.b0 + db * kUnitGaussNode[i];
+      D += kUnitGaussWeight[i] * (4.0 * J(2, b) + (2.0 * a.delta) * J(1, b));
+    }
+    return D;
+  }
+  return (f.sum * erfcx(a.Bp) - (2.0 * f.VX) * erfcx(a.b0)) / f.diff;
+}
+
+// Q(delta, c) = J_0(delta) - 4 J_2(delta + c) - 2 delta J_1(delta + c), the
+// decay-free bracket, which vanishes with c: as the integral over c of its
+// derivative (J_n' = -2 (n + 1) J_(n+1)), all of whose terms are positive,
+// it keeps its digits for small c. For c <= 1 + |delta|; delta may be
+// slightly negative (then also the argument at the lower end).
+double small_flow_bracket(double delta, double c) {
+  double Q = 0.0;
+  for (int i = 0; i < kUnitGaussPoints; ++i) {
+    const double b = delta + c * kUnitGaussNode[i];
+    Q += kUnitGaussWeight[i] * (24.0 * J_any(3, b) + (8.0 * delta) * J_any(2, b));
+  }
+  return c * Q;
+}
+
+Split third_type(const Flow& f, double x, double t) {
+  Split s;
+  if (f.VX == 0.0) return s;  // no flow: the boundary lets nothing in
+  const AtTime a = at_time(f, x, {t, 0.0});
+  const double weight = f.VX / f.sum;
+  const double c = (2.0 * f.VX) * t / a.S;
+  const double db = f.diff * t / a.S;  // (U - VX) t / S
+  const double low = a.delta < a.Bm ? a.delta : a.Bm;
+  if (low >= -1.0 && c <= 1.0 + magnitude(a.delta) && magnitude(db) <= 1.0 + magnitude(low)) {
+    // Slow flow (VX t and U t small against S): the bracket J_0(B_) - D
+    // vanishes with VX and U. With p = VX t/S, w = p + db tau and
+    // G(w) = 4 J_2(x/S + w) + 2 delta J_1(x/S + w) (so that D is the mean
+    // of G over [p, p + db]), it is Q(delta, 2 p) plus
+    //   db * mean over tau of [2 J_1(x/S - w) + (1 - tau) (-G'(w))],
+    // the first from J_0(B_) - J_0(delta), the second from G(p) - mean G
+    // integrated by parts; every term is positive where the arguments are.
+    // Behind the front (delta or B_ below 0) the same form holds with J_n
+    // continued to negative arguments, and F is the bracket alone: its
+    // steady part is inside J_0 of a negative argument.
+    const double z0 = x / a.S;
+    const double p = f.VX * t / a.S;
+    double sum = 0.0;
+    if (db != 0.0) {
+      for (int i = 0; i < kUnitGaussPoints; ++i) {
+        const double tau = kUnitGaussNode[i];
+        const double w = p + db * tau;
+        const double slope = 24.0 * J_any(3, z0 + w) + (8.0 * a.delta) * J_any(2, z0 + w);
+        sum += kUnitGaussWeight[i] * (2.0 * J_any(1, z0 - w) + (1.0 - tau) * slope);
+      }
+    }
+    s.rest = weight * (a.eg * (small_flow_bracket(a.delta, c) + db * sum));
+    return s;
+  }
+  const double D = mean_slope(f, a, t);
+  if (a.Bm >= 0.0) {
+    s.rest = weight * (a.eg * (J(0, a.Bm) - D));
+  } else {
+    s.steady = (2.0 * weight) * steady_exp(f, x);
+    s.rest = -weight * (a.eg * (J(0, -a.Bm) + D));
+  }
+  return s;
+}
+
+// For a pulse's difference the first type keeps the steady state apart
+// also just ahead of the front (B_ < 1/2), where F is near it at slow flow
+// and the two values of F would cancel; that costs up to two bits of F's
+// own accuracy, so a single F does not.
+Split continuous(Boundary boundary, const Flow& f, double x, double t, bool for_difference) {
+  if (!(t > 0.0)) {
+    Split s;
+    if (x == 0.0 && boundary == Boundary::kFirstType) s.steady = 1.0;
+    return s;
+  }
+  return boundary == Boundary::kFirstType ? first_type(f, x, t, for_difference ? 0.5 : 0.0)
+                                           : third_type(f, x, t);
+}
+
+// dF/dt at tau > 0: the response to an instantaneous injection, times the
+// decay factor exp(-DK tau).
+double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble time) {
+  const AtTime a = at_time(f, x, time);
+  const double tau = time.hi;
+  if (boundary == Boundary::kFirstType) {
+    return a.eg * ((x / (a.S * tau)) * kOneOverSqrtPi);
+  }
+  if (a.b0 >= 0.0) {
+    // VX/sqrt(pi DX tau) exp(-delta^2) - VX^2/(2 DX) exp(VX x/DX) erfc(b0),
+    // with 1/sqrt(pi) - (VX tau/S) J_0(b0) = J_1(b0) + (x/S) J_0(b0).
+    return a.eg * (((2.0 * f.VX) / a.S) * (J(1, a.b0) + (x / a.S) * J(0, a.b0)));
+  }
+  return a.eg * ((2.0 * f.VX) / a.S) * (kOneOverSqrtPi - (f.VX * tau / a.S) * erfcx(a.b0));
+}
+
+// A pulse of at most 3/4 of the time: C = int over [t - T0, t] of dF/dt by
+// Gauss-Legendre on as many equal pieces as the instantaneous response
+// needs (at most kMostPieces; 16 points on a piece are then exact to far
+// below a unit in the last place). log dF/dt changes at the rate
+// g' = delta b0 / t - DK, with a curvature of about 2 (x/S)^2 / t^2, and
+// the powers of t in front change at a rate of about 2 / t.
+// 0 where the difference F(t) - F(t - T0) is to be taken instead.
+constexpr int kMostPieces = 64;
+
+int pulse_pieces(const Flow& f, double x, double t, double T0) {
+  if (!(T0 <= 0.75 * t)) return 0;
+  const AtTime a = at_time(f, x, {t - T0, 0.0});
+  const double rate = magnitude(a.delta * a.b0 / (t - T0) - f.DK) +
+                      (1.5 * (x / a.S) + 2.0) / (t - T0);
+  const double pieces = std::ceil(T0 * rate * 0.5);
+  if (!(pieces <= kMostPieces)) return 0;
+  return pieces < 1.0 ? 1 : static_cast<int>(pieces);
+}
+
+double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
+  const int pieces = pulse_pieces(f, x, t, T0);
+  if (pieces > 0) {
+    const double step = T0 / pieces;
+    const DoubleDouble begin = dd::two_sum(t, -T0);
+    double total = 0.0;
+    for (int k = 0; k < pieces; ++k) {
+      double sum = 0.0;
+      for (int i = 0; i < kUnitGaussPoints; ++i) {
+        const double offset = step * (k + kUnitGaussNode[i]);
+        sum += kUnitGaussWeight[i] * instantaneous(boundary, f, x, dd::add(begin, {offset, 0.0}));
+      }
+      total += sum;
+    }
+    return step * total;
+  }
+  const Split now = continuous(boundary, f, x, t, true);
+  const Split before = continuous(boundary, f, x, t - T0, true);
+  return (now.steady - before.steady) + (now.rest - before.rest);
+}
+
+// The caller's floating-point environment (traps, raised flags, rounding)
+// is saved, the evaluation runs with traps masked and rounding to nearest,
+// and the environment is put back as it was: the engine's overflows to
+// infinity and underflows to 0 are part of its arithmetic, not the caller's.
+class QuietEnvironment {
+ public:
+  QuietEnvironment() {
+    std::feholdexcept(&saved_);
+    std::fesetround(FE_TONEAREST);
+  }
+  ~QuietEnvironment() { std::fesetenv(&saved_); }
+  QuietEnvironment(const QuietEnvironment&) = delete;
+  QuietEnvironment& operator=(const QuietEnvironment&) = delete;
+
+ private:
+  std::fenv_t saved_;
+};
+
+Status evaluate(const Model& model, double x, double t, double& c) {
+  c = 0.0;
+  Flow f;
+  if (!std::isfinite(x) || !std::isfinite(t) || !std::isfinite(model.pulse) || !(x >= 0.0) ||
+      !(model.pulse >= 0.0) || !(model.retardation > 0.0) || !make_flow(model, f)) {
+    return Status::kInvalid;
+  }
+  double value;
+  if (model.pulse > 0.0 && t > model.pulse) {
+    value = pulse(model.boundary, f, x, t, model.pulse);
+  } else {
+    const Split s = continuous(model.boundary, f, x, t, false);
+    value = s.steady + s.rest;
+  }
+  // The inputs are valid here: a NaN is an infinity met by another (a
+  // steady state of growth beyond the double range, say).
+  if (!std::isfinite(value)) return Status::kOverflow;
+  c = value;
+  return Status::kOk;
+}
+
+}  // namespace
+
+Status concentration(const Model& model, double x, double t, double& c) {
+  QuietEnvironment quiet;
+  return evaluate(model, x, t, c);
+}
+
+}  // namespace engine

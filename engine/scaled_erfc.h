@@ -1,0 +1,26 @@
+// The scaled repeated integrals of the complementary error function,
+//   J_n(z) = exp(z^2) i^n erfc(z),  i^0 erfc = erfc,  i^n erfc(z) = int_z^inf i^(n-1) erfc,
+// for n = 0..3 and z >= 0; J_0 is erfcx. The boundary solutions are sums of
+// exp(A) erfc(B) whose large terms cancel; written with J_1..J_3 (which fall
+// like z^-(n+1)) the cancelling parts are taken out analytically
+// (J_n' = -2 (n + 1) J_(n+1), J_(n-2) = 2 n J_n + 2 z J_(n-1)).
+//
+// Each J_n is one Chebyshev series in s = (z - 4) / (z + 4), which maps
+// [0, inf) onto [-1, 1): (c_n + 2 z)^(n + 1) J_n(z) = sum_k a_k T_k(s), 34 terms
+// (scaled_erfc_coefficients.py), summed by Clenshaw's recurrence: the same
+// operations for every z, no branch on the argument. Measured error against
+// mpmath: docs/numerics.md ("The engine").
+#ifndef ENGINE_SCALED_ERFC_H_
+#define ENGINE_SCALED_ERFC_H_
+
+namespace engine {
+
+// J_n(z) for n in 0..3 and z >= 0 (z = +inf gives 0).
+double scaled_erfc(int n, double z);
+
+// erfcx(z) = exp(z^2) erfc(z) for any z; below about -26.6 it is +inf.
+double erfcx(double z);
+
+}  // namespace engine
+
+#endif  // ENGINE_SCALED_ERFC_H_

@@ -1,0 +1,53 @@
+#include "engine/scaled_erfc.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "engine/special_reference.h"
+
+namespace engine {
+namespace {
+
+// The measured bounds (docs/numerics.md): the largest errors sit near z = 0,
+// the end of the series' interval, where Clenshaw's recurrence gathers the
+// rounding of every term.
+TEST(EngineScaledErfc, WithinAFewUlpOfTheReference) {
+  std::vector<testing::ExpRow> exps;
+  std::vector<testing::ScaledErfcRow> js;
+  testing::read_special_reference(exps, js);
+  ASSERT_GE(js.size(), 4000u);
+  const double bound[4] = {5.0, 4.0, 7.0, 7.0};
+  for (int n = 0; n < 4; ++n) {
+    double worst = 0.0;
+    double worst_z = 0.0;
+    for (const auto& r : js) {
+      if (r.value[n] < 0x1p-1022) {  // below the normal range: absolute
+        EXPECT_LE(std::fabs(scaled_erfc(n, r.z) - r.value[n]), 0x1p-1070) << n << " " << r.z;
+        continue;
+      }
+      const double e = testing::ulps(scaled_erfc(n, r.z), r.value[n]);
+      if (e > worst) {
+        worst = e;
+        worst_z = r.z;
+      }
+    }
+    EXPECT_LE(worst, bound[n]) << "J_" << n << " at z = " << worst_z;
+    std::printf("J_%d: largest error %.3f ulp at z = %.17g\n", n, worst, worst_z);
+  }
+}
+
+TEST(EngineScaledErfc, KnownValuesAndNegativeArguments) {
+  EXPECT_EQ(scaled_erfc(0, 0.0), 1.0);
+  EXPECT_NEAR(scaled_erfc(1, 0.0), 0x1.20dd750429b6dp-1, 0x1p-52);  // 1/sqrt(pi)
+  EXPECT_NEAR(scaled_erfc(2, 0.0), 0.25, 0x1p-54);
+  EXPECT_EQ(scaled_erfc(0, INFINITY), 0.0 + scaled_erfc(0, 1e300));
+  EXPECT_LT(scaled_erfc(3, INFINITY), 1e-300);
+  // erfcx(-z) = 2 exp(z^2) - erfcx(z); erfcx(-1) = 5.00898008076228346...
+  EXPECT_NEAR(erfcx(-1.0), 5.0089800807622834, 4e-15);
+  EXPECT_EQ(erfcx(-30.0), INFINITY);
+}
+
+}  // namespace
+}  // namespace engine
