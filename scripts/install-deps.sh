@@ -12,6 +12,9 @@
 #               Python module soltran, its tests and its example (with kit)
 #   fuzz        clang with its sanitizer and libFuzzer runtimes: the fuzz targets
 #   references  python3 with mpmath: regenerating the reference tables
+#   arm64       the aarch64 cross compiler and qemu-user: the engine's tests on
+#               aarch64 (scripts/cross-test.sh, with test for GoogleTest's source)
+#   wasm        emscripten and node: the engine's tests on wasm32 (likewise)
 #   all         build, test, figures, kit and python
 #
 # Packages already installed are left alone, so on a machine that has them
@@ -37,6 +40,10 @@ for group in "$@"; do
                       python3-pytest python3-matplotlib" ;;
     fuzz) packages="$packages clang libclang-rt-dev" ;;
     references) packages="$packages python3 python3-mpmath" ;;
+    arm64) packages="$packages g++-aarch64-linux-gnu qemu-user" ;;
+    # node runs the tests (Debian's emscripten also depends on nodejs).
+    wasm) packages="$packages emscripten"
+          command -v node >/dev/null 2>&1 || packages="$packages nodejs" ;;
     all) packages="$packages g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                    libplplot-dev plplot-driver-cairo
                    libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libgsl-dev

@@ -17,8 +17,8 @@ endif()
 # the host's files through node's own (the tests read their tables from the
 # source tree); the exit status of main passed to the shell; memory that grows
 # with the tables.
-set(CMAKE_EXE_LINKER_FLAGS_INIT
-  "-sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0 -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1")
+string(JOIN " " CMAKE_EXE_LINKER_FLAGS_INIT -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0
+  -sNODERAWFS=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1)
 
 # C++20's std::bit_cast, missing from this emscripten's libc++.
 set(CMAKE_CXX_FLAGS_INIT "-include ${CMAKE_CURRENT_LIST_DIR}/emscripten_bit_cast.h")
