@@ -1,10 +1,11 @@
 #include "engine/concentration.h"
 
-#include <cfenv>
 #include <cmath>
 
 #include "engine/double_double.h"
 #include "engine/exp.h"
+#include "engine/flow.h"
+#include "engine/quiet_environment.h"
 #include "engine/scaled_erfc.h"
 
 namespace engine {
@@ -15,6 +16,16 @@ namespace {
 constexpr double kOneOverSqrtPi = 0x1.20dd750429b6dp-1;
 
 double J(int n, double z) { return scaled_erfc(n, z); }
+
+// n J_n(z) + m J_(n+1)(z)-style sums take both from one pass.
+struct Pair {
+  double low, high;
+};
+Pair J_pair(int n, double z) {
+  Pair p;
+  scaled_erfc_pair(n, z, p.low, p.high);
+  return p;
+}
 double magnitude(double v) { return v < 0.0 ? -v : v; }
 
 // J_n at an argument of either sign, for the small negative ones of slow
@@ -30,48 +41,6 @@ double J_any(int n, double z) {
     case 2: return 0.5 * ((1.0 + 2.0 * (y * y)) * e) - J(2, y);
     default: return (y * (3.0 + 2.0 * (y * y)) / 6.0) * e + J(3, y);
   }
-}
-
-// The parameters of the closed forms, with U = sqrt(VX^2 + 4 DX DK) and
-// U + VX, U - VX formed without cancellation (their product is 4 DX DK).
-struct Flow {
-  double VX, DX, DK;
-  double U, sum, diff;
-  // The same to about 106 bits, for the exponents.
-  DoubleDouble vx, dx, dk, u, steady_rate;  // steady_rate = (U - VX) / (2 DX)
-};
-
-bool make_flow(const Model& m, Flow& f) {
-  f.VX = m.velocity / m.retardation;
-  f.DX = m.dispersion / m.retardation;
-  f.DK = m.decay / m.retardation;
-  if (!std::isfinite(f.VX) || !std::isfinite(f.DK) || !(f.DX > 0.0) || !std::isfinite(f.DX)) {
-    return false;
-  }
-  const double K = (4.0 * f.DX) * f.DK;
-  const double discriminant = f.VX * f.VX + K;
-  if (!(discriminant >= 0.0) || !std::isfinite(discriminant)) return false;
-  f.U = std::sqrt(discriminant);
-  if (f.VX >= 0.0) {
-    f.sum = f.U + f.VX;
-    f.diff = f.sum > 0.0 ? K / f.sum : 0.0;
-  } else {
-    f.diff = f.U - f.VX;
-    f.sum = K / f.diff;
-  }
-  f.vx = dd::divide(m.velocity, m.retardation);
-  f.dx = dd::divide(m.dispersion, m.retardation);
-  f.dk = dd::divide(m.decay, m.retardation);
-  // (U - VX) / (2 DX) = 2 DK / (U + VX), or (U - VX) / (2 DX) where VX < 0.
-  f.u = dd::sqrt(dd::add(dd::multiply(f.vx, f.vx), dd::multiply(dd::multiply(f.dx, 4.0), f.dk)));
-  const DoubleDouble& u = f.u;
-  if (f.VX >= 0.0) {
-    const DoubleDouble sum = dd::add(u, f.vx);
-    f.steady_rate = f.sum > 0.0 ? dd::divide(dd::multiply(f.dk, 2.0), sum) : DoubleDouble{};
-  } else {
-    f.steady_rate = dd::divide(dd::add(u, dd::negate(f.vx)), dd::multiply(f.dx, 2.0));
-  }
-  return true;
 }
 
 // The continuous injection F = steady + rest: where B_ = (x - U t)/S < 0
@@ -135,10 +104,12 @@ Split first_type(const Flow& f, double x, double t, double steady_below) {
     // erfc(B) = 2 - erfc(-B): the steady state apart.
     s.steady = steady_exp(f, x);
     const double z0 = x / a.S;
-    if (2.0 * z0 <= 1.0 + magnitude(a.Bm)) {
+    if (steady_below > 0.0 && 2.0 * z0 <= 1.0 + magnitude(a.Bm)) {
       // Near the boundary against the spread (slow flow, long times):
       // J_0(B+) - J_0(-B_) cancels; it is -2 times the integral of J_1 over
-      // [-B_, B+], an interval of length 2 x/S.
+      // [-B_, B+], an interval of length 2 x/S. Only a pulse's difference of
+      // two such corrections needs their digits: beside the steady state a
+      // correction's absolute error is at most 2 eps of F.
       double mean = 0.0;
       for (int i = 0; i < kUnitGaussPoints; ++i) {
         mean += kUnitGaussWeight[i] * J_any(1, -a.Bm + (2.0 * z0) * kUnitGaussNode[i]);
@@ -161,15 +132,32 @@ Split first_type(const Flow& f, double x, double t, double steady_below) {
 // mean by Gauss-Legendre where b moves by at most 1 + b0 across the
 // interval (the rule is then exact to far below a unit in the last place),
 // else the difference itself, which then loses at most a few bits.
+// The mean of phi' over [b0, b0 + db] by an n-point rule.
+template <int n>
+double mean_slope_by(const double (&node)[n], const double (&weight)[n], const AtTime& a,
+                     double db) {
+  double D = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double b = a.b0 + db * node[i];
+    const Pair j = J_pair(1, b);
+    D += weight[i] * (4.0 * j.high + (2.0 * a.delta) * j.low);
+  }
+  return D;
+}
+
 double mean_slope(const Flow& f, const AtTime& a, double t) {
   const double db = f.diff * t / a.S;
-  if (a.b0 >= 0.0 && a.b0 + db >= 0.0 && magnitude(db) <= 1.0 + a.b0) {
-    double D = 0.0;
-    for (int i = 0; i < kUnitGaussPoints; ++i) {
-      const double b = a.b0 + db * kUnitGaussNode[i];
-      D += kUnitGaussWeight[i] * (4.0 * J(2, b) + (2.0 * a.delta) * J(1, b));
-    }
-    return D;
+  if (db == 0.0) {  // U = VX
+    const Pair j = J_pair(1, a.b0);
+    return 4.0 * j.high + (2.0 * a.delta) * j.low;
+  }
+  if (a.b0 >= 0.0 && a.b0 + db >= 0.0) {
+    // J_n changes on the scale 1 + b: the n-point rule's error falls like
+    // (db / (1 + b))^(2n), below a unit in the last place with these bounds.
+    const double h = magnitude(db) / (1.0 + a.b0);
+    if (h <= 0.002) return mean_slope_by(kUnitGauss4Node, kUnitGauss4Weight, a, db);
+    if (h <= 0.05) return mean_slope_by(kUnitGauss8Node, kUnitGauss8Weight, a, db);
+    if (h <= 1.0) return mean_slope_by(kUnitGaussNode, kUnitGaussWeight, a, db);
   }
   return (f.sum * erfcx(a.Bp) - (2.0 * f.VX) * erfcx(a.b0)) / f.diff;
 }
@@ -256,7 +244,8 @@ double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble ti
   if (a.b0 >= 0.0) {
     // VX/sqrt(pi DX tau) exp(-delta^2) - VX^2/(2 DX) exp(VX x/DX) erfc(b0),
     // with 1/sqrt(pi) - (VX tau/S) J_0(b0) = J_1(b0) + (x/S) J_0(b0).
-    return a.eg * (((2.0 * f.VX) / a.S) * (J(1, a.b0) + (x / a.S) * J(0, a.b0)));
+    const Pair j = J_pair(0, a.b0);
+    return a.eg * (((2.0 * f.VX) / a.S) * (j.high + (x / a.S) * j.low));
   }
   return a.eg * ((2.0 * f.VX) / a.S) * (kOneOverSqrtPi - (f.VX * tau / a.S) * erfcx(a.b0));
 }
@@ -281,6 +270,20 @@ int pulse_pieces(const Flow& f, double x, double t, double T0) {
 }
 
 double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
+  const Split now = continuous(boundary, f, x, t, true);
+  const Split before = continuous(boundary, f, x, t - T0, true);
+  const double difference = (now.steady - before.steady) + (now.rest - before.rest);
+  // Where one F is below 2^-10 of the other the difference is that F to
+  // within its own error and condition, which are then C's (the case of a
+  // front still ahead: F(t - T0) far below F(t)). Otherwise not the
+  // difference where it merely keeps enough digits: near a sharp front each
+  // F carries its own, larger condition, which the difference keeps though
+  // C does not have it.
+  const double f_now = magnitude(now.steady + now.rest);
+  const double f_before = magnitude(before.steady + before.rest);
+  if ((f_now < f_before ? f_now : f_before) <= 0x1p-10 * (f_now < f_before ? f_before : f_now)) {
+    return difference;
+  }
   const int pieces = pulse_pieces(f, x, t, T0);
   if (pieces > 0) {
     const double step = T0 / pieces;
@@ -296,36 +299,19 @@ double pulse(Boundary boundary, const Flow& f, double x, double t, double T0) {
     }
     return step * total;
   }
-  const Split now = continuous(boundary, f, x, t, true);
-  const Split before = continuous(boundary, f, x, t - T0, true);
-  return (now.steady - before.steady) + (now.rest - before.rest);
+  return difference;
 }
 
-// The caller's floating-point environment (traps, raised flags, rounding)
-// is saved, the evaluation runs with traps masked and rounding to nearest,
-// and the environment is put back as it was: the engine's overflows to
-// infinity and underflows to 0 are part of its arithmetic, not the caller's.
-class QuietEnvironment {
- public:
-  QuietEnvironment() {
-    std::feholdexcept(&saved_);
-    std::fesetround(FE_TONEAREST);
-  }
-  ~QuietEnvironment() { std::fesetenv(&saved_); }
-  QuietEnvironment(const QuietEnvironment&) = delete;
-  QuietEnvironment& operator=(const QuietEnvironment&) = delete;
+}  // namespace
 
- private:
-  std::fenv_t saved_;
-};
+bool valid_model(const Model& model, Flow& f) {
+  return std::isfinite(model.pulse) && model.pulse >= 0.0 && model.retardation > 0.0 &&
+         make_flow(model, f);
+}
 
-Status evaluate(const Model& model, double x, double t, double& c) {
+Status evaluate_at(const Model& model, const Flow& f, double x, double t, double& c) {
   c = 0.0;
-  Flow f;
-  if (!std::isfinite(x) || !std::isfinite(t) || !std::isfinite(model.pulse) || !(x >= 0.0) ||
-      !(model.pulse >= 0.0) || !(model.retardation > 0.0) || !make_flow(model, f)) {
-    return Status::kInvalid;
-  }
+  if (!std::isfinite(x) || !std::isfinite(t) || !(x >= 0.0)) return Status::kInvalid;
   double value;
   if (model.pulse > 0.0 && t > model.pulse) {
     value = pulse(model.boundary, f, x, t, model.pulse);
@@ -340,11 +326,29 @@ Status evaluate(const Model& model, double x, double t, double& c) {
   return Status::kOk;
 }
 
-}  // namespace
-
 Status concentration(const Model& model, double x, double t, double& c) {
   QuietEnvironment quiet;
-  return evaluate(model, x, t, c);
+  Flow f;
+  if (!valid_model(model, f)) {
+    c = 0.0;
+    return Status::kInvalid;
+  }
+  return evaluate_at(model, f, x, t, c);
+}
+
+void concentrations(const Model& model, const double* x, const double* t, std::size_t n,
+                    double* c, Status* status) {
+  QuietEnvironment quiet;
+  Flow f;
+  const bool valid = valid_model(model, f);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (valid) {
+      status[i] = evaluate_at(model, f, x[i], t[i], c[i]);
+    } else {
+      c[i] = 0.0;
+      status[i] = Status::kInvalid;
+    }
+  }
 }
 
 }  // namespace engine

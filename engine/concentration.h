@@ -14,6 +14,8 @@
 #ifndef ENGINE_CONCENTRATION_H_
 #define ENGINE_CONCENTRATION_H_
 
+#include <cstddef>
+
 namespace engine {
 
 enum class Boundary { kFirstType, kThirdType };
@@ -39,6 +41,12 @@ struct Model {
 // boundary, 0 on a third-type one). A pulse gives F(x, t) - F(x, t - T0)
 // for t > T0 and F(x, t) before, F the continuous injection.
 Status concentration(const Model& model, double x, double t, double& c);
+
+// The same at the n points (x[i], t[i]) into c[i] and status[i], with the
+// environment saved and restored once for all of them. c and status must
+// not overlap x or t.
+void concentrations(const Model& model, const double* x, const double* t, std::size_t n,
+                    double* c, Status* status);
 
 }  // namespace engine
 

@@ -198,6 +198,24 @@ TEST(EngineConcentration, GrowthBeyondTheDoubleRangeIsAnOverflow) {
   EXPECT_EQ(c, 0.0);
 }
 
+TEST(EngineConcentration, ManyPointsAtOnceGiveTheBitsAndStatusesOfSingleCalls) {
+  Model m = first_type_model();
+  m.boundary = Boundary::kThirdType;
+  m.decay = 0.01;
+  m.pulse = 1.5;
+  const std::vector<double> x = {0.0, 0.3, 2.0, -1.0, 40.0, 1.0};
+  const std::vector<double> t = {1.0, 2.0, 0.5, 1.0, 3.0, std::nan("")};
+  std::vector<double> c(x.size());
+  std::vector<Status> status(x.size());
+  concentrations(m, x.data(), t.data(), x.size(), c.data(), status.data());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    double single;
+    EXPECT_EQ(status[i], concentration(m, x[i], t[i], single)) << i;
+    EXPECT_EQ(c[i], single) << i;
+  }
+  EXPECT_EQ(status[3], Status::kInvalid);
+}
+
 TEST(EngineConcentration, NoVelocityLetsNothingThroughAThirdTypeBoundary) {
   Model m = first_type_model();
   m.boundary = Boundary::kThirdType;

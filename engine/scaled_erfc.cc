@@ -13,8 +13,22 @@ constexpr double kLargest = 1e300;
 
 }  // namespace
 
+namespace {
+
+double capped(double z) { return z < kLargest ? z : kLargest; }
+
+// Divide by (c_n + 2 z)^(n + 1) as n + 1 divisions by z + c_n/2 (halved
+// first, exactly), which neither overflows nor loses the tiny values.
+double unscaled(int n, double z, double value) {
+  const double h = z + 0.5 * kScaledErfcShift[n];
+  for (int m = 0; m <= n; ++m) value = (value * 0.5) / h;
+  return value;
+}
+
+}  // namespace
+
 double scaled_erfc(int n, double z) {
-  z = z < kLargest ? z : kLargest;
+  z = capped(z);
   const double s = (z - 4.0) / (z + 4.0);
   const double* a = kScaledErfcSeries[n];
   const double s2 = s + s;
@@ -25,12 +39,26 @@ double scaled_erfc(int n, double z) {
     b2 = b1;
     b1 = b0;
   }
-  double value = (a[0] + s * b1) - b2;
-  // Divide by (c_n + 2 z)^(n + 1) as n + 1 divisions by z + c_n/2 (halved
-  // first, exactly), which neither overflows nor loses the tiny values.
-  const double h = z + 0.5 * kScaledErfcShift[n];
-  for (int m = 0; m <= n; ++m) value = (value * 0.5) / h;
-  return value;
+  return unscaled(n, z, (a[0] + s * b1) - b2);
+}
+
+void scaled_erfc_pair(int n, double z, double& low, double& high) {
+  z = capped(z);
+  const double s = (z - 4.0) / (z + 4.0);
+  const double* a = kScaledErfcSeries[n];
+  const double* c = kScaledErfcSeries[n + 1];
+  const double s2 = s + s;
+  double b1 = 0.0, b2 = 0.0, d1 = 0.0, d2 = 0.0;
+  for (int k = kScaledErfcTerms - 1; k >= 1; --k) {
+    const double b0 = (a[k] + s2 * b1) - b2;
+    const double d0 = (c[k] + s2 * d1) - d2;
+    b2 = b1;
+    b1 = b0;
+    d2 = d1;
+    d1 = d0;
+  }
+  low = unscaled(n, z, (a[0] + s * b1) - b2);
+  high = unscaled(n + 1, z, (c[0] + s * d1) - d2);
 }
 
 double erfcx(double z) {

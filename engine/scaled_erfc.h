@@ -18,6 +18,10 @@ namespace engine {
 // J_n(z) for n in 0..3 and z >= 0 (z = +inf gives 0).
 double scaled_erfc(int n, double z);
 
+// J_n(z) and J_(n+1)(z) for n in 0..2 in one pass (the two sums interleaved),
+// the same bits as two calls of scaled_erfc.
+void scaled_erfc_pair(int n, double z, double& low, double& high);
+
 // erfcx(z) = exp(z^2) erfc(z) for any z; below about -26.6 it is +inf.
 double erfcx(double z);
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 #include "engine/special_reference.h"
 
@@ -35,6 +36,17 @@ TEST(EngineScaledErfc, WithinAFewUlpOfTheReference) {
     }
     EXPECT_LE(worst, bound[n]) << "J_" << n << " at z = " << worst_z;
     std::printf("J_%d: largest error %.3f ulp at z = %.17g\n", n, worst, worst_z);
+  }
+}
+
+TEST(EngineScaledErfc, PairsGiveTheBitsOfSingleCalls) {
+  for (const double z : {0.0, 1e-9, 0.3, 3.9, 4.0, 17.5, 1e5, 1e200, double{INFINITY}}) {
+    for (int n = 0; n < 3; ++n) {
+      double low, high;
+      scaled_erfc_pair(n, z, low, high);
+      EXPECT_EQ(low, scaled_erfc(n, z)) << n << " " << z;
+      EXPECT_EQ(high, scaled_erfc(n + 1, z)) << n << " " << z;
+    }
   }
 }
 

@@ -1,0 +1,30 @@
+// The engine's special functions over arrays, vectorized with Highway and
+// dispatched at run time to the best instruction set found (a scalar path
+// where there is none): the same operations in the same order as exp.cc and
+// scaled_erfc.cc, lane by lane, so every target gives the scalar functions'
+// bits (the tests force each target and compare). The base of the vector
+// evaluation of the solutions.
+#ifndef ENGINE_VECTOR_KERNELS_H_
+#define ENGINE_VECTOR_KERNELS_H_
+
+#include <cstddef>
+
+#include "engine/concentration.h"
+
+namespace engine {
+
+// out[i] = exp(in[i]).
+void exp_many(const double* in, double* out, std::size_t count);
+
+// out[i] = scaled_erfc(n, z[i]) for n in 0..3 and z[i] >= 0.
+void scaled_erfc_many(int n, const double* z, double* out, std::size_t count);
+
+// C/C0 and the status at (x[i], t) as engine::concentration gives them, to
+// the bit: vectorized for a continuous first-type injection at t > 0, point
+// by point otherwise. The environment is held once for the row.
+void first_type_row(const Model& model, const double* x, std::size_t count, double t, double* c,
+                    Status* status);
+
+}  // namespace engine
+
+#endif  // ENGINE_VECTOR_KERNELS_H_

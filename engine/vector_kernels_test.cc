@@ -1,0 +1,117 @@
+#include "engine/vector_kernels.h"
+
+#include <gtest/gtest.h>
+#include <hwy/highway.h>
+#include <hwy/targets.h>
+
+#include <bit>
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <limits>
+#include <vector>
+
+#include "engine/concentration.h"
+#include "engine/exp.h"
+#include "engine/scaled_erfc.h"
+#include "engine/special_reference.h"
+
+namespace engine {
+namespace {
+
+// Every target the machine runs, forced in turn: the bits of the scalar
+// functions on the reference arguments and on the edges of the ranges,
+// with counts that leave a scalar tail.
+TEST(EngineVectorKernels, EveryTargetGivesTheScalarBits) {
+  std::vector<testing::ExpRow> exps;
+  std::vector<testing::ScaledErfcRow> js;
+  testing::read_special_reference(exps, js);
+  std::vector<double> x;
+  for (const auto& r : exps) x.push_back(r.x);
+  const double inf = std::numeric_limits<double>::infinity();
+  for (const double v : {0.0, -0.0, 709.78, 709.79, 710.0, -745.1, -745.2, -746.0, inf, -inf,
+                         std::numeric_limits<double>::quiet_NaN(), 1e-300, -708.4, -1e6}) {
+    x.push_back(v);
+  }
+  std::vector<double> z;
+  for (const auto& r : js) z.push_back(r.z);
+  for (const double v : {0.0, 4.0, 1e300, 1e308, inf}) z.push_back(v);
+
+  const std::vector<int64_t> targets = hwy::SupportedAndGeneratedTargets();
+  ASSERT_FALSE(targets.empty());
+  for (const int64_t target : targets) {
+    hwy::SetSupportedTargetsForTest(target);
+    std::vector<double> out(x.size());
+    exp_many(x.data(), out.data(), x.size() - 1);
+    for (std::size_t i = 0; i + 1 < x.size(); ++i) {
+      const double want = engine::exp(x[i]);
+      ASSERT_EQ(std::bit_cast<uint64_t>(out[i]), std::bit_cast<uint64_t>(want))
+          << hwy::TargetName(target) << " exp(" << x[i] << ")";
+    }
+    for (int n = 0; n < 4; ++n) {
+      std::vector<double> j(z.size());
+      scaled_erfc_many(n, z.data(), j.data(), z.size());
+      for (std::size_t i = 0; i < z.size(); ++i) {
+        ASSERT_EQ(std::bit_cast<uint64_t>(j[i]), std::bit_cast<uint64_t>(scaled_erfc(n, z[i])))
+            << hwy::TargetName(target) << " J_" << n << "(" << z[i] << ")";
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+  std::printf("targets compared:");
+  for (const int64_t target : targets) std::printf(" %s", hwy::TargetName(target));
+  std::printf("\n");
+}
+
+// The first-type row on every target against single calls, bit for bit: the
+// README's grid and the reference points of the first type (a row each,
+// with an invalid x and one at 0 among them).
+TEST(EngineVectorKernels, FirstTypeRowGivesTheBitsOfSingleCallsOnEveryTarget) {
+  struct Row {
+    Model model;
+    double t;
+    std::vector<double> x;
+  };
+  std::vector<Row> rows;
+  Model readme;
+  readme.velocity = 0.5;
+  readme.dispersion = 2.5;
+  std::vector<double> x;
+  for (int j = 0; j < 1000; ++j) x.push_back(500.0 * j / 999);
+  for (const double t : {1.0, 17.0, 250.0, 999.0, 1000.0}) rows.push_back({readme, t, x});
+  std::ifstream in(std::string(ENGINE_REFERENCE_DIR) + "/engine_reference.txt");
+  std::string line;
+  while (std::getline(in, line) && rows.size() < 3000) {
+    if (line.empty() || line[0] != '1') continue;
+    std::istringstream fields(line);
+    int boundary;
+    Row r;
+    double xi;
+    fields >> boundary >> xi >> r.t >> r.model.velocity >> r.model.dispersion >>
+        r.model.retardation >> r.model.decay;
+    // Around the point: the front, the boundary, and an invalid x.
+    r.x = {xi, 0.0, xi * 0.5, xi * 0.999, xi * 1.001, xi * 2.0, -1.0, xi * 0.9, xi * 1.1};
+    rows.push_back(r);
+  }
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const Row& r : rows) {
+      std::vector<double> c(r.x.size());
+      std::vector<Status> status(r.x.size());
+      first_type_row(r.model, r.x.data(), r.x.size(), r.t, c.data(), status.data());
+      for (std::size_t j = 0; j < r.x.size(); ++j) {
+        double single;
+        const Status s = concentration(r.model, r.x[j], r.t, single);
+        ASSERT_EQ(status[j], s) << hwy::TargetName(target) << " x " << r.x[j] << " t " << r.t;
+        ASSERT_EQ(std::bit_cast<uint64_t>(c[j]), std::bit_cast<uint64_t>(single))
+            << hwy::TargetName(target) << " x " << r.x[j] << " t " << r.t << ": " << c[j]
+            << " against " << single;
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
+}  // namespace
+}  // namespace engine
