@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 
 #include "engine/concentration.h"
 #include "engine/exp.h"
@@ -138,6 +139,25 @@ bool parse_row(std::string_view line, Row& row) {
   if (!parse_double(next_field(rest), r.value)) return false;
   if (!next_field(rest).empty()) return false;
   row = r;
+  return true;
+}
+
+bool read_table(const std::string& path, std::vector<Row>& rows, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = path + ": cannot be read";
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    if (line.empty() || line[0] == '#') continue;
+    Row row;
+    if (!parse_row(line, row)) {
+      error = path + ":" + std::to_string(number) + ": not a row: " + line;
+      return false;
+    }
+    rows.push_back(row);
+  }
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace engine::bits {
 
@@ -38,6 +39,11 @@ std::string format_row(const Row& row);
 // The row of a line; false for a line that is not a complete row (a
 // comment, an unknown kind, a field missing or malformed, text left over).
 bool parse_row(std::string_view line, Row& row);
+
+// The rows of a table file into `rows`; false, with the file's name and
+// the line in `error`, when it cannot be read or a line is neither a row,
+// a comment nor empty.
+bool read_table(const std::string& path, std::vector<Row>& rows, std::string& error);
 
 // Identical doubles: the same bits, except that any NaN matches any NaN
 // (platforms differ in the sign and payload of the NaN they produce).

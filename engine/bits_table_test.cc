@@ -4,10 +4,10 @@
 
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace engine::bits {
 namespace {
@@ -15,22 +15,17 @@ namespace {
 // Every row of the committed table (written on x86-64) evaluates to the same
 // status and the same bits on this platform.
 TEST(EngineBits, EveryRowOfTheTableHasTheRecordedBits) {
-  std::ifstream in(std::string(ENGINE_REFERENCE_DIR) + "/bits_table.txt");
-  ASSERT_TRUE(in) << "bits_table.txt not found";
+  std::vector<Row> rows;
+  std::string error;
+  ASSERT_TRUE(read_table(std::string(ENGINE_REFERENCE_DIR) + "/bits_table.txt", rows, error))
+      << error;
   std::map<Kind, int> count;
   int mismatches = 0;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    if (line.empty() || line[0] == '#') continue;
-    Row recorded;
-    ASSERT_TRUE(parse_row(line, recorded)) << "line " << number << ": " << line;
+  for (const Row& recorded : rows) {
     ++count[recorded.kind];
     const Row here = evaluate(recorded);
-    if (!same_row(here, recorded)) {
-      if (++mismatches <= 10) {
-        ADD_FAILURE() << "line " << number << "\n  table: " << line
-                      << "\n  here:  " << format_row(here);
-      }
+    if (!same_row(here, recorded) && ++mismatches <= 10) {
+      ADD_FAILURE() << "table: " << format_row(recorded) << "\nhere:  " << format_row(here);
     }
   }
   EXPECT_EQ(mismatches, 0);
