@@ -28,7 +28,9 @@ TEST(EngineBits, EveryRowOfTheTableHasTheRecordedBits) {
       ADD_FAILURE() << "table: " << format_row(recorded) << "\nhere:  " << format_row(here);
     }
   }
-  EXPECT_EQ(mismatches, 0);
+  EXPECT_EQ(mismatches, 0) << "on x86-64 after a deliberate change of the engine's arithmetic, "
+                              "write the table anew: build/engine_bits_table > "
+                              "engine/bits_table.txt";
   // A truncated or emptied table must not pass.
   EXPECT_GE(count[Kind::kConcentration], 3000);
   EXPECT_GE(count[Kind::kExp], 800);
