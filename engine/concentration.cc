@@ -17,7 +17,8 @@ constexpr double kOneOverSqrtPi = 0x1.20dd750429b6dp-1;
 
 double J(int n, double z) { return scaled_erfc(n, z); }
 
-// n J_n(z) + m J_(n+1)(z)-style sums take both from one pass.
+// Sums of J_n(z) and J_(n+1)(z) take both from one pass (the bits of two
+// calls).
 struct Pair {
   double low, high;
 };
@@ -31,6 +32,14 @@ double magnitude(double v) { return v < 0.0 ? -v : v; }
 // J_n at an argument of either sign, for the small negative ones of slow
 // flow: J_n(-z) = (-1)^n J_n(z) + exp(z^2) P_n(z), from erfc(-z) = 2 - erfc(z)
 // and the recurrence; for z >= 0 neither term cancels the other.
+double J_any(int n, double z);
+
+// J_n and J_(n+1) at an argument of either sign.
+Pair J_any_pair(int n, double z) {
+  if (z >= 0.0) return J_pair(n, z);
+  return {J_any(n, z), J_any(n + 1, z)};
+}
+
 double J_any(int n, double z) {
   if (z >= 0.0) return J(n, z);
   const double y = -z;
@@ -171,7 +180,8 @@ double small_flow_bracket(double delta, double c) {
   double Q = 0.0;
   for (int i = 0; i < kUnitGaussPoints; ++i) {
     const double b = delta + c * kUnitGaussNode[i];
-    Q += kUnitGaussWeight[i] * (24.0 * J_any(3, b) + (8.0 * delta) * J_any(2, b));
+    const Pair j = J_any_pair(2, b);
+    Q += kUnitGaussWeight[i] * (24.0 * j.high + (8.0 * delta) * j.low);
   }
   return c * Q;
 }
@@ -202,7 +212,8 @@ Split third_type(const Flow& f, double x, double t) {
       for (int i = 0; i < kUnitGaussPoints; ++i) {
         const double tau = kUnitGaussNode[i];
         const double w = p + db * tau;
-        const double slope = 24.0 * J_any(3, z0 + w) + (8.0 * a.delta) * J_any(2, z0 + w);
+        const Pair j = J_any_pair(2, z0 + w);
+        const double slope = 24.0 * j.high + (8.0 * a.delta) * j.low;
         sum += kUnitGaussWeight[i] * (2.0 * J_any(1, z0 - w) + (1.0 - tau) * slope);
       }
     }
@@ -252,10 +263,12 @@ double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble ti
 
 // A pulse of at most 3/4 of the time: C = int over [t - T0, t] of dF/dt by
 // Gauss-Legendre on as many equal pieces as the instantaneous response
-// needs (at most kMostPieces; 16 points on a piece are then exact to far
-// below a unit in the last place). log dF/dt changes at the rate
+// needs (at most kMostPieces). log dF/dt changes at the rate
 // g' = delta b0 / t - DK, with a curvature of about 2 (x/S)^2 / t^2, and
-// the powers of t in front change at a rate of about 2 / t.
+// the powers of t in front change at a rate of about 2 / t; a piece takes
+// at most 3 units of that rate: at a front no more than 3 widths of its
+// Gaussian, where 16 points are still exact to a unit in the last place
+// (at 6 widths they would leave 1e-13).
 // 0 where the difference F(t) - F(t - T0) is to be taken instead.
 constexpr int kMostPieces = 64;
 
@@ -264,7 +277,7 @@ int pulse_pieces(const Flow& f, double x, double t, double T0) {
   const AtTime a = at_time(f, x, {t - T0, 0.0});
   const double rate = magnitude(a.delta * a.b0 / (t - T0) - f.DK) +
                       (1.5 * (x / a.S) + 2.0) / (t - T0);
-  const double pieces = std::ceil(T0 * rate * 0.5);
+  const double pieces = std::ceil(T0 * rate * (1.0 / 3.0));
   if (!(pieces <= kMostPieces)) return 0;
   return pieces < 1.0 ? 1 : static_cast<int>(pieces);
 }

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cfenv>
+#if defined(__x86_64__) && defined(__SSE2__)
+#include <immintrin.h>
+#endif
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -215,6 +218,41 @@ TEST(EngineConcentration, ManyPointsAtOnceGiveTheBitsAndStatusesOfSingleCalls) {
   }
   EXPECT_EQ(status[3], Status::kInvalid);
 }
+
+#if defined(__x86_64__) && defined(__SSE2__)
+// Flush-to-zero and denormals-are-zero, as fast-math code may leave them:
+// the engine's bits stay those of IEEE arithmetic, subnormal results and
+// inputs included, and the caller gets its modes back.
+TEST(EngineConcentration, FlushToZeroInTheCallerChangesNoBit) {
+  const std::vector<Row> rows = read_reference();
+  std::vector<double> x;
+  std::vector<double> plain;
+  Model m = first_type_model();
+  m.decay = 0.01;
+  for (double xi = 0.0; xi <= 60.0; xi += 0.25) x.push_back(xi);  // down to subnormals
+  x.push_back(0x1p-1060);
+  for (const double xi : x) {
+    double c;
+    concentration(m, xi, 2.0, c);
+    plain.push_back(c);
+  }
+  const unsigned before = _mm_getcsr();
+  _mm_setcsr(before | 0x8040);  // FTZ and DAZ
+  bool same = true;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    double c;
+    concentration(m, x[i], 2.0, c);
+    same = same && c == plain[i];
+  }
+  const unsigned after = _mm_getcsr();
+  _mm_setcsr(before);
+  EXPECT_TRUE(same);
+  EXPECT_EQ(after & 0x8040u, 0x8040u);
+  bool subnormal = false;
+  for (const double c : plain) subnormal = subnormal || (c > 0.0 && c < 0x1p-1022);
+  EXPECT_TRUE(subnormal);  // the case reaches the subnormal range
+}
+#endif
 
 TEST(EngineConcentration, NoVelocityLetsNothingThroughAThirdTypeBoundary) {
   Model m = first_type_model();

@@ -11,6 +11,7 @@
 #include "engine/scaled_erfc.h"
 #ifdef ENGINE_VECTOR
 #include "engine/vector_kernels.h"
+#include <hwy/targets.h>
 #endif
 #include "solutions/evaluate.h"
 
@@ -70,6 +71,23 @@ void BM_EngineFirstTypeVector(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kSide * kSide);
 }
 BENCHMARK(BM_EngineFirstTypeVector)->Unit(benchmark::kMillisecond);
+
+// The same on each instruction set the machine runs, forced in turn.
+void BM_EngineFirstTypeVectorTarget(benchmark::State& state) {
+  const std::vector<int64_t> targets = hwy::SupportedAndGeneratedTargets();
+  const auto index = static_cast<std::size_t>(state.range(0));
+  if (index >= targets.size()) {
+    state.SkipWithError("no such target");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  hwy::SetSupportedTargetsForTest(targets[index]);
+  state.SetLabel(hwy::TargetName(targets[index]));
+  BM_EngineFirstTypeVector(state);
+  hwy::SetSupportedTargetsForTest(0);
+}
+BENCHMARK(BM_EngineFirstTypeVectorTarget)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
 #endif
 
 // One call a point: the environment saved and restored each time.

@@ -34,7 +34,7 @@ double scaled_erfc(int n, double z) {
   const double s2 = s + s;
   double b1 = 0.0;
   double b2 = 0.0;
-  for (int k = kScaledErfcTerms - 1; k >= 1; --k) {
+  for (int k = kScaledErfcTermsOf[n] - 1; k >= 1; --k) {
     const double b0 = (a[k] + s2 * b1) - b2;
     b2 = b1;
     b1 = b0;
@@ -49,7 +49,7 @@ void scaled_erfc_pair(int n, double z, double& low, double& high) {
   const double* c = kScaledErfcSeries[n + 1];
   const double s2 = s + s;
   double b1 = 0.0, b2 = 0.0, d1 = 0.0, d2 = 0.0;
-  for (int k = kScaledErfcTerms - 1; k >= 1; --k) {
+  for (int k = kScaledErfcTermsOf[n + 1] - 1; k >= 1; --k) {  // the longer of the two
     const double b0 = (a[k] + s2 * b1) - b2;
     const double d0 = (c[k] + s2 * d1) - d2;
     b2 = b1;

@@ -6,9 +6,9 @@
 // (J_n' = -2 (n + 1) J_(n+1), J_(n-2) = 2 n J_n + 2 z J_(n-1)).
 //
 // Each J_n is one Chebyshev series in s = (z - 4) / (z + 4), which maps
-// [0, inf) onto [-1, 1): (c_n + 2 z)^(n + 1) J_n(z) = sum_k a_k T_k(s), 34 terms
-// (scaled_erfc_coefficients.py), summed by Clenshaw's recurrence: the same
-// operations for every z, no branch on the argument. Measured error against
+// [0, inf) onto [-1, 1): (c_n + 2 z)^(n + 1) J_n(z) = sum_k a_k T_k(s), with
+// 28 to 34 terms (scaled_erfc_coefficients.py), summed by Clenshaw's
+// recurrence: the same operations for every z, no branch on the argument. Measured error against
 // mpmath: docs/numerics.md ("The engine").
 #ifndef ENGINE_SCALED_ERFC_H_
 #define ENGINE_SCALED_ERFC_H_

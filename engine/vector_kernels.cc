@@ -51,16 +51,21 @@ V exp_lanes(V x) {
                       0x1.5555555555555p-3,  0.5};
   for (const double ci : c) p = hn::Add(hn::Mul(p, r), hn::Set(d, ci));
   const auto e = hn::Add(hn::Set(d, 1.0), hn::Add(r, hn::Mul(hn::Mul(r, r), p)));
-  // k and its halves as in the scalar code (k / 2 truncates toward 0); the
-  // out-of-range lanes are replaced below, with k clamped so that no lane
-  // converts a value beyond the integers.
+  // k and its halves as in the scalar code (k / 2 truncates toward 0), kept
+  // in doubles: an integer n with |n| < 2^51 plus 1.5 * 2^52 holds n in the
+  // low bits of the sum, and a left shift by 52 keeps only the 12 lowest,
+  // which are those of n + 1023 after an integer addition: the exponent
+  // field of 2^n. The out-of-range lanes are replaced below, with k clamped
+  // so that no lane leaves the normal exponents.
   const auto kc = hn::Min(hn::Max(kd, hn::Set(d, -1100.0)), hn::Set(d, 1100.0));
-  const auto k = hn::ConvertTo(di, kc);
-  const auto half = hn::ShiftRight<1>(hn::Sub(k, hn::ShiftRight<63>(k)));
-  const auto rest = hn::Sub(k, half);
+  const auto halfd = hn::Trunc(hn::Mul(kc, hn::Set(d, 0.5)));
+  const auto restd = hn::Sub(kc, halfd);
+  const auto shift = hn::Set(d, 0x1.8p52);
   const auto bias = hn::Set(di, 1023);
-  const auto p1 = hn::BitCast(d, hn::ShiftLeft<52>(hn::Add(half, bias)));
-  const auto p2 = hn::BitCast(d, hn::ShiftLeft<52>(hn::Add(rest, bias)));
+  const auto p1 = hn::BitCast(
+      d, hn::ShiftLeft<52>(hn::Add(hn::BitCast(di, hn::Add(halfd, shift)), bias)));
+  const auto p2 = hn::BitCast(
+      d, hn::ShiftLeft<52>(hn::Add(hn::BitCast(di, hn::Add(restd, shift)), bias)));
   auto y = hn::Mul(hn::Mul(e, p1), p2);
   y = hn::IfThenElse(hn::Lt(x, hn::Set(d, -0x1.74910d52d3052p+9)), hn::Zero(d), y);
   y = hn::IfThenElse(hn::Gt(x, hn::Set(d, 0x1.62e42fefa39efp+9)), hn::Inf(d), y);
@@ -86,7 +91,7 @@ V scaled_erfc_lanes(int n, V v) {
   const auto s2 = hn::Add(s, s);
   auto b1 = hn::Zero(d);
   auto b2 = hn::Zero(d);
-  for (int k = series::kScaledErfcTerms - 1; k >= 1; --k) {
+  for (int k = series::kScaledErfcTermsOf[n] - 1; k >= 1; --k) {
     const auto b0 = hn::Sub(hn::Add(hn::Set(d, a[k]), hn::Mul(s2, b1)), b2);
     b2 = b1;
     b1 = b0;
@@ -112,7 +117,7 @@ void scaled_erfc_two(int n, V v, V w, V& jv, V& jw) {
   const auto s2 = hn::Add(s, s);
   const auto r2 = hn::Add(r, r);
   auto b1 = hn::Zero(d), b2 = hn::Zero(d), c1 = hn::Zero(d), c2 = hn::Zero(d);
-  for (int k = series::kScaledErfcTerms - 1; k >= 1; --k) {
+  for (int k = series::kScaledErfcTermsOf[n] - 1; k >= 1; --k) {
     const auto ak = hn::Set(d, a[k]);
     const auto b0 = hn::Sub(hn::Add(ak, hn::Mul(s2, b1)), b2);
     const auto c0 = hn::Sub(hn::Add(ak, hn::Mul(r2, c1)), c2);

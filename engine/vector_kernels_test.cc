@@ -80,6 +80,19 @@ TEST(EngineVectorKernels, FirstTypeRowGivesTheBitsOfSingleCallsOnEveryTarget) {
   std::vector<double> x;
   for (int j = 0; j < 1000; ++j) x.push_back(500.0 * j / 999);
   for (const double t : {1.0, 17.0, 250.0, 999.0, 1000.0}) rows.push_back({readme, t, x});
+  // What the row hands to single calls: t <= 0, a pulse, the third type, an
+  // invalid model.
+  rows.push_back({readme, 0.0, x});
+  rows.push_back({readme, -1.0, x});
+  Model other = readme;
+  other.pulse = 30.0;
+  rows.push_back({other, 100.0, x});
+  other.pulse = 0.0;
+  other.boundary = Boundary::kThirdType;
+  rows.push_back({other, 100.0, x});
+  other.boundary = Boundary::kFirstType;
+  other.dispersion = -1.0;
+  rows.push_back({other, 100.0, x});
   std::ifstream in(std::string(ENGINE_REFERENCE_DIR) + "/engine_reference.txt");
   std::string line;
   while (std::getline(in, line) && rows.size() < 3000) {
