@@ -194,9 +194,11 @@ Split third_type(const Flow& f, double x, double t) {
   const double c = (2.0 * f.VX) * t / a.S;
   const double db = f.diff * t / a.S;  // (U - VX) t / S
   const double low = a.delta < a.Bm ? a.delta : a.Bm;
-  if (low >= -1.0 && c <= 1.0 + magnitude(a.delta) && magnitude(db) <= 1.0 + magnitude(low)) {
+  if (low >= -1.0 && 4.0 * c <= 1.0 + magnitude(a.delta) &&
+      magnitude(db) <= 1.0 + magnitude(low)) {
     // Slow flow (VX t and U t small against S): the bracket J_0(B_) - D
-    // vanishes with VX and U. With p = VX t/S, w = p + db tau and
+    // vanishes with VX and U. (Where 2 VX t/S is above a quarter of
+    // 1 + |delta| the direct form loses at most about two bits.) With p = VX t/S, w = p + db tau and
     // G(w) = 4 J_2(x/S + w) + 2 delta J_1(x/S + w) (so that D is the mean
     // of G over [p, p + db]), it is Q(delta, 2 p) plus
     //   db * mean over tau of [2 J_1(x/S - w) + (1 - tau) (-G'(w))],

@@ -36,7 +36,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 
 // Multiplications and additions apart, never fused: the scalar code's bits.
 template <class V>
-V exp_lanes(V x) {
+HWY_INLINE V exp_lanes(V x) {
   const hn::ScalableTag<double> d;
   const hn::RebindToSigned<decltype(d)> di;
   const auto kd = hn::Sub(hn::Add(hn::Mul(x, hn::Set(d, 0x1.71547652b82fep+0)),
@@ -81,7 +81,7 @@ void ExpMany(const double* in, double* out, std::size_t count) {
 }
 
 template <class V>
-V scaled_erfc_lanes(int n, V v) {
+HWY_INLINE V scaled_erfc_lanes(int n, V v) {
   const hn::ScalableTag<double> d;
   const double* a = series::kScaledErfcSeries[n];
   const auto largest = hn::Set(d, 1e300);
@@ -105,7 +105,7 @@ V scaled_erfc_lanes(int n, V v) {
 // J_n at two vectors of arguments, the two Clenshaw chains interleaved
 // (each lane's operations as in scaled_erfc_lanes).
 template <class V>
-void scaled_erfc_two(int n, V v, V w, V& jv, V& jw) {
+HWY_INLINE void scaled_erfc_two(int n, V v, V w, V& jv, V& jw) {
   const hn::ScalableTag<double> d;
   const double* a = series::kScaledErfcSeries[n];
   const auto largest = hn::Set(d, 1e300);
@@ -157,20 +157,20 @@ struct Pair {
 };
 
 template <class V>
-Pair<V> fast_two_sum(V a, V b) {
+HWY_INLINE Pair<V> fast_two_sum(V a, V b) {
   const V s = hn::Add(a, b);
   return {s, hn::Sub(b, hn::Sub(s, a))};
 }
 
 template <class V>
-Pair<V> two_sum(V a, V b) {
+HWY_INLINE Pair<V> two_sum(V a, V b) {
   const V s = hn::Add(a, b);
   const V bb = hn::Sub(s, a);
   return {s, hn::Add(hn::Sub(a, hn::Sub(s, bb)), hn::Sub(b, bb))};
 }
 
 template <class V>
-Pair<V> split(V a) {
+HWY_INLINE Pair<V> split(V a) {
   const hn::ScalableTag<double> d;
   const V c = hn::Mul(hn::Set(d, 134217729.0), a);
   const V hi = hn::Sub(c, hn::Sub(c, a));
@@ -178,7 +178,7 @@ Pair<V> split(V a) {
 }
 
 template <class V>
-Pair<V> two_product(V a, V b) {
+HWY_INLINE Pair<V> two_product(V a, V b) {
   const V p = hn::Mul(a, b);
   const Pair<V> x = split(a);
   const Pair<V> y = split(b);
@@ -188,37 +188,37 @@ Pair<V> two_product(V a, V b) {
 }
 
 template <class V>
-Pair<V> add(Pair<V> a, Pair<V> b) {
+HWY_INLINE Pair<V> add(Pair<V> a, Pair<V> b) {
   const Pair<V> s = two_sum(a.hi, b.hi);
   return fast_two_sum(s.hi, hn::Add(s.lo, hn::Add(a.lo, b.lo)));
 }
 
 template <class V>
-Pair<V> negate(Pair<V> a) {
+HWY_INLINE Pair<V> negate(Pair<V> a) {
   return {hn::Neg(a.hi), hn::Neg(a.lo)};
 }
 
 template <class V>
-Pair<V> multiply(Pair<V> a, V b) {
+HWY_INLINE Pair<V> multiply(Pair<V> a, V b) {
   const Pair<V> p = two_product(a.hi, b);
   return fast_two_sum(p.hi, hn::Add(p.lo, hn::Mul(a.lo, b)));
 }
 
 template <class V>
-Pair<V> multiply(Pair<V> a, Pair<V> b) {
+HWY_INLINE Pair<V> multiply(Pair<V> a, Pair<V> b) {
   const Pair<V> p = two_product(a.hi, b.hi);
   return fast_two_sum(p.hi, hn::Add(p.lo, hn::Add(hn::Mul(a.hi, b.lo), hn::Mul(a.lo, b.hi))));
 }
 
 template <class V>
-Pair<V> divide(Pair<V> a, Pair<V> b) {
+HWY_INLINE Pair<V> divide(Pair<V> a, Pair<V> b) {
   const V q1 = hn::Div(a.hi, b.hi);
   const Pair<V> r = add(a, negate(multiply(b, q1)));
   return fast_two_sum(q1, hn::Div(r.hi, b.hi));
 }
 
 template <class V>
-V exp_of(Pair<V> e) {
+HWY_INLINE V exp_of(Pair<V> e) {
   const V v = exp_lanes(e.hi);
   return hn::Add(v, hn::Mul(v, e.lo));
 }
@@ -227,7 +227,7 @@ V exp_of(Pair<V> e) {
 // first_type with the steady state apart only behind the front, as for a
 // single value of F).
 template <class V>
-V first_type_lanes(const Flow& f, V x, double t) {
+HWY_INLINE V first_type_lanes(const Flow& f, V x, double t) {
   const hn::ScalableTag<double> d;
   const auto zero = hn::Zero(d);
   const Pair<V> time{hn::Set(d, t), zero};
