@@ -27,5 +27,5 @@ endif()
 # Highway's SVE targets are left out (HWY_SVE2_128, HWY_SVE_256, HWY_SVE2,
 # HWY_SVE: bits 24 to 27): the engine's vector kernels keep double-double
 # lanes in a struct, which SVE's sizeless vector types cannot be members of.
-# NEON and the scalar fallback are built and compared.
+# NEON is built and compared (the baseline: no scalar fallback is generated).
 set(CMAKE_CXX_FLAGS_INIT "-DHWY_DISABLED_TARGETS=0xF000000LL")
