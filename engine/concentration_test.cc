@@ -266,7 +266,9 @@ TEST(EngineConcentration, NoVelocityLetsNothingThroughAThirdTypeBoundary) {
 
 // Traps on, upward rounding and raised flags in the caller: the call raises
 // no signal, gives the same bits as under the default environment, and
-// leaves the environment as it found it.
+// leaves the environment as it found it. (wasm32 has no such environment:
+// one rounding mode, no flags.)
+#ifdef FE_INEXACT
 TEST(EngineConcentration, LeavesTheCallersFloatingPointEnvironmentAlone) {
   const std::vector<Row> rows = read_reference();
   ASSERT_FALSE(rows.empty());
@@ -311,6 +313,7 @@ TEST(EngineConcentration, LeavesTheCallersFloatingPointEnvironmentAlone) {
   EXPECT_EQ(traps, FE_INVALID | FE_DIVBYZERO | FE_OVERFLOW);
 #endif
 }
+#endif  // FE_INEXACT
 
 }  // namespace
 }  // namespace engine

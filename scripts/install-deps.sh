@@ -13,6 +13,10 @@
 #               Python module soltran, its tests and its example (with kit)
 #   fuzz        clang with its sanitizer and libFuzzer runtimes: the fuzz targets
 #   references  python3 with mpmath: regenerating the reference tables
+#   arm64       the aarch64 cross compiler, qemu-user and Highway for arm64 (the
+#               architecture added to dpkg's): the engine's tests on aarch64
+#               (scripts/cross-test.sh, with test for GoogleTest's source)
+#   wasm        emscripten and node: the engine's tests on wasm32 (likewise)
 #   all         build, test, figures, kit and python
 #
 # Packages already installed are left alone, so on a machine that has them
@@ -27,6 +31,7 @@ usage() {
 }
 
 packages=""
+foreign=""  # an architecture whose packages a group needs
 [ $# -gt 0 ] || usage
 for group in "$@"; do
   case "$group" in
@@ -39,6 +44,11 @@ for group in "$@"; do
                       python3-pytest python3-matplotlib" ;;
     fuzz) packages="$packages clang libclang-rt-dev" ;;
     references) packages="$packages python3 python3-mpmath" ;;
+    arm64) packages="$packages g++-aarch64-linux-gnu qemu-user libhwy-dev:arm64"
+           foreign="arm64" ;;
+    # node runs the tests (Debian's emscripten also depends on nodejs).
+    wasm) packages="$packages emscripten"
+          command -v node >/dev/null 2>&1 || packages="$packages nodejs" ;;
     all) packages="$packages g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                    libplplot-dev plplot-driver-cairo
                    libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libgsl-dev libhwy-dev
@@ -71,6 +81,9 @@ else
 fi
 
 echo "install-deps.sh: installing$missing"
+if [ -n "$foreign" ] && ! dpkg --print-foreign-architectures | grep -qx "$foreign"; then
+  $as_root dpkg --add-architecture "$foreign"
+fi
 $as_root env DEBIAN_FRONTEND=noninteractive apt-get update -q
 # shellcheck disable=SC2086  # one word per package
 $as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends $missing
