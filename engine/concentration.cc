@@ -1,6 +1,7 @@
 #include "engine/concentration.h"
 
 #include <cmath>
+#include <limits>
 
 #include "engine/double_double.h"
 #include "engine/exp.h"
@@ -96,6 +97,22 @@ double exp_of(DoubleDouble e) {
   return v + v * e.lo;
 }
 
+// g = -(x - VX t)^2 / (4 DX t) - DK t from d = x - VX t, in double-double.
+// Where d^2 or the quotient would leave the range of the double-double's
+// products (astronomical times, or times so small that x/S is huge) g is far
+// below the exponent range: -inf, so that exp(g) is 0 and not inf/inf.
+// Beyond 2^480 but with a moderate quotient (a huge dispersion) the
+// double's delta^2 is taken.
+DoubleDouble exponent(const Flow& f, DoubleDouble d, DoubleDouble time, double delta) {
+  const double square = delta * delta;
+  if (!(square <= 0x1p900)) return {-std::numeric_limits<double>::infinity(), 0.0};
+  if (!(magnitude(d.hi) <= 0x1p480)) {
+    return dd::negate(dd::add({square, 0.0}, dd::multiply(f.dk, time)));
+  }
+  const DoubleDouble spread = dd::multiply(dd::multiply(f.dx, time), 4.0);
+  return dd::negate(dd::add(dd::divide(dd::multiply(d, d), spread), dd::multiply(f.dk, time)));
+}
+
 // The time is a double-double: a pulse's quadrature nodes t - T0 + s keep
 // s exactly, for at a sharp front the response changes on a scale far
 // below a unit in the last place of t.
@@ -106,9 +123,7 @@ AtTime at_time(const Flow& f, double x, DoubleDouble time) {
   // g = -(x - VX t)^2 / (4 DX t) - DK t, in double-double.
   const DoubleDouble d = dd::add({x, 0.0}, dd::negate(dd::multiply(f.vx, time)));
   a.delta = d.hi / a.S;
-  const DoubleDouble spread = dd::multiply(dd::multiply(f.dx, time), 4.0);
-  const DoubleDouble g =
-      dd::negate(dd::add(dd::divide(dd::multiply(d, d), spread), dd::multiply(f.dk, time)));
+  const DoubleDouble g = exponent(f, d, time, a.delta);
   a.g = g.hi;
   a.eg = exp_of(g);
   // Near the front x - U t cancels: from the double-double U and t.

@@ -109,6 +109,38 @@ Model first_type_model() {
   return m;
 }
 
+// Edge points where terms of the closed forms leave the double range or
+// cancel although C/C0 is an ordinary number (edge_reference.py).
+struct EdgeRow {
+  int boundary;
+  double V, D, R, mu, x, t, C;
+};
+constexpr EdgeRow kEdgeRows[] = {
+#include "engine/edge_reference.inc"
+};
+
+void expect_edge_rows(bool (*selected)(const EdgeRow&)) {
+  int checked = 0;
+  for (const EdgeRow& row : kEdgeRows) {
+    if (!selected(row)) continue;
+    ++checked;
+    const Model model{row.boundary == 1 ? Boundary::kFirstType : Boundary::kThirdType, row.V,
+                      row.D, row.R, row.mu, 0.0};
+    double c = -1.0;
+    ASSERT_EQ(concentration(model, row.x, row.t, c), Status::kOk)
+        << "boundary " << row.boundary << " V " << row.V << " mu " << row.mu << " x " << row.x
+        << " t " << row.t;
+    EXPECT_NEAR(c, row.C, 1e-13 * std::fabs(row.C) + 1e-300)
+        << "boundary " << row.boundary << " V " << row.V << " mu " << row.mu << " x " << row.x
+        << " t " << row.t;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST(EngineConcentration, AstronomicalAndTinyTimesGiveTheLimits) {
+  expect_edge_rows([](const EdgeRow& row) { return row.t >= 1e100 || row.t <= 1e-100; });
+}
+
 TEST(EngineConcentration, TimesUpToZeroFollowTheLimitFromAbove) {
   for (const Boundary boundary : {Boundary::kFirstType, Boundary::kThirdType}) {
     Model m = first_type_model();

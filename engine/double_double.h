@@ -30,9 +30,13 @@ inline DoubleDouble two_sum(double a, double b) {
   return {s, (a - (s - bb)) + (b - bb)};
 }
 
+// Above 2^995 the product by 2^27 + 1 would overflow: the split is taken of
+// a / 2^28 and scaled back (exactly, by a power of two).
 inline DoubleDouble split(double a) {
-  const double c = 134217729.0 * a;  // 2^27 + 1
-  const double hi = c - (c - a);
+  const bool large = a > 0x1p995 || a < -0x1p995;
+  const double scaled = large ? a * 0x1p-28 : a;
+  const double c = 134217729.0 * scaled;  // 2^27 + 1
+  const double hi = large ? (c - (c - scaled)) * 0x1p28 : c - (c - scaled);
   return {hi, a - hi};
 }
 

@@ -261,8 +261,12 @@ HWY_INLINE Pair<V> two_sum(V a, V b) {
 template <class V>
 HWY_INLINE Pair<V> split(V a) {
   const hn::ScalableTag<double> d;
-  const V c = hn::Mul(hn::Set(d, 134217729.0), a);
-  const V hi = hn::Sub(c, hn::Sub(c, a));
+  // dd::split's scaling above 2^995, lane by lane.
+  const auto large = hn::Gt(hn::Abs(a), hn::Set(d, 0x1p995));
+  const V scaled = hn::IfThenElse(large, hn::Mul(a, hn::Set(d, 0x1p-28)), a);
+  const V c = hn::Mul(hn::Set(d, 134217729.0), scaled);
+  const V part = hn::Sub(c, hn::Sub(c, scaled));
+  const V hi = hn::IfThenElse(large, hn::Mul(part, hn::Set(d, 0x1p28)), part);
   return {hi, hn::Sub(a, hi)};
 }
 
@@ -306,6 +310,23 @@ HWY_INLINE Pair<V> divide(Pair<V> a, Pair<V> b) {
   return fast_two_sum(q1, hn::Div(r.hi, b.hi));
 }
 
+// concentration.cc's exponent(), lane by lane.
+template <class V>
+HWY_INLINE Pair<V> exponent_lanes(const Flow& f, Pair<V> dist, Pair<V> time, V delta) {
+  const hn::ScalableTag<double> d;
+  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const V square = hn::Mul(delta, delta);
+  const Pair<V> spread = multiply(multiply(dd_of(f.dx), time), hn::Set(d, 4.0));
+  const Pair<V> direct =
+      negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
+  const Pair<V> moderate = negate(add(Pair<V>{square, hn::Zero(d)}, multiply(dd_of(f.dk), time)));
+  const auto in_range = hn::Le(hn::Abs(dist.hi), hn::Set(d, 0x1p480));
+  const auto finite = hn::Le(square, hn::Set(d, 0x1p900));
+  const V minus_inf = hn::Set(d, -std::numeric_limits<double>::infinity());
+  return {hn::IfThenElse(finite, hn::IfThenElse(in_range, direct.hi, moderate.hi), minus_inf),
+          hn::IfThenElse(finite, hn::IfThenElse(in_range, direct.lo, moderate.lo), hn::Zero(d))};
+}
+
 template <class V>
 HWY_INLINE V exp_of(Pair<V> e) {
   const V v = exp_lanes(e.hi);
@@ -324,9 +345,7 @@ HWY_INLINE V first_type_lanes(const Flow& f, V x, double t) {
   const V S = hn::Set(d, 2.0 * std::sqrt(f.DX * t));
   const Pair<V> xs{x, zero};
   const Pair<V> dist = add(xs, negate(multiply(dd_of(f.vx), time)));
-  const Pair<V> spread = multiply(multiply(dd_of(f.dx), time), hn::Set(d, 4.0));
-  const Pair<V> g = negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
-  const V eg = exp_of(g);
+  const V eg = exp_of(exponent_lanes(f, dist, time, hn::Div(dist.hi, S)));
   const V Bm = hn::Div(add(xs, negate(multiply(dd_of(f.u), time))).hi, S);
   const V Bp = hn::Div(hn::Add(x, hn::Set(d, f.U * t)), S);
   // J_0(B+) and J_0(|B_|): ahead of the front J_0(B_), behind it J_0(-B_).
@@ -524,9 +543,7 @@ HWY_INLINE void third_type_lanes(const Flow& f, V x, double hi, double lo, V& st
   const Pair<V> xs{x, zero};
   const Pair<V> dist = add(xs, negate(multiply(dd_of(f.vx), time)));
   const V delta = hn::Div(dist.hi, Sv);
-  const Pair<V> spread = multiply(multiply(dd_of(f.dx), time), hn::Set(d, 4.0));
-  const Pair<V> g = negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
-  const V eg = exp_of(g);
+  const V eg = exp_of(exponent_lanes(f, dist, time, delta));
   const V Bm = hn::Div(add(xs, negate(multiply(dd_of(f.u), time))).hi, Sv);
   const V b0 = hn::Div(hn::Add(x, hn::Set(d, f.VX * t)), Sv);
   const double weight = f.VX / f.sum;
