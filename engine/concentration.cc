@@ -213,11 +213,43 @@ double small_flow_bracket(double delta, double c) {
   return c * Q;
 }
 
+// Against the flow with little decay (U + VX small beside -VX, the weight
+// VX/(U + VX) unbounded) the first and last terms cancel instead of the
+// second and last:
+//   F = -VX/(U - VX) exp(g) [J_0(B+) - E],
+// E = ((U - VX) J_0(B_) + 2 VX J_0(b0)) / (U + VX), the mean over u in
+// [-VX, U] of 4 J_2(b(u)) + 2 delta J_1(b(u)), b(u) = (x - u t)/S, which
+// runs from b0 to B_. E is that mean by the rule where the arguments
+// stay above -5 (their exp(y^2) finite, none of the terms cancelling since
+// delta = B+ > 0), else the difference itself.
+Split against_flow(const Flow& f, const AtTime& a, double t) {
+  Split s;
+  const double weight = -f.VX / f.diff;
+  const double db = f.sum * t / a.S;  // (U + VX) t / S, below 0 with growth
+  const auto slope = [&](double b) {
+    const Pair j = J_any_pair(1, b);
+    return 4.0 * j.high + (2.0 * a.delta) * j.low;
+  };
+  const double lowest = db > 0.0 ? a.b0 - db : a.b0;
+  const double h = magnitude(db) / (1.0 + (lowest > 0.0 ? lowest : 0.0));
+  double E;
+  if (db == 0.0) {
+    E = slope(a.b0);
+  } else if (lowest >= -5.0 && h <= 1.0) {
+    E = mean_by_rule(h, [&](double tau) { return slope(a.b0 - db * tau); });
+  } else {
+    E = (f.diff * erfcx(a.Bm) + (2.0 * f.VX) * erfcx(a.b0)) / f.sum;
+  }
+  s.rest = weight * (a.eg * (J(0, a.Bp) - E));
+  return s;
+}
+
 Split third_type(const Flow& f, double x, DoubleDouble time) {
   Split s;
   if (f.VX == 0.0) return s;  // no flow: the boundary lets nothing in
   const double t = time.hi;
   const AtTime a = at_time(f, x, time);
+  if (against_flow_form(f)) return against_flow(f, a, t);
   const double weight = f.VX / f.sum;
   const double c = (2.0 * f.VX) * t / a.S;
   const double db = f.diff * t / a.S;  // (U - VX) t / S

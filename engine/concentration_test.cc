@@ -141,6 +141,10 @@ TEST(EngineConcentration, AstronomicalAndTinyTimesGiveTheLimits) {
   expect_edge_rows([](const EdgeRow& row) { return row.t >= 1e100 || row.t <= 1e-100; });
 }
 
+TEST(EngineConcentration, ThirdTypeAgainstTheFlowWithLittleOrNoDecay) {
+  expect_edge_rows([](const EdgeRow& row) { return row.V < 0.0; });
+}
+
 TEST(EngineConcentration, TimesUpToZeroFollowTheLimitFromAbove) {
   for (const Boundary boundary : {Boundary::kFirstType, Boundary::kThirdType}) {
     Model m = first_type_model();

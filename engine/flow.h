@@ -18,6 +18,10 @@ struct Flow {
   DoubleDouble vx, dx, dk, u, steady_rate;  // steady_rate = (U - VX) / (2 DX)
 };
 
+// True where a third-type boundary's closed form is taken in its form for
+// flow away from the boundary with little decay (U + VX < -VX), one by one.
+inline bool against_flow_form(const Flow& f) { return f.VX < 0.0 && f.sum < -f.VX; }
+
 // False where the model is outside the closed forms (a non-finite quotient,
 // DX <= 0, VX^2 + 4 DX DK < 0).
 bool make_flow(const Model& m, Flow& f);

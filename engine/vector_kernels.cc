@@ -802,7 +802,7 @@ void third_type_row(const Model& model, const double* x, std::size_t count, doub
                     Status* status) {
   Flow f;
   const bool plain = model.boundary == Boundary::kThirdType && t > 0.0 && std::isfinite(t) &&
-                     valid_model(model, f) && f.VX != 0.0;
+                     valid_model(model, f) && f.VX != 0.0 && !against_flow_form(f);
   if (!plain) {
     for (std::size_t i = 0; i < count; ++i) status[i] = concentration(model, x[i], t, c[i]);
     return;
