@@ -222,7 +222,8 @@ double small_flow_bracket(double delta, double c) {
 // runs from b0 to B_. E is that mean by the rule where the arguments
 // stay above -5 (their exp(y^2) finite, none of the terms cancelling since
 // delta = B+ > 0), else the difference itself.
-Split against_flow(const Flow& f, const AtTime& a, double t) {
+Split against_flow(const Flow& f, double x, DoubleDouble time, const AtTime& a) {
+  const double t = time.hi;
   Split s;
   const double weight = -f.VX / f.diff;
   const double db = f.sum * t / a.S;  // (U + VX) t / S, below 0 with growth
@@ -231,6 +232,45 @@ Split against_flow(const Flow& f, const AtTime& a, double t) {
     return 4.0 * j.high + (2.0 * a.delta) * j.low;
   };
   const double lowest = db > 0.0 ? a.b0 - db : a.b0;
+  const double highest = db > 0.0 ? a.b0 : a.b0 - db;
+  if (highest < -1.0) {
+    // All behind the front, where exp(g) and exp(b^2) leave the range apart:
+    // with J_0(b) = 2 exp(b^2) - J_0(-b), E's steady part is
+    //   2 exp(A3) [1 + r expm1(q)/q],  A3 = VX x/DX - DK t,
+    // r = (U - VX) ((U - VX) t - 2 x) / (4 DX), q = (U + VX) / (U - VX) r,
+    // and the rest the mean of 4 J_2(z) - 2 delta J_1(z) at z = -b(u) > 0.
+    const double r = f.diff * (f.diff * t - 2.0 * x) / (4.0 * f.DX);
+    const double q = f.sum * (f.diff * t - 2.0 * x) / (4.0 * f.DX);
+    const DoubleDouble A3 = dd::add(dd::divide(dd::multiply(f.vx, x), f.dx),
+                                    dd::negate(dd::multiply(f.dk, time)));
+    double steady;
+    if (magnitude(q) < 0.5) {
+      double e1 = 0.0;  // expm1(q)/q by its series
+      for (int k = 20; k >= 1; --k) e1 = (1.0 + q * e1) / (k + 1);
+      e1 = 1.0 + q * e1;
+      steady = exp_of(A3) * (1.0 + r * e1);
+    } else {
+      // exp(A3) + (r/q) (exp(A_) - exp(A3)), the two exponentials apart.
+      const double e3 = exp_of(A3);
+      steady = e3 + (f.diff / f.sum) * (steady_exp(f, x) - e3);
+    }
+    const auto regular = [&](double z) {
+      const Pair j = J_pair(1, z);
+      return 4.0 * j.high - (2.0 * a.delta) * j.low;
+    };
+    double E_rest;
+    const double hr = magnitude(db) / (1.0 - highest);
+    if (db == 0.0) {
+      E_rest = regular(-a.b0);
+    } else if (hr <= 1.0) {
+      E_rest = mean_by_rule(hr, [&](double tau) { return regular(db * tau - a.b0); });
+    } else {
+      E_rest = (f.diff * J(0, -a.Bm) + (2.0 * f.VX) * J(0, -a.b0)) / f.sum;
+    }
+    s.steady = -weight * (2.0 * steady);
+    s.rest = weight * (a.eg * (J(0, a.Bp) + E_rest));
+    return s;
+  }
   const double h = magnitude(db) / (1.0 + (lowest > 0.0 ? lowest : 0.0));
   double E;
   if (db == 0.0) {
@@ -249,7 +289,7 @@ Split third_type(const Flow& f, double x, DoubleDouble time) {
   if (f.VX == 0.0) return s;  // no flow: the boundary lets nothing in
   const double t = time.hi;
   const AtTime a = at_time(f, x, time);
-  if (against_flow_form(f)) return against_flow(f, a, t);
+  if (against_flow_form(f)) return against_flow(f, x, time, a);
   const double weight = f.VX / f.sum;
   const double c = (2.0 * f.VX) * t / a.S;
   const double db = f.diff * t / a.S;  // (U - VX) t / S
