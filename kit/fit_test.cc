@@ -121,12 +121,6 @@ TEST(Fit, RecoversKnownParametersFromNoiseFreeData) {
     SCOPED_TRACE(arithmetic_name(arithmetic));
     for (const RecoveryCase& rc : kRecoveryCases) {
       SCOPED_TRACE(rc.name);
-      // The engine does not yet evaluate a third-type boundary with flow
-      // against x and no decay.
-      if (arithmetic == Arithmetic::kEngine && rc.boundary == 3 && rc.truth[kV] < 0.0 &&
-          rc.truth[kL] == 0.0) {
-        continue;
-      }
       const FitOptions options = options_of(rc.fit, rc.weights);
       const FitResult r = fit(case_of(rc.boundary, rc.both, rc.truth, rc.start, arithmetic),
                               observations_of(rc.x, rc.t, rc.c), options);

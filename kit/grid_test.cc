@@ -67,12 +67,6 @@ TEST(Grid, AgreesWithTheIndependentReference) {
   for (const Arithmetic arithmetic : kArithmetics) {
     SCOPED_TRACE(arithmetic_name(arithmetic));
     for (const ReferenceRow& row : kReference) {
-      // The engine does not yet evaluate a third-type boundary with flow
-      // against x and no decay (it reports an overflow where U + VX = 0).
-      if (arithmetic == Arithmetic::kEngine && row.boundary == 3 && row.V < 0.0 &&
-          row.L == 0.0) {
-        continue;
-      }
       expect_reference(row, arithmetic);
     }
   }

@@ -72,9 +72,6 @@ Case base_case(solutions::Boundary boundary, Arithmetic arithmetic) {
   // 6010 points: enough for the threads to share them.
   for (int j = 0; j <= 600; ++j) c.x.push_back(j * 0.075);
   c.t = {-1.0, 0.0, 1e-300, 0.5, 10.0, std::nextafter(10.0, 20.0), 37.0, 80.0, 250.0, 1e5};
-  // The engine reports an overflow off the boundary at t = 1e-300, where
-  // C/C0 underflows to 0; a time that small but within its reach.
-  if (arithmetic == Arithmetic::kEngine) c.t[2] = 1e-200;
   return c;
 }
 
