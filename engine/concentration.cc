@@ -105,7 +105,9 @@ double exp_of(DoubleDouble e) {
 // double's delta^2 is taken.
 DoubleDouble exponent(const Flow& f, DoubleDouble d, DoubleDouble time, double delta) {
   const double square = delta * delta;
-  if (!(square <= 0x1p900)) return {-std::numeric_limits<double>::infinity(), 0.0};
+  if (!(square <= 0x1p900) || f.DK * time.hi > 0x1p900) {
+    return {-std::numeric_limits<double>::infinity(), 0.0};
+  }
   if (!(magnitude(d.hi) <= 0x1p480)) {
     return dd::negate(dd::add({square, 0.0}, dd::multiply(f.dk, time)));
   }
@@ -121,13 +123,17 @@ AtTime at_time(const Flow& f, double x, DoubleDouble time) {
   AtTime a;
   a.S = 2.0 * std::sqrt(f.DX * t);
   // g = -(x - VX t)^2 / (4 DX t) - DK t, in double-double.
-  const DoubleDouble d = dd::add({x, 0.0}, dd::negate(dd::multiply(f.vx, time)));
+  // Products beyond the double range (astronomical times) in plain doubles,
+  // as infinities.
+  const bool beyond = !(magnitude(f.VX * t) <= 0x1p1000 && magnitude(f.U * t) <= 0x1p1000);
+  const DoubleDouble d = beyond ? DoubleDouble{x - f.VX * t, 0.0}
+                                : dd::add({x, 0.0}, dd::negate(dd::multiply(f.vx, time)));
   a.delta = d.hi / a.S;
   const DoubleDouble g = exponent(f, d, time, a.delta);
   a.g = g.hi;
   a.eg = exp_of(g);
   // Near the front x - U t cancels: from the double-double U and t.
-  a.Bm = dd::add({x, 0.0}, dd::negate(dd::multiply(f.u, time))).hi / a.S;
+  a.Bm = (beyond ? x - f.U * t : dd::add({x, 0.0}, dd::negate(dd::multiply(f.u, time))).hi) / a.S;
   a.Bp = (x + f.U * t) / a.S;
   a.b0 = (x + f.VX * t) / a.S;
   return a;

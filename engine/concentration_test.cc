@@ -139,6 +139,15 @@ void expect_edge_rows(bool (*selected)(const EdgeRow&)) {
 
 TEST(EngineConcentration, AstronomicalAndTinyTimesGiveTheLimits) {
   expect_edge_rows([](const EdgeRow& row) { return row.t >= 1e100 || row.t <= 1e-100; });
+  // Decay over a time where DK t and U t are beyond the double range: every
+  // term carries a factor below exp(-1e300) (or the steady state
+  // exp((VX - U) x / (2 DX)) with x = 25 and U = 223.6), so C/C0 is 0.
+  for (const Boundary boundary : {Boundary::kFirstType, Boundary::kThirdType}) {
+    double c = -1.0;
+    EXPECT_EQ(concentration({boundary, 0.5, 1.25, 1.0, 1e4, 0.0}, 25.0, 9.887312241742738e305, c),
+              Status::kOk);
+    EXPECT_EQ(c, 0.0);
+  }
 }
 
 TEST(EngineConcentration, ThirdTypeAgainstTheFlowWithLittleOrNoDecay) {

@@ -774,6 +774,13 @@ namespace engine {
 
 HWY_EXPORT(ExpMany);
 HWY_EXPORT(ScaledErfcMany);
+// Times whose products VX t, U t, DK t are far inside the double range;
+// the others are left to the scalar path, which takes them apart.
+bool within_reach(const Flow& f, double t) {
+  return std::fabs(f.VX * t) <= 0x1p900 && std::fabs(f.U * t) <= 0x1p900 &&
+         std::fabs(f.DK * t) <= 0x1p900;
+}
+
 HWY_EXPORT(FirstTypeRow);
 HWY_EXPORT(ThirdTypeRow);
 
@@ -789,7 +796,7 @@ void first_type_row(const Model& model, const double* x, std::size_t count, doub
                     Status* status) {
   Flow f;
   const bool plain = model.boundary == Boundary::kFirstType && model.pulse == 0.0 &&
-                     t > 0.0 && std::isfinite(t) && valid_model(model, f);
+                     t > 0.0 && std::isfinite(t) && valid_model(model, f) && within_reach(f, t);
   if (!plain) {
     for (std::size_t i = 0; i < count; ++i) status[i] = concentration(model, x[i], t, c[i]);
     return;
@@ -802,7 +809,8 @@ void third_type_row(const Model& model, const double* x, std::size_t count, doub
                     Status* status) {
   Flow f;
   const bool plain = model.boundary == Boundary::kThirdType && t > 0.0 && std::isfinite(t) &&
-                     valid_model(model, f) && f.VX != 0.0 && !against_flow_form(f);
+                     valid_model(model, f) && f.VX != 0.0 && !against_flow_form(f) &&
+                     within_reach(f, t);
   if (!plain) {
     for (std::size_t i = 0; i < count; ++i) status[i] = concentration(model, x[i], t, c[i]);
     return;
