@@ -20,10 +20,9 @@ namespace kit {
 // calculator's own routines (extended precision, x86-64 only) for its bits.
 enum class Arithmetic { kEngine, kCalculator };
 
-// What a case takes unless told otherwise. The calculator's routines for
-// now: the engine still refuses some values they give (very large and very
-// small times, a third-type boundary with negative velocity and no decay).
-constexpr Arithmetic kDefaultArithmetic = Arithmetic::kCalculator;
+// What a case takes unless told otherwise: the engine, the same bits on
+// every platform.
+constexpr Arithmetic kDefaultArithmetic = Arithmetic::kEngine;
 
 // True where the calculator's routines have their arithmetic: long double
 // is the x87 80-bit format.

@@ -683,7 +683,7 @@ TEST_F(KitProgram, TheArithmeticFromTheOptionOrTheCaseFile) {
     const double c_rel = number(out.substr(17, out.find(',', 17) - 17));
     EXPECT_NEAR(c_rel, 0.016759664581555283602, 1e-15 * 0.0168) << out;
   }
-  EXPECT_EQ(run({}), calculator);  // the default, for now
+  EXPECT_EQ(run({}), engine);  // the default
   write_file(at("engine.toml"), "arithmetic = \"engine\"\n");
   EXPECT_EQ(run({at("engine.toml")}), engine);
   EXPECT_EQ(run({at("engine.toml"), "--arithmetic", "calculator"}), calculator);

@@ -202,7 +202,7 @@ The case, the same keyword arguments for every function:
   arithmetic    "engine": portable double precision, the same bits on every
                 platform; "calculator": the calculator's extended-precision
                 routines and their bits (x86-64 only; elsewhere ValueError).
-                The default is soltran-kit's, "calculator" for now.
+                The default is soltran-kit's, "engine".
 
 Which concentration each closed form is: an effluent record (the outflow
 sampled) is a flux-averaged concentration; a probe in the aquifer or the

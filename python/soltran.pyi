@@ -57,7 +57,7 @@ def concentration(
     decay_phase: DecayPhase = "dissolved",
     pulse: float | None = None,
     c0: float = 1.0,
-    arithmetic: Arithmetic = "calculator",
+    arithmetic: Arithmetic = "engine",
 ) -> np.float64: ...
 @overload
 def concentration(
@@ -74,7 +74,7 @@ def concentration(
     decay_phase: DecayPhase = "dissolved",
     pulse: float | None = None,
     c0: float = 1.0,
-    arithmetic: Arithmetic = "calculator",
+    arithmetic: Arithmetic = "engine",
 ) -> npt.NDArray[np.float64] | np.float64: ...
 
 def times(
@@ -91,7 +91,7 @@ def times(
     decay_phase: DecayPhase = "dissolved",
     pulse: float | None = None,
     c0: float = 1.0,
-    arithmetic: Arithmetic = "calculator",
+    arithmetic: Arithmetic = "engine",
 ) -> Times:
     """Rise (and for a pulse fall) times of each level at each x; NaN where there is none."""
 
@@ -108,7 +108,7 @@ def peak(
     decay_phase: DecayPhase = "dissolved",
     pulse: float | None = None,
     c0: float = 1.0,
-    arithmetic: Arithmetic = "calculator",
+    arithmetic: Arithmetic = "engine",
 ) -> Peaks:
     """A pulse's peak time and C/C0 at each x."""
 
@@ -160,6 +160,6 @@ def fit(
     decay_phase: DecayPhase = "dissolved",
     pulse: float | None = None,
     c0: float = 1.0,
-    arithmetic: Arithmetic = "calculator",
+    arithmetic: Arithmetic = "engine",
 ) -> FitResult:
     """Transport parameters fitted to observed concentrations, as soltran-kit fit."""
