@@ -53,13 +53,17 @@ and the steady well, M/(n R) exp(x v/(2 dx)) K0(rho sqrt(b)) / (2 pi sqrt(dx dy)
 
 The quadrature: mpmath.quad (tanh-sinh) over [lo, t] (or [0, inf)) split at
 the peak of the exponent's quadratic part, tau* = rho / (2 sqrt(b)), at
-tau* +- j sigma (j = 1, 3, 8; sigma = sqrt(2 tau*^3) / rho, the width of the
-peak) and at decades towards both ends. Every value is computed twice: at 32
-digits with tanh-sinh and at 44 digits with Gauss-Legendre on twice as many
-pieces; a row is written only when the two agree to 1e-22 relative (or both
-are below 1e-280), else it is recomputed with a finer split, and dropped if
-it still does not settle (the count goes to standard error); points whose C
-is below 1e-280 (out of double range) are dropped too.
+tau* +- j sigma (j = 1, 2, 4, 8, 14, 22: out to exp(-240); sigma =
+sqrt(2 tau*^3) / rho, the width of the peak), at decades towards both ends
+and, for the steady state, at 1 to 100 times 1/b beyond the peak (the
+tail's scale); the integrand is scaled to order one first (mpmath stops on
+an absolute error). Every value is computed twice: at 32 digits with
+tanh-sinh and at 44 digits with Gauss-Legendre on twice as many pieces; a
+row is written only when the two agree to 1e-22 relative (or both are below
+1e-280), else it is recomputed on a finer split (more multiples of sigma,
+steps of 3 in place of decades), and dropped if it still does not settle
+(the count goes to standard error); points whose C is below 1e-280 (out of
+double range) are dropped too.
 
 The file
 --------
@@ -238,7 +242,7 @@ def split_points(c, m, lo, hi, refine):
     if rho > 0:
         ts = rho / (2 * mp.sqrt(b))
         sigma = mp.sqrt(2 * ts ** 3) / rho
-        js = (1, 3, 8) if refine == 0 else (0.5, 1, 2, 3, 5, 8, 12)
+        js = (1, 2, 4, 8, 14, 22) if refine == 0 else (0.5, 1, 2, 3, 5, 8, 12, 16, 22, 30)
         pts.add(ts)
         for j in js:
             pts.add(ts + j * sigma)
@@ -256,6 +260,12 @@ def split_points(c, m, lo, hi, refine):
     while q < hi and q < ref[-1] * mp.mpf('1e6'):
         out.add(q)
         q *= step
+    if mp.isinf(hi) and rho > 0:
+        # The steady state's tail falls like exp(-b tau) at the latest:
+        # pieces of a few 1/b out to exp(-100) beyond the peak, so that the
+        # last, infinite piece is negligible.
+        for j in (1, 2, 4, 8, 16, 32, 64, 100):
+            out.add(ts + j / b)
     return [lo] + sorted(o for o in out if lo < o < hi) + [hi]
 
 
