@@ -46,7 +46,9 @@ n R per unit volume, hence M / (n R) (no decay: int n R C dV = M t).
 The point and the well hold for any x (x < 0 is upstream); the line and the
 patch for x >= 0, with the boundary value itself at x = 0. Steady state
 (t = inf, only with ks = 0 and T0 = inf): the integral over 0 < tau < inf.
-Closed forms checked by --self-test: the steady point,
+Closed forms checked by --self-test (besides the two below: the transient
+point source, through erfc, and a very wide patch against the 1-D
+first-type solution): the steady point,
     C = M/(n R) exp(x v/(2 dx)) exp(-rho sqrt(b)) / (4 pi rho sqrt(dx dy dz)),
     rho^2 = x^2/dx + y^2/dy + z^2/dz, b = k + v^2/(4 dx)   (none; x 2 for top),
 and the steady well, M/(n R) exp(x v/(2 dx)) K0(rho sqrt(b)) / (2 pi sqrt(dx dy)).
@@ -422,6 +424,41 @@ def self_test():
                 exact = pre * mp.besselk(0, rho * mp.sqrt(b)) / (2 * mp.pi * mp.sqrt(dx * dy))
             worst = max(worst, abs(q / exact - 1))
     print('steady closed forms: worst relative difference', mp.nstr(worst, 3))
+    # The transient point source in closed form: with a^2 = rho^2 and
+    # b' = b - ks (the source's decay taken out of the integrand),
+    #   I(s) = int_0^s (4 pi tau)^(-3/2) exp(-a^2/(4 tau) - b' tau) dtau
+    #        = [e^(-a sqrt b') erfc(a/(2 sqrt s) - sqrt(b' s))
+    #           + e^(a sqrt b') erfc(a/(2 sqrt s) + sqrt(b' s))] / (8 pi a),
+    # C = M/(n R) e^(x v/(2 dx)) e^(-ks t) (I(t) - I(lo)) / sqrt(dx dy dz).
+    worst = 0
+    for _ in range(30):
+        V, R, Dx = rng.uniform(0.1, 2), rng.uniform(1, 4), rng.uniform(0.1, 5)
+        vertical = rng.choice(['none', 'top'])
+        t = rng.uniform(1, 100)
+        c = Case(source='point', vertical=vertical, phase=rng.choice(['both', 'dissolved']), V=V,
+                 R=R, Dx=Dx, Dy=Dx * 0.3, Dz=Dx * 0.1, lam=rng.choice([0.0, 0.02]),
+                 ks=rng.choice([0.0, 0.01]), T0=rng.choice([float('inf'), t * 0.4]), S=2.0, n=0.3,
+                 Y=0.0, z1=0.0, z2=0.0, H=0.0, x=rng.uniform(-5, 1.2 * V / R * t),
+                 y=rng.uniform(-3, 3), z=rng.uniform(0, 2), t=t)
+        q = settled(c)
+        m = prepare(c)
+        v, dx, dy, dz, k = m['v'], m['dx'], m['dy'], m['dz'], m['k']
+        bp = k + v * v / (4 * dx) - c.ksm
+        a = mp.sqrt(c.xm ** 2 / dx + c.ym ** 2 / dy + c.zm ** 2 / dz)
+
+        def I(s):
+            if s <= 0:
+                return mp.mpf(0)
+            r, u = a / (2 * mp.sqrt(s)), mp.sqrt(bp * s)
+            return (mp.exp(-a * mp.sqrt(bp)) * mp.erfc(r - u)
+                    + mp.exp(a * mp.sqrt(bp)) * mp.erfc(r + u)) / (8 * mp.pi * a)
+        lo = max(mp.mpf(0), c.tm - c.T0m) if not mp.isinf(c.T0m) else mp.mpf(0)
+        exact = (c.Sm / (c.nm * c.Rm) * mp.exp(c.xm * v / (2 * dx)) * mp.exp(-c.ksm * c.tm)
+                 * (I(c.tm) - I(lo)) / mp.sqrt(dx * dy * dz))
+        if vertical == 'top':
+            exact *= 2
+        worst = max(worst, abs(q / exact - 1))
+    print('transient point against its closed form: worst relative difference', mp.nstr(worst, 3))
     # A patch far wider and thicker than the plume is the 1-D first-type
     # solution on its centre line (decay k: U = sqrt(v^2 + 4 dx k)).
     worst = 0
