@@ -14,7 +14,7 @@ The source strength in time is f(s) = exp(-ks s) for 0 <= s < T0 and 0 after
 One-dimensional heat kernels (tau > 0):
     g(u, d, tau) = exp(-u^2 / (4 d tau)) / sqrt(4 pi d tau)
     gx = g(x - v tau, dx, tau),  gy = g(y, dy, tau)
-Vertical factor of a point at z = 0:
+Vertical factor of a point at z = 0 (on the water table for top and finite):
     none  : Gz = g(z, dz, tau)                      (z unbounded)
     top   : Gz = 2 g(z, dz, tau)                    (no flux at z = 0, z >= 0)
     finite: Gz = 2 sum_n g(z - 2 n H, dz, tau)      (no flux at 0 and H)
@@ -44,14 +44,16 @@ with lo = max(0, t - T0). The mass-rate sources release into pore water that
 is in equilibrium with the solid: the released mass M dt spreads over
 n R per unit volume, hence M / (n R) (no decay: int n R C dV = M t).
 The point and the well hold for any x (x < 0 is upstream); the line and the
-patch for x >= 0, with the boundary value itself at x = 0. Steady state
+patch for x >= 0, with the boundary value itself at x = 0 (C0 f(t) inside
+the source, 0 outside; no point on its edge is drawn). Steady state
 (t = inf, only with ks = 0 and T0 = inf): the integral over 0 < tau < inf.
-Closed forms checked by --self-test (besides the two below: the transient
-point source, through erfc, and a very wide patch against the 1-D
-first-type solution): the steady point,
+Checked by --self-test: the steady point in closed form,
     C = M/(n R) exp(x v/(2 dx)) exp(-rho sqrt(b)) / (4 pi rho sqrt(dx dy dz)),
     rho^2 = x^2/dx + y^2/dy + z^2/dz, b = k + v^2/(4 dx)   (none; x 2 for top),
-and the steady well, M/(n R) exp(x v/(2 dx)) K0(rho sqrt(b)) / (2 pi sqrt(dx dy)).
+the steady well, M/(n R) exp(x v/(2 dx)) K0(rho sqrt(b)) / (2 pi sqrt(dx dy)),
+the transient point source through erfc (see self_test), a very wide patch
+against the 1-D first-type solution, and the two finite-thickness series
+against a long image sum.
 
 The quadrature: mpmath.quad (tanh-sinh) over [lo, t] (or [0, inf)) split at
 the peak of the exponent's quadratic part, tau* = rho / (2 sqrt(b)), at
