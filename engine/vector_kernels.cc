@@ -96,17 +96,16 @@ HWY_INLINE Argument<V> argument_lanes(V z) {
   const hn::RebindToSigned<decltype(d)> di;
   const auto one = hn::Set(d, 1.0);
   const auto pieces = hn::Set(d, static_cast<double>(series::kScaledErfcPieces));
-  Argument<V> a;
-  a.y = hn::Div(one, hn::Add(one, z));
-  const auto scaled = hn::Mul(a.y, pieces);
+  // Each member built where it is declared: on some targets the vectors
+  // have no default constructor outside the target's own functions.
+  const V y = hn::Div(one, hn::Add(one, z));
+  const auto scaled = hn::Mul(y, pieces);
   const auto below = hn::IfThenElse(hn::Lt(scaled, pieces), scaled,
                                     hn::Set(d, series::kScaledErfcPieces - 1.0));
   const auto piece = hn::Trunc(hn::Max(below, hn::Zero(d)));
-  a.piece = hn::ConvertTo(di, piece);
-  a.upper = hn::Ge(piece, hn::Set(d, 16.0));
-  a.u = hn::Sub(a.y, hn::Mul(hn::Add(piece, hn::Set(d, 0.5)),
-                             hn::Set(d, 1.0 / series::kScaledErfcPieces)));
-  return a;
+  const V u = hn::Sub(y, hn::Mul(hn::Add(piece, hn::Set(d, 0.5)),
+                                 hn::Set(d, 1.0 / series::kScaledErfcPieces)));
+  return Argument<V>{y, u, hn::ConvertTo(di, piece), hn::Ge(piece, hn::Set(d, 16.0))};
 }
 
 // row[piece] lane by lane. A lookup gives the same bits however it is
