@@ -118,7 +118,9 @@ DoubleDouble exponent(const Flow& f, DoubleDouble d, DoubleDouble time, double d
 // The time is a double-double: a pulse's quadrature nodes t - T0 + s keep
 // s exactly, for at a sharp front the response changes on a scale far
 // below a unit in the last place of t.
-AtTime at_time(const Flow& f, double x, DoubleDouble time) {
+// `fronts` false leaves B_ and B+ out (0): the instantaneous response and
+// the quadrature's plan, at a pulse's many nodes, do not use them.
+AtTime at_time(const Flow& f, double x, DoubleDouble time, bool fronts = true) {
   const double t = time.hi;
   AtTime a;
   a.S = 2.0 * std::sqrt(f.DX * t);
@@ -132,10 +134,14 @@ AtTime at_time(const Flow& f, double x, DoubleDouble time) {
   const DoubleDouble g = exponent(f, d, time, a.delta);
   a.g = g.hi;
   a.eg = exp_of(g);
+  a.b0 = (x + f.VX * t) / a.S;
+  if (!fronts) {
+    a.Bm = a.Bp = 0.0;
+    return a;
+  }
   // Near the front x - U t cancels: from the double-double U and t.
   a.Bm = (beyond ? x - f.U * t : dd::add({x, 0.0}, dd::negate(dd::multiply(f.u, time))).hi) / a.S;
   a.Bp = (x + f.U * t) / a.S;
-  a.b0 = (x + f.VX * t) / a.S;
   return a;
 }
 
@@ -363,7 +369,7 @@ Split continuous(Boundary boundary, const Flow& f, double x, DoubleDouble t, boo
 // dF/dt at tau > 0: the response to an instantaneous injection, times the
 // decay factor exp(-DK tau).
 double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble time) {
-  const AtTime a = at_time(f, x, time);
+  const AtTime a = at_time(f, x, time, false);
   const double tau = time.hi;
   if (boundary == Boundary::kFirstType) {
     return a.eg * ((x / (a.S * tau)) * kOneOverSqrtPi);
@@ -390,7 +396,7 @@ constexpr int kMostPieces = 64;
 
 int pulse_pieces(const Flow& f, double x, double t, double T0) {
   if (!(T0 <= 0.75 * t)) return 0;
-  const AtTime a = at_time(f, x, {t - T0, 0.0});
+  const AtTime a = at_time(f, x, {t - T0, 0.0}, false);
   const double rate = magnitude(a.delta * a.b0 / (t - T0) - f.DK) +
                       (1.5 * (x / a.S) + 2.0) / (t - T0);
   const double pieces = std::ceil(T0 * rate * (1.0 / 3.0));
