@@ -44,13 +44,23 @@ HWY_INLINE V exp_lanes(V x) {
                           hn::Set(d, 0x1.8p52));
   const auto r = hn::Sub(hn::Sub(x, hn::Mul(kd, hn::Set(d, 0x1.62e42fee00000p-1))),
                          hn::Mul(kd, hn::Set(d, 0x1.a39ef35793c76p-33)));
-  auto p = hn::Set(d, 0x1.6124613a86d09p-33);
-  const double c[] = {0x1.1eed8eff8d898p-29, 0x1.ae64567f544e4p-26, 0x1.27e4fb7789f5cp-22,
-                      0x1.71de3a556c734p-19, 0x1.a01a01a01a01ap-16, 0x1.a01a01a01a01ap-13,
-                      0x1.6c16c16c16c17p-10, 0x1.1111111111111p-7,  0x1.5555555555555p-5,
-                      0x1.5555555555555p-3,  0.5};
-  for (const double ci : c) p = hn::Add(hn::Mul(p, r), hn::Set(d, ci));
-  const auto e = hn::Add(hn::Set(d, 1.0), hn::Add(r, hn::Mul(hn::Mul(r, r), p)));
+  // exp.cc's Estrin scheme, step for step.
+  const auto pair = [&](double low, double high) {
+    return hn::Add(hn::Set(d, low), hn::Mul(r, hn::Set(d, high)));
+  };
+  const auto r2 = hn::Mul(r, r);
+  const auto r4 = hn::Mul(r2, r2);
+  const auto q0 = pair(0.5, 0x1.5555555555555p-3);
+  const auto q1 = pair(0x1.5555555555555p-5, 0x1.1111111111111p-7);
+  const auto q2 = pair(0x1.6c16c16c16c17p-10, 0x1.a01a01a01a01ap-13);
+  const auto q3 = pair(0x1.a01a01a01a01ap-16, 0x1.71de3a556c734p-19);
+  const auto q4 = pair(0x1.27e4fb7789f5cp-22, 0x1.ae64567f544e4p-26);
+  const auto q5 = pair(0x1.1eed8eff8d898p-29, 0x1.6124613a86d09p-33);
+  const auto s0 = hn::Add(q0, hn::Mul(r2, q1));
+  const auto s1 = hn::Add(q2, hn::Mul(r2, q3));
+  const auto s2 = hn::Add(q4, hn::Mul(r2, q5));
+  const auto p = hn::Add(s0, hn::Mul(r4, hn::Add(s1, hn::Mul(r4, s2))));
+  const auto e = hn::Add(hn::Set(d, 1.0), hn::Add(r, hn::Mul(r2, p)));
   // k and its halves as in the scalar code (k / 2 truncates toward 0), kept
   // in doubles: an integer n with |n| < 2^51 plus 1.5 * 2^52 holds n in the
   // low bits of the sum, and a left shift by 52 keeps only the 12 lowest,
