@@ -606,13 +606,16 @@ HWY_INLINE void third_type_lanes(const Flow& f, V x, double hi, double lo, V& st
 
 // A third-type pulse's quadrature of dF/dt at one point (pulse_of's), its
 // nodes a vector at a time: the instantaneous response lane by lane where
-// b0 >= 0, one by one elsewhere, then each piece's sum added in order.
-double third_type_quadrature(const Flow& f, double x, double t, double T0, int pieces) {
+// b0 >= 0, one by one elsewhere, then each piece's sum added in order
+// (`points` 8 or 16 a piece).
+double third_type_quadrature(const Flow& f, double x, double t, double T0, int pieces, int points) {
   const hn::ScalableTag<double> d;
   using V = hn::Vec<decltype(d)>;
   const std::size_t lanes = hn::Lanes(d);
   const V zero = hn::Zero(d);
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const double* node = points == 8 ? kUnitGauss8Node : kUnitGaussNode;
+  const double* weight = points == 8 ? kUnitGauss8Weight : kUnitGaussWeight;
   const double step = T0 / pieces;
   const DoubleDouble begin = dd::two_sum(t, -T0);
   const auto begin_v = dd_of(begin);
@@ -623,9 +626,9 @@ double third_type_quadrature(const Flow& f, double x, double t, double T0, int p
   HWY_ALIGN double argument[HWY_MAX_BYTES / sizeof(double)];
   double total = 0.0;
   for (int k = 0; k < pieces; ++k) {
-    for (int i = 0; i < kUnitGaussPoints; ++i) offset[i] = step * (k + kUnitGaussNode[i]);
+    for (int i = 0; i < points; ++i) offset[i] = step * (k + node[i]);
     std::size_t i = 0;
-    for (; i + lanes <= static_cast<std::size_t>(kUnitGaussPoints); i += lanes) {
+    for (; i + lanes <= static_cast<std::size_t>(points); i += lanes) {
       const auto time = add(begin_v, Pair<V>{hn::Load(d, offset + i), zero});
       const auto tau = time.hi;
       const auto S = hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), tau)));
@@ -648,11 +651,11 @@ double third_type_quadrature(const Flow& f, double x, double t, double T0, int p
         }
       }
     }
-    for (; i < static_cast<std::size_t>(kUnitGaussPoints); ++i) {
+    for (; i < static_cast<std::size_t>(points); ++i) {
       response[i] = instantaneous_at(Boundary::kThirdType, f, x, dd::add(begin, {offset[i], 0.0}));
     }
     double sum = 0.0;
-    for (int n = 0; n < kUnitGaussPoints; ++n) sum += kUnitGaussWeight[n] * response[n];
+    for (int n = 0; n < points; ++n) sum += weight[n] * response[n];
     total += sum;
   }
   return step * total;
@@ -696,9 +699,10 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
           status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
           continue;
         }
+        int points;
         const int pieces = pulse_plan(f, xk, t, T0, {steady[k], rest[k]},
-                                      {steady_before[k], rest_before[k]}, value);
-        if (pieces > 0) value = third_type_quadrature(f, xk, t, T0, pieces);
+                                      {steady_before[k], rest_before[k]}, value, points);
+        if (pieces > 0) value = third_type_quadrature(f, xk, t, T0, pieces, points);
       } else {
         if (!done[k]) {
           status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
