@@ -111,7 +111,7 @@ DoubleDouble exponent(const Flow& f, DoubleDouble d, DoubleDouble time, double d
   if (!(magnitude(d.hi) <= 0x1p480)) {
     return dd::negate(dd::add({square, 0.0}, dd::multiply(f.dk, time)));
   }
-  const DoubleDouble spread = dd::multiply(dd::multiply(f.dx, time), 4.0);
+  const DoubleDouble spread = dd::times_four(dd::multiply(f.dx, time));
   return dd::negate(dd::add(dd::divide(dd::multiply(d, d), spread), dd::multiply(f.dk, time)));
 }
 

@@ -257,6 +257,12 @@ HWY_INLINE Pair<V> multiply(Pair<V> a, Pair<V> b) {
 }
 
 template <class V>
+HWY_INLINE Pair<V> times_four(Pair<V> a) {
+  const hn::ScalableTag<double> d;
+  return {hn::Mul(hn::Set(d, 4.0), a.hi), hn::Mul(hn::Set(d, 4.0), a.lo)};
+}
+
+template <class V>
 HWY_INLINE Pair<V> divide(Pair<V> a, Pair<V> b) {
   const V q1 = hn::Div(a.hi, b.hi);
   const Pair<V> r = add(a, negate(multiply(b, q1)));
@@ -269,7 +275,7 @@ HWY_INLINE Pair<V> exponent_lanes(const Flow& f, Pair<V> dist, Pair<V> time, V d
   const hn::ScalableTag<double> d;
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const V square = hn::Mul(delta, delta);
-  const Pair<V> spread = multiply(multiply(dd_of(f.dx), time), hn::Set(d, 4.0));
+  const Pair<V> spread = times_four(multiply(dd_of(f.dx), time));
   const Pair<V> direct =
       negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
   const Pair<V> moderate = negate(add(Pair<V>{square, hn::Zero(d)}, multiply(dd_of(f.dk), time)));
@@ -633,7 +639,7 @@ double third_type_quadrature(const Flow& f, double x, double t, double T0, int p
       const auto tau = time.hi;
       const auto S = hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), tau)));
       const auto dist = add(xs, negate(multiply(dd_of(f.vx), time)));
-      const auto spread = multiply(multiply(dd_of(f.dx), time), hn::Set(d, 4.0));
+      const auto spread = times_four(multiply(dd_of(f.dx), time));
       const auto g =
           negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
       const auto eg = exp_of(g);
