@@ -111,14 +111,16 @@ DoubleDouble exponent(const Flow& f, DoubleDouble d, DoubleDouble time, double d
   if (!(magnitude(d.hi) <= 0x1p480)) {
     return dd::negate(dd::add({square, 0.0}, dd::multiply(f.dk, time)));
   }
-  const DoubleDouble spread = dd::multiply(dd::multiply(f.dx, time), 4.0);
+  const DoubleDouble spread = dd::times_four(dd::multiply(f.dx, time));
   return dd::negate(dd::add(dd::divide(dd::multiply(d, d), spread), dd::multiply(f.dk, time)));
 }
 
 // The time is a double-double: a pulse's quadrature nodes t - T0 + s keep
 // s exactly, for at a sharp front the response changes on a scale far
 // below a unit in the last place of t.
-AtTime at_time(const Flow& f, double x, DoubleDouble time) {
+// `fronts` false leaves B_ and B+ out (0): the instantaneous response and
+// the quadrature's plan, at a pulse's many nodes, do not use them.
+AtTime at_time(const Flow& f, double x, DoubleDouble time, bool fronts = true) {
   const double t = time.hi;
   AtTime a;
   a.S = 2.0 * std::sqrt(f.DX * t);
@@ -132,10 +134,14 @@ AtTime at_time(const Flow& f, double x, DoubleDouble time) {
   const DoubleDouble g = exponent(f, d, time, a.delta);
   a.g = g.hi;
   a.eg = exp_of(g);
+  a.b0 = (x + f.VX * t) / a.S;
+  if (!fronts) {
+    a.Bm = a.Bp = 0.0;
+    return a;
+  }
   // Near the front x - U t cancels: from the double-double U and t.
   a.Bm = (beyond ? x - f.U * t : dd::add({x, 0.0}, dd::negate(dd::multiply(f.u, time))).hi) / a.S;
   a.Bp = (x + f.U * t) / a.S;
-  a.b0 = (x + f.VX * t) / a.S;
   return a;
 }
 
@@ -363,7 +369,7 @@ Split continuous(Boundary boundary, const Flow& f, double x, DoubleDouble t, boo
 // dF/dt at tau > 0: the response to an instantaneous injection, times the
 // decay factor exp(-DK tau).
 double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble time) {
-  const AtTime a = at_time(f, x, time);
+  const AtTime a = at_time(f, x, time, false);
   const double tau = time.hi;
   if (boundary == Boundary::kFirstType) {
     return a.eg * ((x / (a.S * tau)) * kOneOverSqrtPi);
@@ -381,20 +387,29 @@ double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble ti
 // Gauss-Legendre on as many equal pieces as the instantaneous response
 // needs (at most kMostPieces). log dF/dt changes at the rate
 // g' = delta b0 / t - DK, with a curvature of about 2 (x/S)^2 / t^2, and
-// the powers of t in front change at a rate of about 2 / t; a piece takes
-// at most 3 units of that rate: at a front no more than 3 widths of its
-// Gaussian, where 16 points are still exact to a unit in the last place
-// (at 6 widths they would leave 1e-13).
+// the powers of t in front change at a rate of about 2 / t; a 16-point
+// piece takes at most 3 units of that rate: at a front no more than 3
+// widths of its Gaussian, where 16 points are still exact to a unit in the
+// last place (at 6 widths they would leave 1e-13). An 8-point piece takes
+// at most kEightPointUnits, and is taken where it needs fewer nodes.
 // 0 where the difference F(t) - F(t - T0) is to be taken instead.
 constexpr int kMostPieces = 64;
+constexpr double kEightPointUnits = 0.75;
 
-int pulse_pieces(const Flow& f, double x, double t, double T0) {
+int pulse_pieces(const Flow& f, double x, double t, double T0, int& points) {
+  points = kUnitGaussPoints;
   if (!(T0 <= 0.75 * t)) return 0;
-  const AtTime a = at_time(f, x, {t - T0, 0.0});
+  const AtTime a = at_time(f, x, {t - T0, 0.0}, false);
   const double rate = magnitude(a.delta * a.b0 / (t - T0) - f.DK) +
                       (1.5 * (x / a.S) + 2.0) / (t - T0);
-  const double pieces = std::ceil(T0 * rate * (1.0 / 3.0));
+  const double units = T0 * rate;
+  const double pieces = std::ceil(units * (1.0 / 3.0));
   if (!(pieces <= kMostPieces)) return 0;
+  const double short_pieces = std::ceil(units * (1.0 / kEightPointUnits));
+  if (8.0 * (short_pieces < 1.0 ? 1.0 : short_pieces) < 16.0 * (pieces < 1.0 ? 1.0 : pieces)) {
+    points = 8;
+    return short_pieces < 1.0 ? 1 : static_cast<int>(short_pieces);
+  }
   return pieces < 1.0 ? 1 : static_cast<int>(pieces);
 }
 
@@ -411,7 +426,8 @@ constexpr double kMostCancellation = 2.0;
 }  // namespace
 
 int pulse_plan(const Flow& f, double x, double t, double T0, const Split& now, const Split& before,
-               double& difference) {
+               double& difference, int& points) {
+  points = kUnitGaussPoints;
   difference = (now.steady - before.steady) + (now.rest - before.rest);
   // Where one F is below 2^-10 of the other the difference is that F to
   // within its own error and condition, which are then C's (the case of a
@@ -427,7 +443,7 @@ int pulse_plan(const Flow& f, double x, double t, double T0, const Split& now, c
   const double parts = magnitude(now.steady - before.steady) + magnitude(now.rest) +
                        magnitude(before.rest);
   if (parts <= kMostCancellation * magnitude(difference)) return 0;
-  return pulse_pieces(f, x, t, T0);
+  return pulse_pieces(f, x, t, T0, points);
 }
 
 double instantaneous_at(Boundary boundary, const Flow& f, double x, DoubleDouble time) {
@@ -437,16 +453,19 @@ double instantaneous_at(Boundary boundary, const Flow& f, double x, DoubleDouble
 double pulse_of(Boundary boundary, const Flow& f, double x, double t, double T0, const Split& now,
                 const Split& before) {
   double difference;
-  const int pieces = pulse_plan(f, x, t, T0, now, before, difference);
+  int points;
+  const int pieces = pulse_plan(f, x, t, T0, now, before, difference, points);
   if (pieces > 0) {
+    const double* node = points == 8 ? kUnitGauss8Node : kUnitGaussNode;
+    const double* weight = points == 8 ? kUnitGauss8Weight : kUnitGaussWeight;
     const double step = T0 / pieces;
     const DoubleDouble begin = dd::two_sum(t, -T0);
     double total = 0.0;
     for (int k = 0; k < pieces; ++k) {
       double sum = 0.0;
-      for (int i = 0; i < kUnitGaussPoints; ++i) {
-        const double offset = step * (k + kUnitGaussNode[i]);
-        sum += kUnitGaussWeight[i] * instantaneous(boundary, f, x, dd::add(begin, {offset, 0.0}));
+      for (int i = 0; i < points; ++i) {
+        const double offset = step * (k + node[i]);
+        sum += weight[i] * instantaneous(boundary, f, x, dd::add(begin, {offset, 0.0}));
       }
       total += sum;
     }

@@ -59,6 +59,10 @@ inline DoubleDouble multiply(DoubleDouble a, double b) {
   return fast_two_sum(p.hi, p.lo + a.lo * b);
 }
 
+// a times 4, exactly (both parts; what multiply(a, 4.0) gives for a
+// normalized a without its products).
+inline DoubleDouble times_four(DoubleDouble a) { return {4.0 * a.hi, 4.0 * a.lo}; }
+
 inline DoubleDouble multiply(DoubleDouble a, DoubleDouble b) {
   const DoubleDouble p = two_product(a.hi, b.hi);
   return fast_two_sum(p.hi, p.lo + (a.hi * b.lo + a.lo * b.hi));

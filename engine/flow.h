@@ -45,11 +45,11 @@ double pulse_of(Boundary boundary, const Flow& f, double x, double t, double T0,
                 const Split& before);
 
 // pulse_of's choice: the number of equal pieces of [t - T0, t] for the
-// quadrature of dF/dt (16-point Gauss-Legendre each, the nodes
-// t - T0 + (T0 / pieces) (k + node) as double-doubles, each piece's sum
-// added in order, times T0 / pieces), or 0 where `difference` is C/C0.
+// quadrature of dF/dt (Gauss-Legendre of `points`, 8 or 16, on each, the
+// nodes t - T0 + (T0 / pieces) (k + node) as double-doubles, each piece's
+// sum added in order, times T0 / pieces), or 0 where `difference` is C/C0.
 int pulse_plan(const Flow& f, double x, double t, double T0, const Split& now, const Split& before,
-               double& difference);
+               double& difference, int& points);
 
 // dF/dt at a time > 0: the response to an instantaneous injection, times
 // the decay factor.

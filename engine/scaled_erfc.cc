@@ -7,58 +7,44 @@ namespace {
 
 #include "engine/scaled_erfc_coefficients.inc"
 
-// Beyond this J_n is below every double's reach for n >= 1 and J_0 is
-// 1 / (z sqrt(pi)) to the last place; capping keeps s finite.
-constexpr double kLargest = 1e300;
+// y = 1 / (1 + z) in (0, 1] (0 for z = +inf), the piece of y and u = y minus
+// the piece's middle; the middle is within a factor 2 of y on every piece
+// but the first, so there u is exact.
+struct Argument {
+  double y, u;
+  int piece;
+};
 
-}  // namespace
+Argument argument(double z) {
+  Argument a;
+  a.y = 1.0 / (1.0 + z);
+  const double scaled = a.y * kScaledErfcPieces;  // exact: a power of two
+  // y = 1 (z = 0) and a NaN take the last piece; the vector rows also pass
+  // negative arguments in lanes whose value is not used: y < 0 takes the first.
+  const double below = scaled < kScaledErfcPieces ? scaled : kScaledErfcPieces - 1.0;
+  a.piece = static_cast<int>(below > 0.0 ? below : 0.0);
+  a.u = a.y - (a.piece + 0.5) * (1.0 / kScaledErfcPieces);
+  return a;
+}
 
-namespace {
-
-double capped(double z) { return z < kLargest ? z : kLargest; }
-
-// Divide by (c_n + 2 z)^(n + 1) as n + 1 divisions by z + c_n/2 (halved
-// first, exactly), which neither overflows nor loses the tiny values.
-double unscaled(int n, double z, double value) {
-  const double h = z + 0.5 * kScaledErfcShift[n];
-  for (int m = 0; m <= n; ++m) value = (value * 0.5) / h;
-  return value;
+// G_n(y) by Horner's rule, then times y^(n + 1) one factor at a time
+// (the largest first, so that a result below the normal range rounds late).
+double evaluate(int n, const Argument& a) {
+  const double(*c)[kScaledErfcPieces] = kScaledErfcPiece[n];
+  double p = c[kScaledErfcDegree[n]][a.piece];
+  for (int j = kScaledErfcDegree[n] - 1; j >= 0; --j) p = p * a.u + c[j][a.piece];
+  for (int m = 0; m <= n; ++m) p = p * a.y;
+  return p;
 }
 
 }  // namespace
 
-double scaled_erfc(int n, double z) {
-  z = capped(z);
-  const double s = (z - 4.0) / (z + 4.0);
-  const double* a = kScaledErfcSeries[n];
-  const double s2 = s + s;
-  double b1 = 0.0;
-  double b2 = 0.0;
-  for (int k = kScaledErfcTermsOf[n] - 1; k >= 1; --k) {
-    const double b0 = (a[k] + s2 * b1) - b2;
-    b2 = b1;
-    b1 = b0;
-  }
-  return unscaled(n, z, (a[0] + s * b1) - b2);
-}
+double scaled_erfc(int n, double z) { return evaluate(n, argument(z)); }
 
 void scaled_erfc_pair(int n, double z, double& low, double& high) {
-  z = capped(z);
-  const double s = (z - 4.0) / (z + 4.0);
-  const double* a = kScaledErfcSeries[n];
-  const double* c = kScaledErfcSeries[n + 1];
-  const double s2 = s + s;
-  double b1 = 0.0, b2 = 0.0, d1 = 0.0, d2 = 0.0;
-  for (int k = kScaledErfcTermsOf[n + 1] - 1; k >= 1; --k) {  // the longer of the two
-    const double b0 = (a[k] + s2 * b1) - b2;
-    const double d0 = (c[k] + s2 * d1) - d2;
-    b2 = b1;
-    b1 = b0;
-    d2 = d1;
-    d1 = d0;
-  }
-  low = unscaled(n, z, (a[0] + s * b1) - b2);
-  high = unscaled(n + 1, z, (c[0] + s * d1) - d2);
+  const Argument a = argument(z);
+  low = evaluate(n, a);
+  high = evaluate(n + 1, a);
 }
 
 double erfcx(double z) {

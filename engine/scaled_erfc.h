@@ -5,11 +5,12 @@
 // like z^-(n+1)) the cancelling parts are taken out analytically
 // (J_n' = -2 (n + 1) J_(n+1), J_(n-2) = 2 n J_n + 2 z J_(n-1)).
 //
-// Each J_n is one Chebyshev series in s = (z - 4) / (z + 4), which maps
-// [0, inf) onto [-1, 1): (c_n + 2 z)^(n + 1) J_n(z) = sum_k a_k T_k(s), with
-// 28 to 34 terms (scaled_erfc_coefficients.py), summed by Clenshaw's
-// recurrence: the same operations for every z, no branch on the argument. Measured error against
-// mpmath: docs/numerics.md ("The engine").
+// Each J_n is a piecewise polynomial in y = 1 / (1 + z), which maps [0, inf)
+// onto (0, 1]: J_n(z) = y^(n + 1) G_n(y), G_n smooth on [0, 1], and on each
+// of 32 equal pieces of y one polynomial of degree 8 to 10
+// (scaled_erfc_coefficients.py), by Horner's rule: one division, the piece
+// from the bits of y, and the same operations for every z. Measured error
+// against mpmath: docs/numerics.md ("The engine").
 #ifndef ENGINE_SCALED_ERFC_H_
 #define ENGINE_SCALED_ERFC_H_
 

@@ -11,15 +11,15 @@
 namespace engine {
 namespace {
 
-// The measured bounds (docs/numerics.md): the largest errors sit near z = 0,
-// the end of the series' interval, where Clenshaw's recurrence gathers the
-// rounding of every term.
+// The measured bounds (docs/numerics.md): the largest errors come from the
+// rounding of y = 1 / (1 + z), a shift of z by up to (1 + z) eps, which
+// J_n's slope amplifies, and from the factors y^(n + 1).
 TEST(EngineScaledErfc, WithinAFewUlpOfTheReference) {
   std::vector<testing::ExpRow> exps;
   std::vector<testing::ScaledErfcRow> js;
   testing::read_special_reference(exps, js);
   ASSERT_GE(js.size(), 4000u);
-  const double bound[4] = {5.0, 4.0, 7.0, 7.0};
+  const double bound[4] = {2.0, 3.0, 6.0, 7.0};
   for (int n = 0; n < 4; ++n) {
     double worst = 0.0;
     double worst_z = 0.0;
@@ -40,7 +40,7 @@ TEST(EngineScaledErfc, WithinAFewUlpOfTheReference) {
 }
 
 TEST(EngineScaledErfc, PairsGiveTheBitsOfSingleCalls) {
-  for (const double z : {0.0, 1e-9, 0.3, 3.9, 4.0, 17.5, 1e5, 1e200, double{INFINITY}}) {
+  for (const double z : {0.0, 1e-9, 0.3, 1.0, 3.9, 4.0, 17.5, 31.0, 1e5, 1e200, double{INFINITY}}) {
     for (int n = 0; n < 3; ++n) {
       double low, high;
       scaled_erfc_pair(n, z, low, high);
@@ -54,8 +54,11 @@ TEST(EngineScaledErfc, KnownValuesAndNegativeArguments) {
   EXPECT_EQ(scaled_erfc(0, 0.0), 1.0);
   EXPECT_NEAR(scaled_erfc(1, 0.0), 0x1.20dd750429b6dp-1, 0x1p-52);  // 1/sqrt(pi)
   EXPECT_NEAR(scaled_erfc(2, 0.0), 0.25, 0x1p-54);
-  EXPECT_EQ(scaled_erfc(0, INFINITY), 0.0 + scaled_erfc(0, 1e300));
-  EXPECT_LT(scaled_erfc(3, INFINITY), 1e-300);
+  EXPECT_EQ(scaled_erfc(0, INFINITY), 0.0);
+  EXPECT_EQ(scaled_erfc(3, INFINITY), 0.0);
+  // Far out J_n = 1 / (sqrt(pi) 2^n z^(n + 1)); J_1 there is below every double.
+  EXPECT_NEAR(scaled_erfc(0, 1e300) * 1e300, 0x1.20dd750429b6dp-1, 0x1p-50);
+  EXPECT_EQ(scaled_erfc(1, 1e300), 0.0);
   // erfcx(-z) = 2 exp(z^2) - erfcx(z); erfcx(-1) = 5.00898008076228346...
   EXPECT_NEAR(erfcx(-1.0), 5.0089800807622834, 4e-15);
   EXPECT_EQ(erfcx(-30.0), INFINITY);

@@ -44,13 +44,23 @@ HWY_INLINE V exp_lanes(V x) {
                           hn::Set(d, 0x1.8p52));
   const auto r = hn::Sub(hn::Sub(x, hn::Mul(kd, hn::Set(d, 0x1.62e42fee00000p-1))),
                          hn::Mul(kd, hn::Set(d, 0x1.a39ef35793c76p-33)));
-  auto p = hn::Set(d, 0x1.6124613a86d09p-33);
-  const double c[] = {0x1.1eed8eff8d898p-29, 0x1.ae64567f544e4p-26, 0x1.27e4fb7789f5cp-22,
-                      0x1.71de3a556c734p-19, 0x1.a01a01a01a01ap-16, 0x1.a01a01a01a01ap-13,
-                      0x1.6c16c16c16c17p-10, 0x1.1111111111111p-7,  0x1.5555555555555p-5,
-                      0x1.5555555555555p-3,  0.5};
-  for (const double ci : c) p = hn::Add(hn::Mul(p, r), hn::Set(d, ci));
-  const auto e = hn::Add(hn::Set(d, 1.0), hn::Add(r, hn::Mul(hn::Mul(r, r), p)));
+  // exp.cc's Estrin scheme, step for step.
+  const auto pair = [&](double low, double high) {
+    return hn::Add(hn::Set(d, low), hn::Mul(r, hn::Set(d, high)));
+  };
+  const auto r2 = hn::Mul(r, r);
+  const auto r4 = hn::Mul(r2, r2);
+  const auto q0 = pair(0.5, 0x1.5555555555555p-3);
+  const auto q1 = pair(0x1.5555555555555p-5, 0x1.1111111111111p-7);
+  const auto q2 = pair(0x1.6c16c16c16c17p-10, 0x1.a01a01a01a01ap-13);
+  const auto q3 = pair(0x1.a01a01a01a01ap-16, 0x1.71de3a556c734p-19);
+  const auto q4 = pair(0x1.27e4fb7789f5cp-22, 0x1.ae64567f544e4p-26);
+  const auto q5 = pair(0x1.1eed8eff8d898p-29, 0x1.6124613a86d09p-33);
+  const auto s0 = hn::Add(q0, hn::Mul(r2, q1));
+  const auto s1 = hn::Add(q2, hn::Mul(r2, q3));
+  const auto s2 = hn::Add(q4, hn::Mul(r2, q5));
+  const auto p = hn::Add(s0, hn::Mul(r4, hn::Add(s1, hn::Mul(r4, s2))));
+  const auto e = hn::Add(hn::Set(d, 1.0), hn::Add(r, hn::Mul(r2, p)));
   // k and its halves as in the scalar code (k / 2 truncates toward 0), kept
   // in doubles: an integer n with |n| < 2^51 plus 1.5 * 2^52 holds n in the
   // low bits of the sum, and a left shift by 52 keeps only the 12 lowest,
@@ -80,64 +90,77 @@ void ExpMany(const double* in, double* out, std::size_t count) {
   for (; i < count; ++i) out[i] = engine::exp(in[i]);
 }
 
+// scaled_erfc.cc's argument lane by lane: y = 1 / (1 + z), its piece (the
+// last for y = 1 and for a NaN, the first for y < 0) and u = y minus the
+// piece's middle.
 template <class V>
-HWY_INLINE V scaled_erfc_lanes(int n, V v) {
+struct Argument {
+  V y, u;
+  hn::Vec<hn::RebindToSigned<hn::ScalableTag<double>>> piece;
+  hn::Mask<hn::ScalableTag<double>> upper;  // piece >= 16
+};
+
+template <class V>
+HWY_INLINE Argument<V> argument_lanes(V z) {
   const hn::ScalableTag<double> d;
-  const double* a = series::kScaledErfcSeries[n];
-  const auto largest = hn::Set(d, 1e300);
-  v = hn::IfThenElse(hn::Lt(v, largest), v, largest);
-  const auto four = hn::Set(d, 4.0);
-  const auto s = hn::Div(hn::Sub(v, four), hn::Add(v, four));
-  const auto s2 = hn::Add(s, s);
-  auto b1 = hn::Zero(d);
-  auto b2 = hn::Zero(d);
-  for (int k = series::kScaledErfcTermsOf[n] - 1; k >= 1; --k) {
-    const auto b0 = hn::Sub(hn::Add(hn::Set(d, a[k]), hn::Mul(s2, b1)), b2);
-    b2 = b1;
-    b1 = b0;
-  }
-  auto value = hn::Sub(hn::Add(hn::Set(d, a[0]), hn::Mul(s, b1)), b2);
-  const auto h = hn::Add(v, hn::Set(d, 0.5 * series::kScaledErfcShift[n]));
-  for (int m = 0; m <= n; ++m) value = hn::Div(hn::Mul(value, hn::Set(d, 0.5)), h);
-  return value;
+  const hn::RebindToSigned<decltype(d)> di;
+  const auto one = hn::Set(d, 1.0);
+  const auto pieces = hn::Set(d, static_cast<double>(series::kScaledErfcPieces));
+  // Each member built where it is declared: on some targets the vectors
+  // have no default constructor outside the target's own functions.
+  const V y = hn::Div(one, hn::Add(one, z));
+  const auto scaled = hn::Mul(y, pieces);
+  const auto below = hn::IfThenElse(hn::Lt(scaled, pieces), scaled,
+                                    hn::Set(d, series::kScaledErfcPieces - 1.0));
+  const auto piece = hn::Trunc(hn::Max(below, hn::Zero(d)));
+  const V u = hn::Sub(y, hn::Mul(hn::Add(piece, hn::Set(d, 0.5)),
+                                 hn::Set(d, 1.0 / series::kScaledErfcPieces)));
+  return Argument<V>{y, u, hn::ConvertTo(di, piece), hn::Ge(piece, hn::Set(d, 16.0))};
 }
 
-// J_n at two vectors of arguments, the two Clenshaw chains interleaved
-// (each lane's operations as in scaled_erfc_lanes).
+// row[piece] lane by lane. A lookup gives the same bits however it is
+// done; with 8 lanes the 32 pieces are four vectors, two two-table
+// permutations and a blend, far cheaper than a gather on some processors.
+template <class V>
+HWY_INLINE V lookup(const double* row, const Argument<V>& a) {
+  const hn::ScalableTag<double> d;
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+  static_assert(series::kScaledErfcPieces == 32);
+  const auto low = _mm512_permutex2var_pd(hn::LoadU(d, row).raw, a.piece.raw,
+                                          hn::LoadU(d, row + 8).raw);
+  const auto high = _mm512_permutex2var_pd(hn::LoadU(d, row + 16).raw, a.piece.raw,
+                                           hn::LoadU(d, row + 24).raw);
+  return hn::IfThenElse(a.upper, V{high}, V{low});
+#else
+  return hn::GatherIndex(d, row, a.piece);
+#endif
+}
+
+// G_n by Horner's rule, each lane's coefficients those of its piece, then
+// the factors y.
+template <class V>
+HWY_INLINE V evaluate_lanes(int n, const Argument<V>& a) {
+  const double(*c)[series::kScaledErfcPieces] = series::kScaledErfcPiece[n];
+  V p = lookup(c[series::kScaledErfcDegree[n]], a);
+  for (int j = series::kScaledErfcDegree[n] - 1; j >= 0; --j) {
+    p = hn::Add(hn::Mul(p, a.u), lookup(c[j], a));
+  }
+  for (int m = 0; m <= n; ++m) p = hn::Mul(p, a.y);
+  return p;
+}
+
+template <class V>
+HWY_INLINE V scaled_erfc_lanes(int n, V v) {
+  return evaluate_lanes(n, argument_lanes(v));
+}
+
+// J_n at two vectors of arguments.
 template <class V>
 HWY_INLINE void scaled_erfc_two(int n, V v, V w, V& jv, V& jw) {
-  const hn::ScalableTag<double> d;
-  const double* a = series::kScaledErfcSeries[n];
-  const auto largest = hn::Set(d, 1e300);
-  v = hn::IfThenElse(hn::Lt(v, largest), v, largest);
-  w = hn::IfThenElse(hn::Lt(w, largest), w, largest);
-  const auto four = hn::Set(d, 4.0);
-  const auto s = hn::Div(hn::Sub(v, four), hn::Add(v, four));
-  const auto r = hn::Div(hn::Sub(w, four), hn::Add(w, four));
-  const auto s2 = hn::Add(s, s);
-  const auto r2 = hn::Add(r, r);
-  auto b1 = hn::Zero(d), b2 = hn::Zero(d), c1 = hn::Zero(d), c2 = hn::Zero(d);
-  for (int k = series::kScaledErfcTermsOf[n] - 1; k >= 1; --k) {
-    const auto ak = hn::Set(d, a[k]);
-    const auto b0 = hn::Sub(hn::Add(ak, hn::Mul(s2, b1)), b2);
-    const auto c0 = hn::Sub(hn::Add(ak, hn::Mul(r2, c1)), c2);
-    b2 = b1;
-    b1 = b0;
-    c2 = c1;
-    c1 = c0;
-  }
-  auto x = hn::Sub(hn::Add(hn::Set(d, a[0]), hn::Mul(s, b1)), b2);
-  auto y = hn::Sub(hn::Add(hn::Set(d, a[0]), hn::Mul(r, c1)), c2);
-  const auto shift = hn::Set(d, 0.5 * series::kScaledErfcShift[n]);
-  const auto hv = hn::Add(v, shift);
-  const auto hw = hn::Add(w, shift);
-  const auto half = hn::Set(d, 0.5);
-  for (int m = 0; m <= n; ++m) {
-    x = hn::Div(hn::Mul(x, half), hv);
-    y = hn::Div(hn::Mul(y, half), hw);
-  }
-  jv = x;
-  jw = y;
+  const Argument<V> av = argument_lanes(v);
+  const Argument<V> aw = argument_lanes(w);
+  jv = evaluate_lanes(n, av);
+  jw = evaluate_lanes(n, aw);
 }
 
 void ScaledErfcMany(int n, const double* z, double* out, std::size_t count) {
@@ -153,90 +176,20 @@ void ScaledErfcMany(int n, const double* z, double* out, std::size_t count) {
 // J_n and J_(n+1) in one pass, as scaled_erfc_pair.
 template <class V>
 HWY_INLINE void scaled_erfc_pair_lanes(int n, V v, V& low, V& high) {
-  const hn::ScalableTag<double> d;
-  const double* a = series::kScaledErfcSeries[n];
-  const double* c = series::kScaledErfcSeries[n + 1];
-  const auto largest = hn::Set(d, 1e300);
-  v = hn::IfThenElse(hn::Lt(v, largest), v, largest);
-  const auto four = hn::Set(d, 4.0);
-  const auto s = hn::Div(hn::Sub(v, four), hn::Add(v, four));
-  const auto s2 = hn::Add(s, s);
-  auto b1 = hn::Zero(d), b2 = hn::Zero(d), d1 = hn::Zero(d), d2 = hn::Zero(d);
-  for (int k = series::kScaledErfcTermsOf[n + 1] - 1; k >= 1; --k) {
-    const auto b0 = hn::Sub(hn::Add(hn::Set(d, a[k]), hn::Mul(s2, b1)), b2);
-    const auto d0 = hn::Sub(hn::Add(hn::Set(d, c[k]), hn::Mul(s2, d1)), d2);
-    b2 = b1;
-    b1 = b0;
-    d2 = d1;
-    d1 = d0;
-  }
-  auto x = hn::Sub(hn::Add(hn::Set(d, a[0]), hn::Mul(s, b1)), b2);
-  auto y = hn::Sub(hn::Add(hn::Set(d, c[0]), hn::Mul(s, d1)), d2);
-  const auto half = hn::Set(d, 0.5);
-  const auto hx = hn::Add(v, hn::Set(d, 0.5 * series::kScaledErfcShift[n]));
-  const auto hy = hn::Add(v, hn::Set(d, 0.5 * series::kScaledErfcShift[n + 1]));
-  for (int m = 0; m <= n; ++m) x = hn::Div(hn::Mul(x, half), hx);
-  for (int m = 0; m <= n + 1; ++m) y = hn::Div(hn::Mul(y, half), hy);
-  low = x;
-  high = y;
+  const Argument<V> a = argument_lanes(v);
+  low = evaluate_lanes(n, a);
+  high = evaluate_lanes(n + 1, a);
 }
 
-// The same at two vectors of arguments, the four Clenshaw chains
-// interleaved (a single chain leaves the processor waiting on each step).
+// The same at two vectors of arguments.
 template <class V>
 HWY_INLINE void scaled_erfc_two_pairs(int n, V v, V w, V& low_v, V& high_v, V& low_w, V& high_w) {
-  const hn::ScalableTag<double> d;
-  const double* a = series::kScaledErfcSeries[n];
-  const double* c = series::kScaledErfcSeries[n + 1];
-  const auto largest = hn::Set(d, 1e300);
-  v = hn::IfThenElse(hn::Lt(v, largest), v, largest);
-  w = hn::IfThenElse(hn::Lt(w, largest), w, largest);
-  const auto four = hn::Set(d, 4.0);
-  const auto s = hn::Div(hn::Sub(v, four), hn::Add(v, four));
-  const auto r = hn::Div(hn::Sub(w, four), hn::Add(w, four));
-  const auto s2 = hn::Add(s, s);
-  const auto r2 = hn::Add(r, r);
-  auto b1 = hn::Zero(d), b2 = hn::Zero(d), d1 = hn::Zero(d), d2 = hn::Zero(d);
-  auto e1 = hn::Zero(d), e2 = hn::Zero(d), f1 = hn::Zero(d), f2 = hn::Zero(d);
-  for (int k = series::kScaledErfcTermsOf[n + 1] - 1; k >= 1; --k) {
-    const auto ak = hn::Set(d, a[k]);
-    const auto ck = hn::Set(d, c[k]);
-    const auto b0 = hn::Sub(hn::Add(ak, hn::Mul(s2, b1)), b2);
-    const auto d0 = hn::Sub(hn::Add(ck, hn::Mul(s2, d1)), d2);
-    const auto e0 = hn::Sub(hn::Add(ak, hn::Mul(r2, e1)), e2);
-    const auto f0 = hn::Sub(hn::Add(ck, hn::Mul(r2, f1)), f2);
-    b2 = b1;
-    b1 = b0;
-    d2 = d1;
-    d1 = d0;
-    e2 = e1;
-    e1 = e0;
-    f2 = f1;
-    f1 = f0;
-  }
-  const auto a0 = hn::Set(d, a[0]);
-  const auto c0 = hn::Set(d, c[0]);
-  auto xv = hn::Sub(hn::Add(a0, hn::Mul(s, b1)), b2);
-  auto yv = hn::Sub(hn::Add(c0, hn::Mul(s, d1)), d2);
-  auto xw = hn::Sub(hn::Add(a0, hn::Mul(r, e1)), e2);
-  auto yw = hn::Sub(hn::Add(c0, hn::Mul(r, f1)), f2);
-  const auto half = hn::Set(d, 0.5);
-  const auto shift_low = hn::Set(d, 0.5 * series::kScaledErfcShift[n]);
-  const auto shift_high = hn::Set(d, 0.5 * series::kScaledErfcShift[n + 1]);
-  const auto hxv = hn::Add(v, shift_low), hyv = hn::Add(v, shift_high);
-  const auto hxw = hn::Add(w, shift_low), hyw = hn::Add(w, shift_high);
-  for (int m = 0; m <= n; ++m) {
-    xv = hn::Div(hn::Mul(xv, half), hxv);
-    xw = hn::Div(hn::Mul(xw, half), hxw);
-  }
-  for (int m = 0; m <= n + 1; ++m) {
-    yv = hn::Div(hn::Mul(yv, half), hyv);
-    yw = hn::Div(hn::Mul(yw, half), hyw);
-  }
-  low_v = xv;
-  high_v = yv;
-  low_w = xw;
-  high_w = yw;
+  const Argument<V> av = argument_lanes(v);
+  const Argument<V> aw = argument_lanes(w);
+  low_v = evaluate_lanes(n, av);
+  high_v = evaluate_lanes(n + 1, av);
+  low_w = evaluate_lanes(n, aw);
+  high_w = evaluate_lanes(n + 1, aw);
 }
 
 // Double-double arithmetic lane by lane, the formulas of double_double.h.
@@ -304,6 +257,12 @@ HWY_INLINE Pair<V> multiply(Pair<V> a, Pair<V> b) {
 }
 
 template <class V>
+HWY_INLINE Pair<V> times_four(Pair<V> a) {
+  const hn::ScalableTag<double> d;
+  return {hn::Mul(hn::Set(d, 4.0), a.hi), hn::Mul(hn::Set(d, 4.0), a.lo)};
+}
+
+template <class V>
 HWY_INLINE Pair<V> divide(Pair<V> a, Pair<V> b) {
   const V q1 = hn::Div(a.hi, b.hi);
   const Pair<V> r = add(a, negate(multiply(b, q1)));
@@ -316,7 +275,7 @@ HWY_INLINE Pair<V> exponent_lanes(const Flow& f, Pair<V> dist, Pair<V> time, V d
   const hn::ScalableTag<double> d;
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const V square = hn::Mul(delta, delta);
-  const Pair<V> spread = multiply(multiply(dd_of(f.dx), time), hn::Set(d, 4.0));
+  const Pair<V> spread = times_four(multiply(dd_of(f.dx), time));
   const Pair<V> direct =
       negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
   const Pair<V> moderate = negate(add(Pair<V>{square, hn::Zero(d)}, multiply(dd_of(f.dk), time)));
@@ -653,13 +612,16 @@ HWY_INLINE void third_type_lanes(const Flow& f, V x, double hi, double lo, V& st
 
 // A third-type pulse's quadrature of dF/dt at one point (pulse_of's), its
 // nodes a vector at a time: the instantaneous response lane by lane where
-// b0 >= 0, one by one elsewhere, then each piece's sum added in order.
-double third_type_quadrature(const Flow& f, double x, double t, double T0, int pieces) {
+// b0 >= 0, one by one elsewhere, then each piece's sum added in order
+// (`points` 8 or 16 a piece).
+double third_type_quadrature(const Flow& f, double x, double t, double T0, int pieces, int points) {
   const hn::ScalableTag<double> d;
   using V = hn::Vec<decltype(d)>;
   const std::size_t lanes = hn::Lanes(d);
   const V zero = hn::Zero(d);
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const double* node = points == 8 ? kUnitGauss8Node : kUnitGaussNode;
+  const double* weight = points == 8 ? kUnitGauss8Weight : kUnitGaussWeight;
   const double step = T0 / pieces;
   const DoubleDouble begin = dd::two_sum(t, -T0);
   const auto begin_v = dd_of(begin);
@@ -670,14 +632,14 @@ double third_type_quadrature(const Flow& f, double x, double t, double T0, int p
   HWY_ALIGN double argument[HWY_MAX_BYTES / sizeof(double)];
   double total = 0.0;
   for (int k = 0; k < pieces; ++k) {
-    for (int i = 0; i < kUnitGaussPoints; ++i) offset[i] = step * (k + kUnitGaussNode[i]);
+    for (int i = 0; i < points; ++i) offset[i] = step * (k + node[i]);
     std::size_t i = 0;
-    for (; i + lanes <= static_cast<std::size_t>(kUnitGaussPoints); i += lanes) {
+    for (; i + lanes <= static_cast<std::size_t>(points); i += lanes) {
       const auto time = add(begin_v, Pair<V>{hn::Load(d, offset + i), zero});
       const auto tau = time.hi;
       const auto S = hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), tau)));
       const auto dist = add(xs, negate(multiply(dd_of(f.vx), time)));
-      const auto spread = multiply(multiply(dd_of(f.dx), time), hn::Set(d, 4.0));
+      const auto spread = times_four(multiply(dd_of(f.dx), time));
       const auto g =
           negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
       const auto eg = exp_of(g);
@@ -695,11 +657,11 @@ double third_type_quadrature(const Flow& f, double x, double t, double T0, int p
         }
       }
     }
-    for (; i < static_cast<std::size_t>(kUnitGaussPoints); ++i) {
+    for (; i < static_cast<std::size_t>(points); ++i) {
       response[i] = instantaneous_at(Boundary::kThirdType, f, x, dd::add(begin, {offset[i], 0.0}));
     }
     double sum = 0.0;
-    for (int n = 0; n < kUnitGaussPoints; ++n) sum += kUnitGaussWeight[n] * response[n];
+    for (int n = 0; n < points; ++n) sum += weight[n] * response[n];
     total += sum;
   }
   return step * total;
@@ -743,9 +705,10 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
           status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
           continue;
         }
+        int points;
         const int pieces = pulse_plan(f, xk, t, T0, {steady[k], rest[k]},
-                                      {steady_before[k], rest_before[k]}, value);
-        if (pieces > 0) value = third_type_quadrature(f, xk, t, T0, pieces);
+                                      {steady_before[k], rest_before[k]}, value, points);
+        if (pieces > 0) value = third_type_quadrature(f, xk, t, T0, pieces, points);
       } else {
         if (!done[k]) {
           status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);

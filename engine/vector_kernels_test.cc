@@ -5,6 +5,7 @@
 #include <hwy/targets.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -37,6 +38,13 @@ TEST(EngineVectorKernels, EveryTargetGivesTheScalarBits) {
   std::vector<double> z;
   for (const auto& r : js) z.push_back(r.z);
   for (const double v : {0.0, 4.0, 1e300, 1e308, inf}) z.push_back(v);
+  // Both sides of every edge of the J_n pieces, y = 1 / (1 + z) = k / 32.
+  for (int k = 1; k <= 32; ++k) {
+    const double edge = 32.0 / k - 1.0;
+    for (const double v : {std::nextafter(edge, 0.0), edge, std::nextafter(edge, inf)}) {
+      z.push_back(v);
+    }
+  }
 
   const std::vector<int64_t> targets = hwy::SupportedAndGeneratedTargets();
   ASSERT_FALSE(targets.empty());
