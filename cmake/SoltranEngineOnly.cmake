@@ -1,7 +1,8 @@
 # The engine room and its tests alone (-DSOLTRAN_ENGINE_ONLY=ON): what a build
-# for another processor needs (cmake/toolchains/, scripts/cross-test.sh). The
-# rest of the tree wants x87 arithmetic and host libraries (PLplot, GSL,
-# Python) that a cross build has not got; the engine needs only the standard
+# for a processor without Debian's libraries needs (wasm32; cmake/toolchains/,
+# scripts/cross-test.sh). The rest of the tree wants libraries (GSL, toml++)
+# such a build has not got, while aarch64 takes them from Debian's multiarch
+# packages and builds the whole tree. The engine needs only the standard
 # library, and its tests only GoogleTest, built here from source for the
 # target since the installed one is compiled for the host.
 set(SOLTRAN_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH

@@ -6,6 +6,8 @@
 #include <functional>
 #include <limits>
 
+#include "kit/arithmetic_test_support.h"
+
 namespace kit {
 namespace {
 
@@ -83,7 +85,7 @@ TEST(Case, DerivesWhatTheRoutinesTake) {
 // calculator's through extended precision: the same here, where neither
 // rounding is near a tie.
 TEST(Case, BothArithmeticsDeriveTheSameModel) {
-  for (const Arithmetic arithmetic : {Arithmetic::kEngine, Arithmetic::kCalculator}) {
+  for (const Arithmetic arithmetic : test_arithmetics()) {
     Case c = tracer();
     c.arithmetic = arithmetic;
     c.boundary = solutions::Boundary::kThirdType;
@@ -105,6 +107,8 @@ TEST(Case, BothArithmeticsDeriveTheSameModel) {
   // On x86-64 long double is the x87 format the calculator's routines need.
 #if defined(__x86_64__)
   EXPECT_TRUE(calculator_arithmetic_available());
+#elif defined(__aarch64__)
+  EXPECT_FALSE(calculator_arithmetic_available());  // IEEE quad
 #endif
 }
 
@@ -199,7 +203,13 @@ TEST(Case, InputErrorsNameTheOption) {
   fast.velocity = 1e200;
   Derived d;
   std::string error;
-  EXPECT_TRUE(derive(fast, d, error)) << error;
+  if (calculator_arithmetic_available()) {
+    EXPECT_TRUE(derive(fast, d, error)) << error;
+  } else {
+    EXPECT_FALSE(derive(fast, d, error));
+    EXPECT_EQ(error, "--arithmetic calculator needs the x87 80-bit long double of x86-64, which "
+                     "this build does not have; use --arithmetic engine");
+  }
 }
 
 }  // namespace

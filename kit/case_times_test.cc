@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 
+#include "kit/arithmetic_test_support.h"
 #include "kit/error.h"
 
 namespace kit {
@@ -84,7 +85,7 @@ void expect_time(bool has, double expected, const std::optional<double>& actual)
 
 // In both arithmetics: the same roots and peaks to the references' tolerances.
 TEST(CaseTimes, AgreeWithTheReferenceRoots) {
-  for (const Arithmetic arithmetic : {Arithmetic::kCalculator, Arithmetic::kEngine}) {
+  for (const Arithmetic arithmetic : test_arithmetics()) {
     SCOPED_TRACE(arithmetic_name(arithmetic));
     for (const LevelRow& row : kLevelRows) {
       SCOPED_TRACE(testing::Message() << row.name << ", level " << row.level);
@@ -173,6 +174,7 @@ TEST(CaseTimes, Refusals) {
 // so there is no peak and no level is reached. (The engine keeps t - T0
 // exact and gives the tiny pulse's values.)
 TEST(CaseTimes, ACurveThatIsZeroEverywhereHasNoPeak) {
+  KIT_SKIP_WITHOUT_CALCULATOR_ARITHMETIC();
   Case c = case_of({3, 25.0, 0.5, 1.25, 1.0, 0.0, false, 1e-300}, Arithmetic::kCalculator);
   const Derived d = derived_of(c);
   const std::vector<PeakRow> peaks = case_peaks(c, d, c.x);

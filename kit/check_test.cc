@@ -17,6 +17,7 @@
 #include "driver/deck_sequence.h"
 #include "driver/run_record.h"
 #include "gtest/gtest.h"
+#include "kit/arithmetic_test_support.h"
 #include "records/units.h"
 #include "testing/child.h"
 
@@ -381,6 +382,7 @@ void expect_agreement(const std::string& deck) {
 const std::string kData = std::string(SOURCE_DIR) + "/driver/testdata/";
 
 TEST(CheckAgreement, EveryTestDeckReadsAndEndsAsInTheCalculator) {
+  KIT_SKIP_WITHOUT_CALCULATOR_ARITHMETIC();
   const std::vector<std::string> names = testing_support::directory_entries(kData);
   int decks = 0;
   for (const std::string& name : names) {
@@ -396,6 +398,7 @@ TEST(CheckAgreement, EveryTestDeckReadsAndEndsAsInTheCalculator) {
 // the field rules, dropped or doubled, the deck cut anywhere), each held
 // against the calculator: the reader's corners are where the two could part.
 TEST(CheckAgreement, DamagedTestDecksReadAndEndAsInTheCalculator) {
+  KIT_SKIP_WITHOUT_CALCULATOR_ARITHMETIC();
   std::vector<std::string> decks;
   for (const std::string& name : testing_support::directory_entries(kData)) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".dat") == 0) {
@@ -523,6 +526,7 @@ TEST_P(CheckWarnings, WarnsAndAgreesWithTheCalculator) {
                 c.explanation.substr(at, c.explanation.find('\n', at) - at);
   }
   EXPECT_EQ(warnings, w.warning) << c.explanation;
+  KIT_SKIP_WITHOUT_CALCULATOR_ARITHMETIC();
   expect_agreement(deck);
 }
 

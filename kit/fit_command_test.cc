@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/arithmetic_test_support.h"
 #include "plot/xml_test_support.h"
 #include "testing/child.h"
 #include "testing/scratch_dir.h"
@@ -200,6 +201,7 @@ TEST_F(KitFit, JsonReport) {
 }
 
 TEST_F(KitFit, TextReportAndWarningsOnStandardError) {
+  KIT_SKIP_WITHOUT_CALCULATOR_ARITHMETIC();
   write_file(at("obs.csv"), pulse_csv());
   // The report's every line, the solver's stop among them: in the
   // calculator's arithmetic, whose steps it was written for.

@@ -5,12 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "kit/arithmetic_test_support.h"
 #include "kit/grid.h"
 
 namespace kit {
 namespace {
 
-constexpr Arithmetic kArithmetics[] = {Arithmetic::kCalculator, Arithmetic::kEngine};
+const std::vector<Arithmetic> kArithmetics = test_arithmetics();
 
 // Scattered points, grouped by x inside the model, give exactly what the
 // grid gives at each point: both boundaries, a pulse (before, at and after

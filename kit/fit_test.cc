@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/arithmetic_test_support.h"
 #include "kit/error.h"
 #include "kit/grid.h"
 
@@ -117,7 +118,7 @@ double relative_error(double value, double reference) {
 // pulse, retardation, decay of either phase, a dispersivity, a negative
 // velocity, profiles or breakthrough curves.
 TEST(Fit, RecoversKnownParametersFromNoiseFreeData) {
-  for (const Arithmetic arithmetic : {Arithmetic::kCalculator, Arithmetic::kEngine}) {
+  for (const Arithmetic arithmetic : test_arithmetics()) {
     SCOPED_TRACE(arithmetic_name(arithmetic));
     for (const RecoveryCase& rc : kRecoveryCases) {
       SCOPED_TRACE(rc.name);
@@ -156,7 +157,7 @@ TEST(Fit, RecoversKnownParametersFromNoiseFreeData) {
 // the mpmath model: the same optimum and statistics to 1e-4 relative (the
 // correlations of a negative velocity with their sign).
 TEST(Fit, NoisyDataAgreeWithAnIndependentFit) {
-  for (const Arithmetic arithmetic : {Arithmetic::kCalculator, Arithmetic::kEngine}) {
+  for (const Arithmetic arithmetic : test_arithmetics()) {
     SCOPED_TRACE(arithmetic_name(arithmetic));
     for (const NoisyCase& nc : kNoisyCases) {
       SCOPED_TRACE(nc.name);

@@ -4,6 +4,9 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
+
+#include "kit/arithmetic_test_support.h"
 
 namespace kit {
 namespace {
@@ -15,7 +18,7 @@ struct ReferenceRow {
   double T0, x, t, reference, rel_tol, abs_tol;
 };
 
-constexpr Arithmetic kArithmetics[] = {Arithmetic::kCalculator, Arithmetic::kEngine};
+const std::vector<Arithmetic> kArithmetics = test_arithmetics();
 
 constexpr ReferenceRow kReference[] = {
 #include "kit/grid_reference.inc"

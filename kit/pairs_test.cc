@@ -16,13 +16,14 @@
 #include <system_error>
 #include <thread>
 
+#include "kit/arithmetic_test_support.h"
 #include "kit/grid.h"
 #include "testing/child.h"
 
 namespace kit {
 namespace {
 
-constexpr Arithmetic kArithmetics[] = {Arithmetic::kCalculator, Arithmetic::kEngine};
+const std::vector<Arithmetic> kArithmetics = test_arithmetics();
 
 // A grid's points, handed out as pairs in a chosen order: order[k] is the
 // grid index (time i outer, x j inner) of the k-th point.
@@ -248,6 +249,9 @@ TEST(Pairs, ThreadsThatCannotStartLeaveTheWorkToTheCallingThread) {
       for (std::thread& h : holders) h.join();
       _exit(status);
     });
+    if (r.status == 11 && testing_support::programs_run_emulated()) {
+      GTEST_SKIP() << "the emulator keeps the address-space limit from the host";
+    }
     EXPECT_EQ(r.status, 0) << r.err;
   }
 }

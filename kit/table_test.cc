@@ -13,6 +13,7 @@
 #include <map>
 #include <sstream>
 
+#include "kit/arithmetic_test_support.h"
 #include "records/render.h"
 #include "testing/child.h"
 #include "testing/scratch_dir.h"
@@ -674,6 +675,22 @@ TEST_F(KitProgram, TheArithmeticFromTheOptionOrTheCaseFile) {
     return r.out;
   };
   const std::string engine = run({"--arithmetic", "engine"});
+  if (!calculator_arithmetic_available()) {
+    // Refused, from the option or the key, before anything is written.
+    write_file(at("calculator.toml"), "arithmetic = \"calculator\"\n");
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"--arithmetic", "calculator"}, {at("calculator.toml")}}) {
+      std::vector<std::string> args = point;
+      args.insert(args.end(), extra.begin(), extra.end());
+      const ChildResult r = kit(args);
+      EXPECT_EQ(r.status, 2);
+      EXPECT_EQ(r.err, "soltran-kit: error: --arithmetic calculator needs the x87 80-bit long "
+                       "double of x86-64, which this build does not have; use --arithmetic "
+                       "engine\n");
+      EXPECT_EQ(r.out, "");
+    }
+    GTEST_SKIP() << kNoCalculatorArithmetic;
+  }
   const std::string calculator = run({"--arithmetic", "calculator"});
   // C/C0 = 0.016759664581555283602 (mpmath, 40 digits, the first-type
   // closed form with V = -0.2, D = 0.25): both near it, not the same bits.
@@ -773,7 +790,8 @@ TEST_F(KitProgram, DeckTablesAgreeWithTheCalculatorsReport) {
       report = read_file(at(base + ".out"));
     }
     const auto cells = report_table(report);
-    for (const char* arithmetic : {"engine", "calculator"}) {
+    for (const Arithmetic a : test_arithmetics()) {
+    const char* arithmetic = arithmetic_name(a);
     SCOPED_TRACE(arithmetic);
     const ChildResult r = kit({"table", source("examples/" + deck), "--arithmetic", arithmetic});
     ASSERT_EQ(r.status, 0) << deck << r.err;

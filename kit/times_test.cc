@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/arithmetic_test_support.h"
 #include "solutions/evaluate.h"
 
 namespace kit {
@@ -352,6 +353,7 @@ TEST(Times, PassACurveFailureThrough) {
 // Strong growth along the flow: the curve's limit exp(2250) lies beyond the
 // double range, and the library's status is the message.
 TEST(Times, PassTheSolutionsStatusThrough) {
+  KIT_SKIP_WITHOUT_CALCULATOR_ARITHMETIC();
   const Case growth{1, 5.0, 1.0, 0.001, 1.0, -247.5, false, 0.0};
   double value;
   const double arrival = shape_of(growth).arrival;

@@ -6,11 +6,15 @@
 #   scripts/cross-test.sh [TARGET...]      TARGET: host aarch64 wasm32 (default: all)
 #
 #   host     this machine (x86-64), the engine room alone
-#   aarch64  Debian's g++-aarch64-linux-gnu, run under qemu-user
-#   wasm32   Debian's emscripten, run under node
+#   aarch64  Debian's g++-aarch64-linux-gnu, run under qemu-user: the whole
+#            tree but the figures and the Python module (the library, the
+#            calculator and soltran-kit built), the engine's, the output
+#            file's and the kit's tests run; the calculator's rooms keep
+#            their tests for x86 (SOLTRAN_CALCULATOR_TESTS)
+#   wasm32   Debian's emscripten, run under node, the engine room alone
 #
-# The packages: scripts/install-deps.sh build test arm64 wasm. Build trees:
-# build-cross-TARGET; JOBS (default 2) builds and tests in parallel.
+# The packages: scripts/install-deps.sh build test kit arm64 wasm. Build
+# trees: build-cross-TARGET; JOBS (default 2) builds and tests in parallel.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,11 +24,16 @@ targets=("$@")
 
 for target in "${targets[@]}"; do
   toolchain=()
+  options=(-DSOLTRAN_ENGINE_ONLY=ON)
   exclude=()
   case "$target" in
     host) ;;
     aarch64)
       toolchain=(--toolchain cmake/toolchains/aarch64-linux-gnu.cmake)
+      # PLplot's arm64 packages would replace the host's; the module is
+      # built for the host's python.
+      options=(-DSOLTRAN_ENGINE_ONLY=OFF -DSOLTRAN_PLOT=OFF -DSOLTRAN_PYTHON=OFF
+        -DSOLTRAN_BENCHMARKS=OFF)
       # AArch64 has no floating-point traps (feenableexcept fails on it, in
       # qemu as on most chips), which that test asks for.
       exclude=(-E '^EngineConcentration\.LeavesTheCallersFloatingPointEnvironmentAlone$')
@@ -35,7 +44,7 @@ for target in "${targets[@]}"; do
   tree=build-cross-$target
   echo "== $target"
   mkdir -p "$tree"
-  cmake -S . -B "$tree" "${toolchain[@]}" -DSOLTRAN_ENGINE_ONLY=ON -DBUILD_TESTING=ON \
+  cmake -S . -B "$tree" "${toolchain[@]}" "${options[@]}" -DBUILD_TESTING=ON \
     -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$tree/configure.log" \
     || { cat "$tree/configure.log"; exit 1; }
   cmake --build "$tree" -j"$jobs"

@@ -13,9 +13,10 @@
 #               Python module soltran, its tests and its example (with kit)
 #   fuzz        clang with its sanitizer and libFuzzer runtimes: the fuzz targets
 #   references  python3 with mpmath: regenerating the reference tables
-#   arm64       the aarch64 cross compiler, qemu-user and Highway for arm64 (the
-#               architecture added to dpkg's): the engine's tests on aarch64
-#               (scripts/cross-test.sh, with test for GoogleTest's source)
+#   arm64       the aarch64 cross compiler, qemu-user, and for arm64 (the
+#               architecture added to dpkg's) Highway, GSL's libraries, toml++
+#               and GoogleTest: the engine, the library and soltran-kit with
+#               their tests on aarch64 (scripts/cross-test.sh, with test and kit)
 #   wasm        emscripten and node: the engine's tests on wasm32 (likewise)
 #   all         build, test, figures, kit and python
 #
@@ -44,7 +45,15 @@ for group in "$@"; do
                       python3-pytest python3-matplotlib" ;;
     fuzz) packages="$packages clang libclang-rt-dev" ;;
     references) packages="$packages python3 python3-mpmath" ;;
-    arm64) packages="$packages g++-aarch64-linux-gnu qemu-user libhwy-dev:arm64"
+    # CLI11 and nlohmann-json are headers alone (arch all, from kit); toml++
+    # and GoogleTest ship compiled libraries. libgsl-dev and PLplot's packages
+    # cannot be installed for two architectures at once: GSL's headers come
+    # from the host's libgsl-dev (kit) and its arm64 libraries are linked by
+    # their sonames (cmake/toolchains/aarch64-linux-gnu.cmake); the cross
+    # build has no plot subcommand.
+    arm64) packages="$packages g++-aarch64-linux-gnu qemu-user libhwy-dev:arm64
+                     libgsl27:arm64 libgslcblas0:arm64 libtomlplusplus-dev:arm64
+                     libgtest-dev:arm64"
            foreign="arm64" ;;
     # node runs the tests (Debian's emscripten also depends on nodejs).
     wasm) packages="$packages emscripten"
@@ -59,10 +68,15 @@ for group in "$@"; do
   esac
 done
 
+# A name without an architecture is the machine's own (or arch all): once
+# another architecture's copy is installed too, dpkg-query lists both.
+native=$(dpkg --print-architecture)
 missing=""
 for p in $packages; do
   case " $missing " in *" $p "*) continue ;; esac
-  status=$(dpkg-query -W -f='${db:Status-Status}' "$p" 2>/dev/null || true)
+  case "$p" in *:*) arch=${p#*:} ;; *) arch=$native ;; esac
+  status=$(dpkg-query -W -f='${Architecture} ${db:Status-Status}\n' "$p" 2>/dev/null |
+           awk -v a="$arch" '$1 == a || $1 == "all" { print $2; exit }' || true)
   [ "$status" = installed ] || missing="$missing $p"
 done
 if [ -z "$missing" ]; then

@@ -12,8 +12,14 @@
 
 #include <cfloat>
 
+// On x86 the format is the x87's unless a flag changed it. Other processors
+// build the routines with their own long double (aarch64: IEEE quad) but have
+// not the calculator's arithmetic: callers ask at run time (the kit refuses
+// its calculator arithmetic there).
+#if defined(__x86_64__) || defined(__i386__)
 static_assert(LDBL_MANT_DIG == 64 && LDBL_MAX_EXP == 16384,
               "intermediates need the 80-bit extended format");
+#endif
 
 namespace solutions {
 

@@ -17,7 +17,12 @@ namespace solutions {
 // note of the flags raised so far.
 inline double stored(long double value) {
   double rounded = static_cast<double>(value);
+#if defined(__x86_64__) || defined(__i386__)
   asm volatile("fwait" : "+m"(rounded) : : "memory");
+#else
+  // No x87 unit (a build for another processor): the fence alone.
+  asm volatile("" : "+m"(rounded) : : "memory");
+#endif
   note_raised_flags();
   return rounded;
 }

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "testing/program_emulator.h"
+
 namespace testing_support {
 
 // Built with AddressSanitizer: it takes SIGSEGV and SIGBUS for its own
@@ -119,11 +121,18 @@ inline ChildResult run_in_child(const std::function<void()>& body, const std::st
   return r;
 }
 
+// True in a build for another processor, whose programs (the tests too) run
+// under an emulator: qemu-user, for one, keeps the guest's address-space
+// limits from the host.
+inline bool programs_run_emulated() { return kProgramEmulator[0] != nullptr; }
+
 // Runs the built program with `args` (after the program name) in `cwd`. It
 // starts as a shell would start it: every signal at its default action and
 // none blocked, whatever the test process has set. `before_exec`, when
 // given, runs in the child just before the program replaces it (to set a
 // limit, change a stream or drop privileges); it may end the child itself.
+// In a build for another processor the program runs under the build's
+// emulator (kProgramEmulator), which then stands before it in argv.
 inline ChildResult run_program(const std::string& program, const std::vector<std::string>& args,
                                const std::string& input, const std::string& cwd,
                                const std::function<void()>& before_exec = {}) {
@@ -137,10 +146,13 @@ inline ChildResult run_program(const std::string& program, const std::vector<std
         sigprocmask(SIG_SETMASK, &none, nullptr);
         if (before_exec) before_exec();
         std::vector<char*> argv;
+        for (const char* const* word = kProgramEmulator; *word; ++word) {
+          argv.push_back(const_cast<char*>(*word));
+        }
         argv.push_back(const_cast<char*>(program.c_str()));
         for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
+        execv(argv[0], argv.data());
         _exit(251);
       },
       input, cwd);
