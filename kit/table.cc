@@ -5,10 +5,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <memory>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "kit/cli.h"
@@ -35,6 +37,46 @@ constexpr std::size_t kMaxInFlight = std::size_t{1} << 18;
 // Bytes a prologue (a long header, the JSON lists) gathers before a write.
 constexpr std::size_t kChunk = 65536;
 constexpr int kTextDigits = 6;
+// The longest shortest text of a double (-2.2250738585072014e-308), and
+// so of a row of the long CSV: four numbers, three commas and LF.
+constexpr std::size_t kNumberMost = 24;
+constexpr std::size_t kCsvRowMost = 4 * kNumberMost + 4;
+// The long CSV repeats each x in every row: their texts are formed once for
+// the table up to this many x-coordinates (24 bytes each), and point by
+// point beyond it, where a table of several rows is large anyway.
+constexpr std::size_t kMostListTexts = std::size_t{1} << 18;
+
+// The shortest texts of a list of numbers, each in a field of kNumberMost
+// bytes, formed on several threads.
+class ListTexts {
+ public:
+  void build(const std::vector<double>& values, unsigned threads) {
+    chars_.resize(values.size() * kNumberMost);
+    size_.resize(values.size());
+    constexpr std::size_t kPiece = 4096;
+    const std::size_t pieces = (values.size() + kPiece - 1) / kPiece;
+    std::atomic<std::size_t> next{0};
+    run_workers(static_cast<unsigned>(std::min<std::size_t>(threads, pieces)), [&](unsigned) {
+      for (std::size_t k = next++; k < pieces; k = next++) {
+        for (std::size_t j = k * kPiece; j < std::min(values.size(), (k + 1) * kPiece); ++j) {
+          char* at = chars_.data() + j * kNumberMost;
+          size_[j] = static_cast<unsigned char>(
+              std::to_chars(at, at + kNumberMost, values[j]).ptr - at);
+        }
+      }
+    });
+  }
+  bool empty() const { return size_.empty(); }
+  // Copies text k to `out`; returns the end.
+  char* put(std::size_t k, char* out) const {
+    std::memcpy(out, chars_.data() + k * kNumberMost, kNumberMost);
+    return out + size_[k];
+  }
+
+ private:
+  std::vector<char> chars_;
+  std::vector<unsigned char> size_;
+};
 
 // A number as the text layout shows it (number_text's rounded), in place.
 struct Cell {
@@ -111,6 +153,10 @@ struct Slot {
   std::vector<Status> status;
   RegionScratch scratch;
   std::string text;
+  // The long CSV's text: written in place, kCsvRowMost bytes a point
+  // reserved, `csv_size` of them used.
+  std::vector<char> csv;
+  std::size_t csv_size = 0;
   // The first failing point in the table's order (its times-outer index in
   // the block as well), or the block's size.
   std::size_t fault = 0;
@@ -158,6 +204,9 @@ class TableJob {
 
   TableOutcome run(std::string& error) {
     const Region all{0, c_.t.size(), 0, c_.x.size()};
+    if (layout_ == TableLayout::kCsv && c_.t.size() > 1 && c_.x.size() <= kMostListTexts) {
+      x_texts_.build(c_.x, threads_);
+    }
     const PointOrder order =
         layout_ == TableLayout::kWideCsv ? PointOrder::kXOuter : PointOrder::kTimesOuter;
     const BlockPlan plan(all, order, budget_);
@@ -185,6 +234,37 @@ class TableJob {
     }
     if (layout_ == TableLayout::kJson && !sink_("]}\n")) return TableOutcome::kWriteFailed;
     return TableOutcome::kWritten;
+  }
+
+  // The blocks of run's first pass, evaluated and dropped.
+  TableOutcome evaluate_only(std::string& error) {
+    const Region all{0, c_.t.size(), 0, c_.x.size()};
+    const PointOrder order =
+        layout_ == TableLayout::kWideCsv ? PointOrder::kXOuter : PointOrder::kTimesOuter;
+    const BlockPlan plan(all, order, budget_);
+    bool faulted = false;
+    Region fault_block;
+    std::size_t fault_point = 0;
+    Status fault_status = Status::kOk;
+    const auto prepare = [&](std::size_t k, std::size_t s) {
+      Slot& slot = slot_[s];
+      slot.region = plan.block(k);
+      evaluate(slot, order);
+      return slot.fault == slot.region.size();
+    };
+    const auto consume = [&](std::size_t, std::size_t s) {
+      const Slot& slot = slot_[s];
+      if (slot.fault == slot.region.size()) return true;
+      faulted = true;
+      fault_block = slot.region;
+      fault_point = slot.fault_at;
+      fault_status = slot.status[slot.fault_at];
+      return false;
+    };
+    run_ordered_blocks(plan.blocks(), threads_, slots_, prepare, consume);
+    if (!faulted) return TableOutcome::kWritten;
+    error = first_fault(fault_block, fault_point, fault_status, order);
+    return TableOutcome::kNotRepresentable;
   }
 
  private:
@@ -233,7 +313,7 @@ class TableJob {
           write_failed = true;
           return false;
         }
-        if (!sink_(slot.text)) {
+        if (!sink_(text_of(slot))) {
           write_failed = true;
           return false;
         }
@@ -439,8 +519,53 @@ class TableJob {
     }
   }
 
+  std::string_view text_of(const Slot& slot) const {
+    if (layout_ == TableLayout::kCsv) return {slot.csv.data(), slot.csv_size};
+    return slot.text;
+  }
+
+  // The long CSV's rows of the block, up to its first failing point. With
+  // C0 = 1, C is C/C0 to the bit, and so is its text.
+  void format_csv(Slot& slot) const {
+    const Region& r = slot.region;
+    const std::size_t most = std::min(slot.fault, r.size()) * kCsvRowMost;
+    if (slot.csv.size() < most) slot.csv.resize(most);
+    char* out = slot.csv.data();
+    const bool c_is_c_rel = c_.c0 == 1.0;
+    char time[kNumberMost];
+    std::size_t p = 0;  // points written
+    for (std::size_t i = r.t_begin; i < r.t_end && p < slot.fault; ++i) {
+      const std::size_t time_size =
+          static_cast<std::size_t>(std::to_chars(time, time + kNumberMost, c_.t[i]).ptr - time);
+      for (std::size_t j = r.x_begin; j < r.x_end && p < slot.fault; ++j, ++p) {
+        out = x_texts_.empty() ? std::to_chars(out, out + kNumberMost, c_.x[j]).ptr
+                               : x_texts_.put(j, out);
+        *out++ = ',';
+        std::memcpy(out, time, time_size);
+        out += time_size;
+        *out++ = ',';
+        char* const c_rel = out;
+        out = std::to_chars(out, out + kNumberMost, slot.c_rel[p]).ptr;
+        const std::size_t c_rel_size = static_cast<std::size_t>(out - c_rel);
+        *out++ = ',';
+        if (c_is_c_rel) {
+          std::memcpy(out, c_rel, c_rel_size);
+          out += c_rel_size;
+        } else {
+          out = std::to_chars(out, out + kNumberMost, slot.c[p]).ptr;
+        }
+        *out++ = '\n';
+      }
+    }
+    slot.csv_size = static_cast<std::size_t>(out - slot.csv.data());
+  }
+
   // The block's text, up to its first failing point.
   void format(Slot& slot) const {
+    if (layout_ == TableLayout::kCsv) {
+      format_csv(slot);
+      return;
+    }
     const Region& r = slot.region;
     std::string& out = slot.text;
     out.clear();
@@ -448,25 +573,8 @@ class TableJob {
     const std::size_t nx = c_.x.size(), nt = c_.t.size();
     std::size_t p = 0;  // points written, in the block's order
     switch (layout_) {
-      case TableLayout::kCsv: {
-        std::string time;
-        for (std::size_t i = r.t_begin; i < r.t_end; ++i) {
-          time.clear();
-          append_shortest(time, c_.t[i]);
-          for (std::size_t j = r.x_begin; j < r.x_end; ++j, ++p) {
-            if (p == slot.fault) return;
-            append_shortest(out, c_.x[j]);
-            out += ',';
-            out += time;
-            out += ',';
-            append_shortest(out, slot.c_rel[p]);
-            out += ',';
-            append_shortest(out, slot.c[p]);
-            out += '\n';
-          }
-        }
-        break;
-      }
+      case TableLayout::kCsv:
+        break;  // format_csv
       case TableLayout::kWideCsv:
         for (std::size_t j = r.x_begin; j < r.x_end; ++j) {
           for (std::size_t i = r.t_begin; i < r.t_end; ++i, ++p) {
@@ -504,7 +612,8 @@ class TableJob {
           for (std::size_t j = r.x_begin; j < r.x_end; ++j, ++p) {
             if (p == slot.fault) return;
             if (j == 0 && i > 0 && nx > 1) out += '\n';
-            const Cell c_rel(slot.c_rel[p]), conc(slot.c[p]);
+            const Cell c_rel(slot.c_rel[p]);
+            const Cell conc = c_.c0 == 1.0 ? c_rel : Cell(slot.c[p]);
             const std::string_view cells[4] = {x_cells[j - r.x_begin].view(), t_cell.view(),
                                                c_rel.view(), conc.view()};
             text_row(out, cells);
@@ -528,6 +637,7 @@ class TableJob {
   std::size_t slots_ = 2;
   std::size_t budget_ = kMaxBlock;
   std::vector<Slot> slot_;
+  ListTexts x_texts_;  // the long CSV's x, when formed once
   int pass_ = 0;
   std::size_t done_ = 0;
   Progress* progress_ = nullptr;
@@ -588,6 +698,13 @@ TableOutcome write_table(const Case& c, const Derived& derived, TableLayout layo
                          bool cut_short) {
   TableJob job(c, derived, layout, sink, threads, block_points, scratch_directory, cut_short);
   return job.run(error);
+}
+
+TableOutcome evaluate_table(const Case& c, const Derived& derived, TableLayout layout,
+                            std::string& error, unsigned threads, std::size_t block_points) {
+  const ByteSink none = [](std::string_view) { return true; };
+  TableJob job(c, derived, layout, none, threads, block_points, "", true);
+  return job.evaluate_only(error);
 }
 
 void add_table_command(CLI::App& app) {
