@@ -362,14 +362,22 @@ class TableJob {
                     slot.scratch);
     slot.fault = n;
     slot.fault_at = n;
+    if (order == PointOrder::kTimesOuter) {
+      const auto bad = std::find_if(slot.status.begin(), slot.status.end(),
+                                    [](Status s) { return s != Status::kOk; });
+      slot.fault = slot.fault_at = static_cast<std::size_t>(bad - slot.status.begin());
+      return;
+    }
+    // p in the block's own order, x outer; at: the point's times-outer index.
     const std::size_t w = r.width(), h = r.height();
-    for (std::size_t p = 0; p < n; ++p) {
-      // p in the block's own order; at: the point's times-outer index.
-      const std::size_t at = order == PointOrder::kTimesOuter ? p : (p % h) * w + p / h;
-      if (slot.status[at] != Status::kOk) {
-        slot.fault = p;
-        slot.fault_at = at;
-        return;
+    for (std::size_t j = 0, p = 0; j < w; ++j) {
+      for (std::size_t i = 0; i < h; ++i, ++p) {
+        const std::size_t at = i * w + j;
+        if (slot.status[at] != Status::kOk) {
+          slot.fault = p;
+          slot.fault_at = at;
+          return;
+        }
       }
     }
   }
