@@ -523,6 +523,12 @@ class TableJob {
     }
     for (std::size_t p = 0; p < slot.fault; ++p) {
       slot.width[2] = std::max(slot.width[2], Cell(slot.c_rel[p]).size);
+    }
+    if (c_.c0 == 1.0) {
+      slot.width[3] = slot.width[2];  // C is C/C0 to the bit
+      return;
+    }
+    for (std::size_t p = 0; p < slot.fault; ++p) {
       slot.width[3] = std::max(slot.width[3], Cell(slot.c[p]).size);
     }
   }
