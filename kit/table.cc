@@ -153,8 +153,8 @@ struct Slot {
   std::vector<Status> status;
   RegionScratch scratch;
   std::string text;
-  // The long CSV's text: written in place, kCsvRowMost bytes a point
-  // reserved, `csv_size` of them used.
+  // The text of the CSV layouts and the JSON: written in place, kCsvRowMost
+  // bytes a point reserved, `csv_size` of them used.
   std::vector<char> csv;
   std::size_t csv_size = 0;
   // The first failing point in the table's order (its times-outer index in
@@ -534,8 +534,47 @@ class TableJob {
   }
 
   std::string_view text_of(const Slot& slot) const {
-    if (layout_ == TableLayout::kCsv) return {slot.csv.data(), slot.csv_size};
-    return slot.text;
+    if (layout_ == TableLayout::kText) return slot.text;
+    return {slot.csv.data(), slot.csv_size};
+  }
+
+  // The wide CSV's rows and the JSON's lists of the block, written in
+  // place as the long CSV's, up to its first failing point.
+  void format_in_place(Slot& slot) const {
+    const Region& r = slot.region;
+    const std::size_t most = std::min(slot.fault, r.size()) * kCsvRowMost;
+    if (slot.csv.size() < most) slot.csv.resize(most);
+    char* out = slot.csv.data();
+    const std::size_t w = r.width();
+    const std::size_t nx = c_.x.size(), nt = c_.t.size();
+    std::size_t p = 0;  // points written, in the block's order
+    if (layout_ == TableLayout::kWideCsv) {
+      for (std::size_t j = r.x_begin; j < r.x_end && p < slot.fault; ++j) {
+        for (std::size_t i = r.t_begin; i < r.t_end && p < slot.fault; ++i, ++p) {
+          if (i == 0) out = std::to_chars(out, out + kNumberMost, c_.x[j]).ptr;
+          *out++ = ',';
+          out = std::to_chars(out, out + kNumberMost,
+                              slot.c[(i - r.t_begin) * w + (j - r.x_begin)])
+                    .ptr;
+          if (i + 1 == nt) *out++ = '\n';
+        }
+      }
+    } else {
+      const std::vector<double>& values = pass_ == 0 ? slot.c_rel : slot.c;
+      for (std::size_t i = r.t_begin; i < r.t_end && p < slot.fault; ++i) {
+        for (std::size_t j = r.x_begin; j < r.x_end && p < slot.fault; ++j, ++p) {
+          if (j == 0) {
+            if (i > 0) *out++ = ',';
+            *out++ = '[';
+          } else {
+            *out++ = ',';
+          }
+          out = std::to_chars(out, out + kNumberMost, values[p]).ptr;
+          if (j + 1 == nx) *out++ = ']';
+        }
+      }
+    }
+    slot.csv_size = static_cast<std::size_t>(out - slot.csv.data());
   }
 
   // The long CSV's rows of the block, up to its first failing point. With
@@ -580,60 +619,31 @@ class TableJob {
       format_csv(slot);
       return;
     }
+    if (layout_ != TableLayout::kText) {
+      format_in_place(slot);
+      return;
+    }
+    // The text layout: cells right-aligned in their columns.
     const Region& r = slot.region;
     std::string& out = slot.text;
     out.clear();
     const std::size_t w = r.width();
-    const std::size_t nx = c_.x.size(), nt = c_.t.size();
+    const std::size_t nx = c_.x.size();
     std::size_t p = 0;  // points written, in the block's order
-    switch (layout_) {
-      case TableLayout::kCsv:
-        break;  // format_csv
-      case TableLayout::kWideCsv:
-        for (std::size_t j = r.x_begin; j < r.x_end; ++j) {
-          for (std::size_t i = r.t_begin; i < r.t_end; ++i, ++p) {
-            if (p == slot.fault) return;
-            if (i == 0) append_shortest(out, c_.x[j]);
-            out += ',';
-            append_shortest(out, slot.c[(i - r.t_begin) * w + (j - r.x_begin)]);
-            if (i + 1 == nt) out += '\n';
-          }
-        }
-        break;
-      case TableLayout::kJson: {
-        const std::vector<double>& values = pass_ == 0 ? slot.c_rel : slot.c;
-        for (std::size_t i = r.t_begin; i < r.t_end; ++i) {
-          for (std::size_t j = r.x_begin; j < r.x_end; ++j, ++p) {
-            if (p == slot.fault) return;
-            if (j == 0) {
-              out += i == 0 ? "[" : ",[";
-            } else {
-              out += ',';
-            }
-            append_shortest(out, values[p]);
-            if (j + 1 == nx) out += ']';
-          }
-        }
-        break;
-      }
-      case TableLayout::kText: {
-        // The block's x cells once, for all its rows.
-        std::vector<Cell> x_cells;
-        x_cells.reserve(w);
-        for (std::size_t j = r.x_begin; j < r.x_end; ++j) x_cells.emplace_back(c_.x[j]);
-        for (std::size_t i = r.t_begin; i < r.t_end; ++i) {
-          const Cell t_cell(c_.t[i]);
-          for (std::size_t j = r.x_begin; j < r.x_end; ++j, ++p) {
-            if (p == slot.fault) return;
-            if (j == 0 && i > 0 && nx > 1) out += '\n';
-            const Cell c_rel(slot.c_rel[p]);
-            const Cell conc = c_.c0 == 1.0 ? c_rel : Cell(slot.c[p]);
-            const std::string_view cells[4] = {x_cells[j - r.x_begin].view(), t_cell.view(),
-                                               c_rel.view(), conc.view()};
-            text_row(out, cells);
-          }
-        }
-        break;
+    // The block's x cells once, for all its rows.
+    std::vector<Cell> x_cells;
+    x_cells.reserve(w);
+    for (std::size_t j = r.x_begin; j < r.x_end; ++j) x_cells.emplace_back(c_.x[j]);
+    for (std::size_t i = r.t_begin; i < r.t_end; ++i) {
+      const Cell t_cell(c_.t[i]);
+      for (std::size_t j = r.x_begin; j < r.x_end; ++j, ++p) {
+        if (p == slot.fault) return;
+        if (j == 0 && i > 0 && nx > 1) out += '\n';
+        const Cell c_rel(slot.c_rel[p]);
+        const Cell conc = c_.c0 == 1.0 ? c_rel : Cell(slot.c[p]);
+        const std::string_view cells[4] = {x_cells[j - r.x_begin].view(), t_cell.view(),
+                                           c_rel.view(), conc.view()};
+        text_row(out, cells);
       }
     }
   }
