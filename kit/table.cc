@@ -153,10 +153,18 @@ struct Slot {
   std::vector<Status> status;
   RegionScratch scratch;
   std::string text;
-  // The text of the CSV layouts and the JSON: written in place, kCsvRowMost
-  // bytes a point reserved, `csv_size` of them used.
-  std::vector<char> csv;
-  std::size_t csv_size = 0;
+  // The text of the CSV layouts and the JSON, written in place into room
+  // for the most a block can take; left uninitialized, so that only the
+  // pages written count in memory.
+  std::unique_ptr<char[]> csv;
+  std::size_t csv_room = 0, csv_size = 0;
+  char* room(std::size_t bytes) {
+    if (csv_room < bytes) {
+      csv.reset(new char[bytes]);
+      csv_room = bytes;
+    }
+    return csv.get();
+  }
   // The first failing point in the table's order (its times-outer index in
   // the block as well), or the block's size.
   std::size_t fault = 0;
@@ -535,16 +543,19 @@ class TableJob {
 
   std::string_view text_of(const Slot& slot) const {
     if (layout_ == TableLayout::kText) return slot.text;
-    return {slot.csv.data(), slot.csv_size};
+    return {slot.csv.get(), slot.csv_size};
   }
 
   // The wide CSV's rows and the JSON's lists of the block, written in
   // place as the long CSV's, up to its first failing point.
   void format_in_place(Slot& slot) const {
     const Region& r = slot.region;
-    const std::size_t most = std::min(slot.fault, r.size()) * kCsvRowMost;
-    if (slot.csv.size() < most) slot.csv.resize(most);
-    char* out = slot.csv.data();
+    // A wide row's x and a number a point; the JSON's number, comma and
+    // brackets.
+    const std::size_t most = layout_ == TableLayout::kWideCsv ? 2 * kNumberMost + 2
+                                                              : kNumberMost + 3;
+    char* const begin = slot.room(std::min(slot.fault, r.size()) * most);
+    char* out = begin;
     const std::size_t w = r.width();
     const std::size_t nx = c_.x.size(), nt = c_.t.size();
     std::size_t p = 0;  // points written, in the block's order
@@ -574,16 +585,15 @@ class TableJob {
         }
       }
     }
-    slot.csv_size = static_cast<std::size_t>(out - slot.csv.data());
+    slot.csv_size = static_cast<std::size_t>(out - begin);
   }
 
   // The long CSV's rows of the block, up to its first failing point. With
   // C0 = 1, C is C/C0 to the bit, and so is its text.
   void format_csv(Slot& slot) const {
     const Region& r = slot.region;
-    const std::size_t most = std::min(slot.fault, r.size()) * kCsvRowMost;
-    if (slot.csv.size() < most) slot.csv.resize(most);
-    char* out = slot.csv.data();
+    char* const begin = slot.room(std::min(slot.fault, r.size()) * kCsvRowMost);
+    char* out = begin;
     const bool c_is_c_rel = c_.c0 == 1.0;
     char time[kNumberMost];
     std::size_t p = 0;  // points written
@@ -610,7 +620,7 @@ class TableJob {
         *out++ = '\n';
       }
     }
-    slot.csv_size = static_cast<std::size_t>(out - slot.csv.data());
+    slot.csv_size = static_cast<std::size_t>(out - begin);
   }
 
   // The block's text, up to its first failing point.
