@@ -152,18 +152,17 @@ struct Slot {
   std::vector<double> c_rel, c;
   std::vector<Status> status;
   RegionScratch scratch;
-  std::string text;
-  // The text of the CSV layouts and the JSON, written in place into room
-  // for the most a block can take; left uninitialized, so that only the
-  // pages written count in memory.
-  std::unique_ptr<char[]> csv;
-  std::size_t csv_room = 0, csv_size = 0;
+  // The block's text, written in place into room for the most a block can
+  // take; left uninitialized, so that only the pages written count in
+  // memory.
+  std::unique_ptr<char[]> text;
+  std::size_t text_room = 0, text_size = 0;
   char* room(std::size_t bytes) {
-    if (csv_room < bytes) {
-      csv.reset(new char[bytes]);
-      csv_room = bytes;
+    if (text_room < bytes) {
+      text.reset(new char[bytes]);
+      text_room = bytes;
     }
-    return csv.get();
+    return text.get();
   }
   // The first failing point in the table's order (its times-outer index in
   // the block as well), or the block's size.
@@ -541,10 +540,7 @@ class TableJob {
     }
   }
 
-  std::string_view text_of(const Slot& slot) const {
-    if (layout_ == TableLayout::kText) return slot.text;
-    return {slot.csv.get(), slot.csv_size};
-  }
+  std::string_view text_of(const Slot& slot) const { return {slot.text.get(), slot.text_size}; }
 
   // The wide CSV's rows and the JSON's lists of the block, written in
   // place as the long CSV's, up to its first failing point.
@@ -585,7 +581,7 @@ class TableJob {
         }
       }
     }
-    slot.csv_size = static_cast<std::size_t>(out - begin);
+    slot.text_size = static_cast<std::size_t>(out - begin);
   }
 
   // The long CSV's rows of the block, up to its first failing point. With
@@ -620,42 +616,65 @@ class TableJob {
         *out++ = '\n';
       }
     }
-    slot.csv_size = static_cast<std::size_t>(out - begin);
+    slot.text_size = static_cast<std::size_t>(out - begin);
   }
 
   // The block's text, up to its first failing point.
   void format(Slot& slot) const {
-    if (layout_ == TableLayout::kCsv) {
-      format_csv(slot);
-      return;
+    switch (layout_) {
+      case TableLayout::kCsv:
+        format_csv(slot);
+        break;
+      case TableLayout::kWideCsv:
+      case TableLayout::kJson:
+        format_in_place(slot);
+        break;
+      case TableLayout::kText:
+        format_text(slot);
+        break;
     }
-    if (layout_ != TableLayout::kText) {
-      format_in_place(slot);
-      return;
-    }
-    // The text layout: cells right-aligned in their columns.
+  }
+
+  // The text layout's rows of the block, written in place: each cell
+  // right-aligned in its column, a blank line between times.
+  void format_text(Slot& slot) const {
     const Region& r = slot.region;
-    std::string& out = slot.text;
-    out.clear();
-    const std::size_t w = r.width();
+    std::size_t row_most = 4 * 2 + 1;  // the gaps, LF and a blank line
+    for (int k = 0; k < 4; ++k) row_most += std::max(column_width_[k], kNumberMost);
+    char* const begin = slot.room(std::min(slot.fault, r.size()) * row_most);
+    char* out = begin;
+    const auto put = [&out, this](int column, const Cell& cell) {
+      if (column > 0) {
+        *out++ = ' ';
+        *out++ = ' ';
+      }
+      const std::size_t width = column_width_[column];
+      if (cell.size < width) {
+        std::memset(out, ' ', width - cell.size);
+        out += width - cell.size;
+      }
+      std::memcpy(out, cell.text, cell.size);
+      out += cell.size;
+    };
     const std::size_t nx = c_.x.size();
     std::size_t p = 0;  // points written, in the block's order
     // The block's x cells once, for all its rows.
     std::vector<Cell> x_cells;
-    x_cells.reserve(w);
+    x_cells.reserve(r.width());
     for (std::size_t j = r.x_begin; j < r.x_end; ++j) x_cells.emplace_back(c_.x[j]);
-    for (std::size_t i = r.t_begin; i < r.t_end; ++i) {
+    for (std::size_t i = r.t_begin; i < r.t_end && p < slot.fault; ++i) {
       const Cell t_cell(c_.t[i]);
-      for (std::size_t j = r.x_begin; j < r.x_end; ++j, ++p) {
-        if (p == slot.fault) return;
-        if (j == 0 && i > 0 && nx > 1) out += '\n';
+      for (std::size_t j = r.x_begin; j < r.x_end && p < slot.fault; ++j, ++p) {
+        if (j == 0 && i > 0 && nx > 1) *out++ = '\n';
         const Cell c_rel(slot.c_rel[p]);
-        const Cell conc = c_.c0 == 1.0 ? c_rel : Cell(slot.c[p]);
-        const std::string_view cells[4] = {x_cells[j - r.x_begin].view(), t_cell.view(),
-                                           c_rel.view(), conc.view()};
-        text_row(out, cells);
+        put(0, x_cells[j - r.x_begin]);
+        put(1, t_cell);
+        put(2, c_rel);
+        put(3, c_.c0 == 1.0 ? c_rel : Cell(slot.c[p]));
+        *out++ = '\n';
       }
     }
+    slot.text_size = static_cast<std::size_t>(out - begin);
   }
 
   const Case& c_;
