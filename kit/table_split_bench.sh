@@ -35,8 +35,10 @@ for cpus in "$@"; do
     > /dev/null 2> "$tmp/hyperfine.err" || { cat "$tmp/hyperfine.err" >&2; exit 1; }
   python3 - "$tmp/split.json" "$tmp/whole.json" <<'PY'
 import json, sys
-split = {b["name"]: b for b in json.load(open(sys.argv[1]))["benchmarks"]
-         if b.get("aggregate_name") == "median"}
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+# Medians where there were repetitions, the single run otherwise.
+split = {b["name"]: b for b in runs if b.get("aggregate_name") == "median"} or \
+        {b["name"]: b for b in runs if b.get("run_type") == "iteration"}
 whole = {r["command"]: r for r in json.load(open(sys.argv[2]))["results"]}
 def bench(kind, arg):
     for name, b in split.items():
