@@ -12,11 +12,14 @@ namespace {
 
 // Points handed to the engine at a time: its statuses and a repeated
 // coordinate stay on the stack, and each call holds the environment for
-// enough points that its switch costs nothing against them.
+// enough points that its switch costs nothing against them. A multiple of
+// the widest vector.
 constexpr std::size_t kChunk = 512;
 
 void convert(const engine::Status* from, std::size_t n, solutions::Status* to) {
-  for (std::size_t k = 0; k < n; ++k) to[k] = kit_status(from[k]);
+  for (std::size_t k = 0; k < n; ++k) {
+    to[k] = from[k] == engine::Status::kOk ? solutions::Status::kOk : kit_status(from[k]);
+  }
 }
 
 }  // namespace
@@ -43,26 +46,61 @@ void engine_points(const Derived& d, const double* x, const double* t, std::size
   }
 }
 
+#ifdef KIT_ENGINE_VECTOR
+namespace {
+
+// The vector rows take whole vectors of points (up to 8 doubles) and the
+// rest one by one, each such point costing about a vector's worth: a tail
+// goes in as a whole vector, its last x repeated, the copies dropped.
+constexpr std::size_t kWidestVector = 8;
+
+void vector_row(const engine::Model& model, const double* x, std::size_t n, double t,
+                double* out, engine::Status* status) {
+  if (model.boundary == engine::Boundary::kFirstType) {
+    engine::first_type_row(model, x, n, t, out, status);
+  } else {
+    engine::third_type_row(model, x, n, t, out, status);
+  }
+}
+
+}  // namespace
+#endif
+
 void engine_row(const Derived& d, const double* x, std::size_t n, double t, double* out,
                 solutions::Status* status) {
   std::array<engine::Status, kChunk> s;
-#ifndef KIT_ENGINE_VECTOR
-  std::array<double, kChunk> times;
-  times.fill(t);
-#endif
+#ifdef KIT_ENGINE_VECTOR
+  if (n == 1) {
+    // A row's set-up costs more than one point alone (the times' searches).
+    engine::concentrations(d.model, x, &t, 1, out, s.data());
+    convert(s.data(), 1, status);
+    return;
+  }
+  std::array<double, kChunk> padded_x, padded_out;
   for (std::size_t k = 0; k < n; k += kChunk) {
     const std::size_t m = std::min(kChunk, n - k);
-#ifdef KIT_ENGINE_VECTOR
-    if (d.model.boundary == engine::Boundary::kFirstType) {
-      engine::first_type_row(d.model, x + k, m, t, out + k, s.data());
+    if (m % kWidestVector == 0) {
+      vector_row(d.model, x + k, m, t, out + k, s.data());
     } else {
-      engine::third_type_row(d.model, x + k, m, t, out + k, s.data());
+      // The last chunk of the row, in one call with its tail made whole.
+      const std::size_t whole = m + kWidestVector - m % kWidestVector;
+      std::copy(x + k, x + k + m, padded_x.begin());
+      std::fill(padded_x.begin() + static_cast<std::ptrdiff_t>(m),
+                padded_x.begin() + static_cast<std::ptrdiff_t>(whole), x[k + m - 1]);
+      vector_row(d.model, padded_x.data(), whole, t, padded_out.data(), s.data());
+      std::copy(padded_out.begin(), padded_out.begin() + static_cast<std::ptrdiff_t>(m), out + k);
     }
-#else
-    engine::concentrations(d.model, x + k, times.data(), m, out + k, s.data());
-#endif
     convert(s.data(), m, status + k);
   }
+#else
+  std::array<double, kChunk> times;
+  times.fill(t);
+  for (std::size_t k = 0; k < n; k += kChunk) {
+    const std::size_t m = std::min(kChunk, n - k);
+    engine::concentrations(d.model, x + k, times.data(), m, out + k, s.data());
+    convert(s.data(), m, status + k);
+  }
+#endif
 }
 
 void engine_column(const Derived& d, double x, const double* t, std::size_t n, double* out,

@@ -5,10 +5,12 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <memory>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "kit/cli.h"
@@ -35,6 +37,46 @@ constexpr std::size_t kMaxInFlight = std::size_t{1} << 18;
 // Bytes a prologue (a long header, the JSON lists) gathers before a write.
 constexpr std::size_t kChunk = 65536;
 constexpr int kTextDigits = 6;
+// The longest shortest text of a double (-2.2250738585072014e-308), and
+// so of a row of the long CSV: four numbers, three commas and LF.
+constexpr std::size_t kNumberMost = 24;
+constexpr std::size_t kCsvRowMost = 4 * kNumberMost + 4;
+// The long CSV repeats each x in every row: their texts are formed once for
+// the table up to this many x-coordinates (24 bytes each), and point by
+// point beyond it, where a table of several rows is large anyway.
+constexpr std::size_t kMostListTexts = std::size_t{1} << 18;
+
+// The shortest texts of a list of numbers, each in a field of kNumberMost
+// bytes, formed on several threads.
+class ListTexts {
+ public:
+  void build(const std::vector<double>& values, unsigned threads) {
+    chars_.resize(values.size() * kNumberMost);
+    size_.resize(values.size());
+    constexpr std::size_t kPiece = 4096;
+    const std::size_t pieces = (values.size() + kPiece - 1) / kPiece;
+    std::atomic<std::size_t> next{0};
+    run_workers(static_cast<unsigned>(std::min<std::size_t>(threads, pieces)), [&](unsigned) {
+      for (std::size_t k = next++; k < pieces; k = next++) {
+        for (std::size_t j = k * kPiece; j < std::min(values.size(), (k + 1) * kPiece); ++j) {
+          char* at = chars_.data() + j * kNumberMost;
+          size_[j] = static_cast<unsigned char>(
+              std::to_chars(at, at + kNumberMost, values[j]).ptr - at);
+        }
+      }
+    });
+  }
+  bool empty() const { return size_.empty(); }
+  // Copies text k to `out`; returns the end.
+  char* put(std::size_t k, char* out) const {
+    std::memcpy(out, chars_.data() + k * kNumberMost, kNumberMost);
+    return out + size_[k];
+  }
+
+ private:
+  std::vector<char> chars_;
+  std::vector<unsigned char> size_;
+};
 
 // A number as the text layout shows it (number_text's rounded), in place.
 struct Cell {
@@ -110,7 +152,18 @@ struct Slot {
   std::vector<double> c_rel, c;
   std::vector<Status> status;
   RegionScratch scratch;
-  std::string text;
+  // The block's text, written in place into room for the most a block can
+  // take; left uninitialized, so that only the pages written count in
+  // memory.
+  std::unique_ptr<char[]> text;
+  std::size_t text_room = 0, text_size = 0;
+  char* room(std::size_t bytes) {
+    if (text_room < bytes) {
+      text.reset(new char[bytes]);
+      text_room = bytes;
+    }
+    return text.get();
+  }
   // The first failing point in the table's order (its times-outer index in
   // the block as well), or the block's size.
   std::size_t fault = 0;
@@ -158,6 +211,9 @@ class TableJob {
 
   TableOutcome run(std::string& error) {
     const Region all{0, c_.t.size(), 0, c_.x.size()};
+    if (layout_ == TableLayout::kCsv && c_.t.size() > 1 && c_.x.size() <= kMostListTexts) {
+      x_texts_.build(c_.x, threads_);
+    }
     const PointOrder order =
         layout_ == TableLayout::kWideCsv ? PointOrder::kXOuter : PointOrder::kTimesOuter;
     const BlockPlan plan(all, order, budget_);
@@ -185,6 +241,37 @@ class TableJob {
     }
     if (layout_ == TableLayout::kJson && !sink_("]}\n")) return TableOutcome::kWriteFailed;
     return TableOutcome::kWritten;
+  }
+
+  // The blocks of run's first pass, evaluated and dropped.
+  TableOutcome evaluate_only(std::string& error) {
+    const Region all{0, c_.t.size(), 0, c_.x.size()};
+    const PointOrder order =
+        layout_ == TableLayout::kWideCsv ? PointOrder::kXOuter : PointOrder::kTimesOuter;
+    const BlockPlan plan(all, order, budget_);
+    bool faulted = false;
+    Region fault_block;
+    std::size_t fault_point = 0;
+    Status fault_status = Status::kOk;
+    const auto prepare = [&](std::size_t k, std::size_t s) {
+      Slot& slot = slot_[s];
+      slot.region = plan.block(k);
+      evaluate(slot, order);
+      return slot.fault == slot.region.size();
+    };
+    const auto consume = [&](std::size_t, std::size_t s) {
+      const Slot& slot = slot_[s];
+      if (slot.fault == slot.region.size()) return true;
+      faulted = true;
+      fault_block = slot.region;
+      fault_point = slot.fault_at;
+      fault_status = slot.status[slot.fault_at];
+      return false;
+    };
+    run_ordered_blocks(plan.blocks(), threads_, slots_, prepare, consume);
+    if (!faulted) return TableOutcome::kWritten;
+    error = first_fault(fault_block, fault_point, fault_status, order);
+    return TableOutcome::kNotRepresentable;
   }
 
  private:
@@ -233,7 +320,7 @@ class TableJob {
           write_failed = true;
           return false;
         }
-        if (!sink_(slot.text)) {
+        if (!sink_(text_of(slot))) {
           write_failed = true;
           return false;
         }
@@ -282,14 +369,22 @@ class TableJob {
                     slot.scratch);
     slot.fault = n;
     slot.fault_at = n;
+    if (order == PointOrder::kTimesOuter) {
+      const auto bad = std::find_if(slot.status.begin(), slot.status.end(),
+                                    [](Status s) { return s != Status::kOk; });
+      slot.fault = slot.fault_at = static_cast<std::size_t>(bad - slot.status.begin());
+      return;
+    }
+    // p in the block's own order, x outer; at: the point's times-outer index.
     const std::size_t w = r.width(), h = r.height();
-    for (std::size_t p = 0; p < n; ++p) {
-      // p in the block's own order; at: the point's times-outer index.
-      const std::size_t at = order == PointOrder::kTimesOuter ? p : (p % h) * w + p / h;
-      if (slot.status[at] != Status::kOk) {
-        slot.fault = p;
-        slot.fault_at = at;
-        return;
+    for (std::size_t j = 0, p = 0; j < w; ++j) {
+      for (std::size_t i = 0; i < h; ++i, ++p) {
+        const std::size_t at = i * w + j;
+        if (slot.status[at] != Status::kOk) {
+          slot.fault = p;
+          slot.fault_at = at;
+          return;
+        }
       }
     }
   }
@@ -435,84 +530,151 @@ class TableJob {
     }
     for (std::size_t p = 0; p < slot.fault; ++p) {
       slot.width[2] = std::max(slot.width[2], Cell(slot.c_rel[p]).size);
+    }
+    if (c_.c0 == 1.0) {
+      slot.width[3] = slot.width[2];  // C is C/C0 to the bit
+      return;
+    }
+    for (std::size_t p = 0; p < slot.fault; ++p) {
       slot.width[3] = std::max(slot.width[3], Cell(slot.c[p]).size);
     }
   }
 
-  // The block's text, up to its first failing point.
-  void format(Slot& slot) const {
+  std::string_view text_of(const Slot& slot) const { return {slot.text.get(), slot.text_size}; }
+
+  // The wide CSV's rows and the JSON's lists of the block, written in
+  // place as the long CSV's, up to its first failing point.
+  void format_in_place(Slot& slot) const {
     const Region& r = slot.region;
-    std::string& out = slot.text;
-    out.clear();
+    // A wide row's x and a number a point; the JSON's number, comma and
+    // brackets.
+    const std::size_t most = layout_ == TableLayout::kWideCsv ? 2 * kNumberMost + 2
+                                                              : kNumberMost + 3;
+    char* const begin = slot.room(std::min(slot.fault, r.size()) * most);
+    char* out = begin;
     const std::size_t w = r.width();
     const std::size_t nx = c_.x.size(), nt = c_.t.size();
     std::size_t p = 0;  // points written, in the block's order
-    switch (layout_) {
-      case TableLayout::kCsv: {
-        std::string time;
-        for (std::size_t i = r.t_begin; i < r.t_end; ++i) {
-          time.clear();
-          append_shortest(time, c_.t[i]);
-          for (std::size_t j = r.x_begin; j < r.x_end; ++j, ++p) {
-            if (p == slot.fault) return;
-            append_shortest(out, c_.x[j]);
-            out += ',';
-            out += time;
-            out += ',';
-            append_shortest(out, slot.c_rel[p]);
-            out += ',';
-            append_shortest(out, slot.c[p]);
-            out += '\n';
-          }
+    if (layout_ == TableLayout::kWideCsv) {
+      for (std::size_t j = r.x_begin; j < r.x_end && p < slot.fault; ++j) {
+        for (std::size_t i = r.t_begin; i < r.t_end && p < slot.fault; ++i, ++p) {
+          if (i == 0) out = std::to_chars(out, out + kNumberMost, c_.x[j]).ptr;
+          *out++ = ',';
+          out = std::to_chars(out, out + kNumberMost,
+                              slot.c[(i - r.t_begin) * w + (j - r.x_begin)])
+                    .ptr;
+          if (i + 1 == nt) *out++ = '\n';
         }
-        break;
       }
-      case TableLayout::kWideCsv:
-        for (std::size_t j = r.x_begin; j < r.x_end; ++j) {
-          for (std::size_t i = r.t_begin; i < r.t_end; ++i, ++p) {
-            if (p == slot.fault) return;
-            if (i == 0) append_shortest(out, c_.x[j]);
-            out += ',';
-            append_shortest(out, slot.c[(i - r.t_begin) * w + (j - r.x_begin)]);
-            if (i + 1 == nt) out += '\n';
+    } else {
+      const std::vector<double>& values = pass_ == 0 ? slot.c_rel : slot.c;
+      for (std::size_t i = r.t_begin; i < r.t_end && p < slot.fault; ++i) {
+        for (std::size_t j = r.x_begin; j < r.x_end && p < slot.fault; ++j, ++p) {
+          if (j == 0) {
+            if (i > 0) *out++ = ',';
+            *out++ = '[';
+          } else {
+            *out++ = ',';
           }
+          out = std::to_chars(out, out + kNumberMost, values[p]).ptr;
+          if (j + 1 == nx) *out++ = ']';
         }
-        break;
-      case TableLayout::kJson: {
-        const std::vector<double>& values = pass_ == 0 ? slot.c_rel : slot.c;
-        for (std::size_t i = r.t_begin; i < r.t_end; ++i) {
-          for (std::size_t j = r.x_begin; j < r.x_end; ++j, ++p) {
-            if (p == slot.fault) return;
-            if (j == 0) {
-              out += i == 0 ? "[" : ",[";
-            } else {
-              out += ',';
-            }
-            append_shortest(out, values[p]);
-            if (j + 1 == nx) out += ']';
-          }
-        }
-        break;
-      }
-      case TableLayout::kText: {
-        // The block's x cells once, for all its rows.
-        std::vector<Cell> x_cells;
-        x_cells.reserve(w);
-        for (std::size_t j = r.x_begin; j < r.x_end; ++j) x_cells.emplace_back(c_.x[j]);
-        for (std::size_t i = r.t_begin; i < r.t_end; ++i) {
-          const Cell t_cell(c_.t[i]);
-          for (std::size_t j = r.x_begin; j < r.x_end; ++j, ++p) {
-            if (p == slot.fault) return;
-            if (j == 0 && i > 0 && nx > 1) out += '\n';
-            const Cell c_rel(slot.c_rel[p]), conc(slot.c[p]);
-            const std::string_view cells[4] = {x_cells[j - r.x_begin].view(), t_cell.view(),
-                                               c_rel.view(), conc.view()};
-            text_row(out, cells);
-          }
-        }
-        break;
       }
     }
+    slot.text_size = static_cast<std::size_t>(out - begin);
+  }
+
+  // The long CSV's rows of the block, up to its first failing point. With
+  // C0 = 1, C is C/C0 to the bit, and so is its text.
+  void format_csv(Slot& slot) const {
+    const Region& r = slot.region;
+    char* const begin = slot.room(std::min(slot.fault, r.size()) * kCsvRowMost);
+    char* out = begin;
+    const bool c_is_c_rel = c_.c0 == 1.0;
+    char time[kNumberMost];
+    std::size_t p = 0;  // points written
+    for (std::size_t i = r.t_begin; i < r.t_end && p < slot.fault; ++i) {
+      const std::size_t time_size =
+          static_cast<std::size_t>(std::to_chars(time, time + kNumberMost, c_.t[i]).ptr - time);
+      for (std::size_t j = r.x_begin; j < r.x_end && p < slot.fault; ++j, ++p) {
+        out = x_texts_.empty() ? std::to_chars(out, out + kNumberMost, c_.x[j]).ptr
+                               : x_texts_.put(j, out);
+        *out++ = ',';
+        std::memcpy(out, time, time_size);
+        out += time_size;
+        *out++ = ',';
+        char* const c_rel = out;
+        out = std::to_chars(out, out + kNumberMost, slot.c_rel[p]).ptr;
+        const std::size_t c_rel_size = static_cast<std::size_t>(out - c_rel);
+        *out++ = ',';
+        if (c_is_c_rel) {
+          std::memcpy(out, c_rel, c_rel_size);
+          out += c_rel_size;
+        } else {
+          out = std::to_chars(out, out + kNumberMost, slot.c[p]).ptr;
+        }
+        *out++ = '\n';
+      }
+    }
+    slot.text_size = static_cast<std::size_t>(out - begin);
+  }
+
+  // The block's text, up to its first failing point.
+  void format(Slot& slot) const {
+    switch (layout_) {
+      case TableLayout::kCsv:
+        format_csv(slot);
+        break;
+      case TableLayout::kWideCsv:
+      case TableLayout::kJson:
+        format_in_place(slot);
+        break;
+      case TableLayout::kText:
+        format_text(slot);
+        break;
+    }
+  }
+
+  // The text layout's rows of the block, written in place: each cell
+  // right-aligned in its column, a blank line between times.
+  void format_text(Slot& slot) const {
+    const Region& r = slot.region;
+    std::size_t row_most = 4 * 2 + 1;  // the gaps, LF and a blank line
+    for (int k = 0; k < 4; ++k) row_most += std::max(column_width_[k], kNumberMost);
+    char* const begin = slot.room(std::min(slot.fault, r.size()) * row_most);
+    char* out = begin;
+    const auto put = [&out, this](int column, const Cell& cell) {
+      if (column > 0) {
+        *out++ = ' ';
+        *out++ = ' ';
+      }
+      const std::size_t width = column_width_[column];
+      if (cell.size < width) {
+        std::memset(out, ' ', width - cell.size);
+        out += width - cell.size;
+      }
+      std::memcpy(out, cell.text, cell.size);
+      out += cell.size;
+    };
+    const std::size_t nx = c_.x.size();
+    std::size_t p = 0;  // points written, in the block's order
+    // The block's x cells once, for all its rows.
+    std::vector<Cell> x_cells;
+    x_cells.reserve(r.width());
+    for (std::size_t j = r.x_begin; j < r.x_end; ++j) x_cells.emplace_back(c_.x[j]);
+    for (std::size_t i = r.t_begin; i < r.t_end && p < slot.fault; ++i) {
+      const Cell t_cell(c_.t[i]);
+      for (std::size_t j = r.x_begin; j < r.x_end && p < slot.fault; ++j, ++p) {
+        if (j == 0 && i > 0 && nx > 1) *out++ = '\n';
+        const Cell c_rel(slot.c_rel[p]);
+        put(0, x_cells[j - r.x_begin]);
+        put(1, t_cell);
+        put(2, c_rel);
+        put(3, c_.c0 == 1.0 ? c_rel : Cell(slot.c[p]));
+        *out++ = '\n';
+      }
+    }
+    slot.text_size = static_cast<std::size_t>(out - begin);
   }
 
   const Case& c_;
@@ -528,6 +690,7 @@ class TableJob {
   std::size_t slots_ = 2;
   std::size_t budget_ = kMaxBlock;
   std::vector<Slot> slot_;
+  ListTexts x_texts_;  // the long CSV's x, when formed once
   int pass_ = 0;
   std::size_t done_ = 0;
   Progress* progress_ = nullptr;
@@ -588,6 +751,13 @@ TableOutcome write_table(const Case& c, const Derived& derived, TableLayout layo
                          bool cut_short) {
   TableJob job(c, derived, layout, sink, threads, block_points, scratch_directory, cut_short);
   return job.run(error);
+}
+
+TableOutcome evaluate_table(const Case& c, const Derived& derived, TableLayout layout,
+                            std::string& error, unsigned threads, std::size_t block_points) {
+  const ByteSink none = [](std::string_view) { return true; };
+  TableJob job(c, derived, layout, none, threads, block_points, "", true);
+  return job.evaluate_only(error);
 }
 
 void add_table_command(CLI::App& app) {

@@ -55,6 +55,15 @@ TableOutcome write_table(const Case& c, const Derived& derived, TableLayout layo
                          const std::string& scratch_directory = "",
                          bool cut_short = true);
 
+// What write_table's values cost apart from their text: the same blocks
+// evaluated on the same threads, each block's first failing point looked
+// for, nothing formatted or written (one pass, for every layout).
+// kWritten when every point is representable, kNotRepresentable with
+// `error` as write_table gives it otherwise.
+TableOutcome evaluate_table(const Case& c, const Derived& derived, TableLayout layout,
+                            std::string& error, unsigned threads = 0,
+                            std::size_t block_points = 0);
+
 }  // namespace kit
 
 #endif  // KIT_TABLE_H_

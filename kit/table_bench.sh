@@ -1,10 +1,10 @@
 #!/bin/sh
 # The whole `soltran-kit table` job against its floor, build/table_floor
-# (kit/table_floor.cc: the same routines, std::to_chars, ordered 64 KiB
-# writes on the same threads), at 1e6 and 1e7 points, on the processors
-# CPUS (default 0-2) and as many threads: hyperfine medians to /dev/null and
-# /usr/bin/time -v peak memory. The CSV of both is checked byte for byte
-# first. Needs hyperfine.
+# (kit/table_floor.cc: the same routines, the engine's rows, std::to_chars,
+# ordered 64 KiB writes on the same threads), at 1e6 and 1e7 points, on the
+# processors CPUS (default 0-2) and as many threads: hyperfine medians to
+# /dev/null and /usr/bin/time -v peak memory. The CSV of both is checked
+# byte for byte first. Needs hyperfine.
 #
 #   kit/table_bench.sh [BUILD_DIR] [CPUS] [RUNS]
 set -eu

@@ -227,9 +227,28 @@ constexpr std::size_t kBlockSizes[] = {1, 7, 53, 97, 250, 0, 1000000};
 
 class StreamedTable : public testing_support::ScratchDirTest {};
 
+void expect_every_blocking_gives_the_points(const Case& c, const std::string& dir);
+
 TEST_F(StreamedTable, EveryBlockingGivesTheBytesOfThePointsOneByOne) {
-  const Case c = pulse_case();
+  Case c = pulse_case();
   ASSERT_GE(c.x.size() * c.t.size(), kSerialGridLimit);
+  // C0 = 1, where C is written as C/C0's text, and another C0.
+  for (const double c0 : {80.0, 1.0}) {
+    SCOPED_TRACE(::testing::Message() << "C0 = " << c0);
+    c.c0 = c0;
+    expect_every_blocking_gives_the_points(c, dir_);
+  }
+  // One time: the x-coordinates formatted row by row, not once for the
+  // table; and more x than that holds.
+  c.t = {30.0};
+  for (int k = 0; k < 3000; ++k) c.x.push_back(0.0125 * k);
+  for (const std::size_t block : kBlockSizes) {
+    SCOPED_TRACE(::testing::Message() << "one time, blocks of " << block);
+    EXPECT_EQ(stream(c, TableLayout::kCsv, 3, block).out, expected_of(c).csv);
+  }
+}
+
+void expect_every_blocking_gives_the_points(const Case& c, const std::string& dir_) {
   const Expected e = expected_of(c);
   ASSERT_EQ(e.first_error, "");
   const std::string json = stream(c, TableLayout::kJson, 1, 1000000).out;
@@ -245,6 +264,12 @@ TEST_F(StreamedTable, EveryBlockingGivesTheBytesOfThePointsOneByOne) {
     }
   }
   EXPECT_EQ(text.substr(0, 7), "PULSE\n\n");
+  {
+    Derived d;
+    std::string error;
+    ASSERT_TRUE(derive(c, d, error));
+    EXPECT_EQ(evaluate_table(c, d, TableLayout::kCsv, error, 3, 250), TableOutcome::kWritten);
+  }
   for (const unsigned threads : {1u, 3u}) {
     for (const std::size_t block : kBlockSizes) {
       SCOPED_TRACE(::testing::Message() << threads << " threads, blocks of " << block);
@@ -252,7 +277,7 @@ TEST_F(StreamedTable, EveryBlockingGivesTheBytesOfThePointsOneByOne) {
       EXPECT_EQ(stream(c, TableLayout::kWideCsv, threads, block).out, e.wide);
       // The second pass evaluated again, or read back from a scratch file
       // (none when the directory cannot take one).
-      for (const std::string& scratch : {std::string(), dir_, at("no/such/dir")}) {
+      for (const std::string& scratch : {std::string(), dir_, dir_ + "/no/such/dir"}) {
         EXPECT_EQ(stream(c, TableLayout::kJson, threads, block, scratch).out, json);
         EXPECT_EQ(stream(c, TableLayout::kText, threads, block, scratch).out, text);
       }
@@ -260,6 +285,7 @@ TEST_F(StreamedTable, EveryBlockingGivesTheBytesOfThePointsOneByOne) {
   }
   EXPECT_EQ(directory_entries(dir_), std::vector<std::string>{});
 }
+
 
 // Growth: C overflows at large x and late t, so the first failure in the
 // x-outer order of the wide table is not the first in times-outer order.
@@ -293,6 +319,15 @@ TEST_F(StreamedTable, AFailingPointEndsEachLayoutThere) {
       EXPECT_EQ(s.outcome, TableOutcome::kNotRepresentable);
       EXPECT_EQ(s.error, e.first_error);
       EXPECT_EQ(s.out, e.wide);
+      // The values alone fail at the same point.
+      for (const TableLayout layout : {TableLayout::kCsv, TableLayout::kWideCsv}) {
+        Derived d;
+        std::string error;
+        ASSERT_TRUE(derive(c, d, error));
+        EXPECT_EQ(evaluate_table(c, d, layout, error, threads, block),
+                  TableOutcome::kNotRepresentable);
+        EXPECT_EQ(error, e.first_error);
+      }
       s = stream(c, TableLayout::kJson, threads, block, dir_);
       EXPECT_EQ(s.outcome, TableOutcome::kNotRepresentable);
       EXPECT_EQ(s.error, e.first_error);

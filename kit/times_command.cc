@@ -1,6 +1,9 @@
 // The times subcommand: for each x of the case, when C/C0 first reaches
 // each level (and when a pulse last stands above it), or a pulse's peak.
 #include <CLI/CLI.hpp>
+#include <algorithm>
+#include <atomic>
+#include <exception>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +18,7 @@
 #include "kit/value_list.h"
 #include "kit/times.h"
 #include "kit/times_output.h"
+#include "kit/workers.h"
 
 namespace kit {
 namespace {
@@ -56,8 +60,62 @@ void make_curve(const Case& c, const Derived& d, double x, PointCurve& point) {
   };
 }
 
-[[noreturn]] void search_failed(const PointCurve& point, double x, const std::string& error) {
-  throw Error(kValueStatus, point.failed ? error : "at x = " + shortest(x) + ": " + error);
+// What the search at one x found, or why it failed.
+struct XSearch {
+  std::vector<LevelTimes> times;
+  std::optional<Peak> peak;
+  bool failed = false;
+  std::string error;
+  std::exception_ptr exception;  // not the search's own (no memory)
+};
+
+void search_at(const Case& c, const Derived& d, const std::vector<double>& levels, bool peak,
+               double x, XSearch& out) {
+  const CurveShape shape{arrival_time(x, *c.velocity, d.D, c.retardation), c.pulse.value_or(0.0)};
+  PointCurve point;
+  make_curve(c, d, x, point);
+  std::string error;
+  const bool ok = peak ? pulse_peak(point.curve, shape, out.peak, error)
+                       : level_times(point.curve, shape, levels, out.times, error);
+  if (ok) return;
+  out.failed = true;
+  out.error = point.failed ? error : "at x = " + shortest(x) + ": " + error;
+}
+
+// Each x's search is its own: they run on every core, a piece of x at a
+// time in increasing order, and none past the first failure is begun, so
+// that the run ends with the failure a search in order meets first. A piece
+// of 4 x takes 30 us to 1 ms, longer than a thread takes to start.
+constexpr std::size_t kXPiece = 4;
+
+std::vector<XSearch> search_all(const Case& c, const Derived& d,
+                                const std::vector<double>& levels, bool peak) {
+  const std::size_t n = c.x.size();
+  std::vector<XSearch> found(n);
+  const std::size_t pieces = (n + kXPiece - 1) / kXPiece;
+  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> first_failure{n};
+  const unsigned threads = static_cast<unsigned>(
+      std::clamp<std::size_t>(pieces, 1, available_threads()));
+  run_workers(threads, [&](unsigned) {
+    for (std::size_t piece = next++; piece < pieces; piece = next++) {
+      for (std::size_t k = piece * kXPiece; k < std::min(n, (piece + 1) * kXPiece); ++k) {
+        if (k > first_failure.load()) return;
+        try {
+          search_at(c, d, levels, peak, c.x[k], found[k]);
+        } catch (...) {
+          found[k].failed = true;
+          found[k].exception = std::current_exception();
+        }
+        if (!found[k].failed) continue;
+        std::size_t before = first_failure.load();
+        while (k < before && !first_failure.compare_exchange_weak(before, k)) {
+        }
+        return;
+      }
+    }
+  });
+  return found;
 }
 
 void run_times(const TimesSettings& settings) {
@@ -80,23 +138,21 @@ void run_times(const TimesSettings& settings) {
   if (!derive(c, d, error)) usage_error(error);
   if (settings.peak && !c.pulse) usage_error("--peak needs --pulse T0 (a pulse has a peak)");
 
-  const double pulse = c.pulse.value_or(0.0);
+  const std::vector<XSearch> found = search_all(c, d, levels, settings.peak);
   std::vector<TimesRow> rows;
   std::vector<PeakRow> peaks;
-  for (double x : c.x) {
-    const CurveShape shape{arrival_time(x, *c.velocity, d.D, c.retardation), pulse};
-    PointCurve point;
-    make_curve(c, d, x, point);
+  for (std::size_t j = 0; j < c.x.size(); ++j) {
+    const double x = c.x[j];
+    const XSearch& at = found[j];
+    if (at.exception) std::rethrow_exception(at.exception);
+    if (at.failed) throw Error(kValueStatus, at.error);
     if (settings.peak) {
-      std::optional<Peak> peak;
-      if (!pulse_peak(point.curve, shape, peak, error)) search_failed(point, x, error);
+      const std::optional<Peak>& peak = at.peak;
       peaks.push_back(peak ? PeakRow{x, peak->t, peak->c_rel} : PeakRow{x, std::nullopt, 0.0});
       continue;
     }
-    std::vector<LevelTimes> times;
-    if (!level_times(point.curve, shape, levels, times, error)) search_failed(point, x, error);
     for (std::size_t k = 0; k < levels.size(); ++k) {
-      rows.push_back({x, levels[k], times[k].rise, times[k].fall});
+      rows.push_back({x, levels[k], at.times[k].rise, at.times[k].fall});
     }
   }
 

@@ -10,6 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "kit/case.h"
+#include "kit/grid.h"
+#include "kit/times.h"
+#include "kit/times_output.h"
+#include "kit/value_list.h"
 #include "testing/child.h"
 #include "testing/scratch_dir.h"
 
@@ -184,6 +189,80 @@ TEST(TimesCommand, RowsRunOverXOuterAndLevelsInner) {
                                 "--levels", "0.5"});
   ASSERT_EQ(deck.status, 0) << deck.err;
   EXPECT_EQ(csv_rows(deck.out).size(), 61u);  // the deck's 60 x-coordinates
+}
+
+// The searches of many x (on several threads where there are cores), in
+// order: each x's as the search gives it alone, in process; where some x
+// fail, the run ends with the first of them in order.
+TEST(TimesCommand, ManyXAreEachSearchedAloneAndTheFirstFailureEndsTheRun) {
+  struct Run {
+    const char* boundary;
+    double V, D, decay, pulse;
+    const char* x;
+  };
+  const Run runs[] = {
+      {"first", 0.5, 2.5, 0.0, 0.0, "1:500:203"},
+      {"third", 0.5, 1.25, 1e-3, 20.0, "0:100:61"},
+      // Growth along the flow: beyond x = 2.9 the limit is beyond the doubles.
+      {"first", 1.0, 0.001, -247.5, 0.0, "1:10:200"},
+  };
+  const std::vector<double> levels = {0.1, 0.5, 0.9};
+  for (const Run& run : runs) {
+    SCOPED_TRACE(::testing::Message() << run.boundary << " " << run.x);
+    kit::Case c;
+    c.boundary = std::string(run.boundary) == "first" ? solutions::Boundary::kFirstType
+                                                      : solutions::Boundary::kThirdType;
+    c.velocity = run.V;
+    c.dispersion = run.D;
+    c.decay = run.decay;
+    if (run.pulse > 0.0) c.pulse = run.pulse;
+    std::string error;
+    ASSERT_TRUE(kit::parse_value_list(run.x, c.x, error)) << error;
+    c.t = {1.0};
+    kit::Derived d;
+    ASSERT_TRUE(kit::derive(c, d, error)) << error;
+    std::vector<kit::TimesRow> rows;
+    std::vector<kit::PeakRow> peaks;
+    std::string first_error;
+    for (const double x : c.x) {
+      const kit::Curve curve = [&](double t, double& c_rel, std::string& e) {
+        return kit::relative_concentration(c, d, x, t, c_rel, e);
+      };
+      const kit::CurveShape shape{kit::arrival_time(x, run.V, run.D, 1.0), run.pulse};
+      if (run.pulse > 0.0) {
+        std::optional<kit::Peak> peak;
+        ASSERT_TRUE(kit::pulse_peak(curve, shape, peak, error)) << error;
+        peaks.push_back(peak ? kit::PeakRow{x, peak->t, peak->c_rel}
+                             : kit::PeakRow{x, std::nullopt, 0.0});
+        continue;
+      }
+      std::vector<kit::LevelTimes> times;
+      if (!kit::level_times(curve, shape, levels, times, error)) {
+        first_error = error;
+        break;
+      }
+      for (std::size_t k = 0; k < levels.size(); ++k) {
+        rows.push_back({x, levels[k], times[k].rise, times[k].fall});
+      }
+    }
+    std::vector<std::string> args = {"times", "--boundary", run.boundary, "--velocity", text_of(run.V),
+                                     "--dispersion", text_of(run.D), "--decay",
+                                     text_of(run.decay), "--x", run.x};
+    if (run.pulse > 0.0) {
+      args.insert(args.end(), {"--pulse", text_of(run.pulse), "--peak"});
+    } else {
+      args.insert(args.end(), {"--levels", "0.1,0.5,0.9"});
+    }
+    const ChildResult r = kit(args);
+    if (!first_error.empty()) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "soltran-kit: error: " + first_error + "\n");
+      continue;
+    }
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, run.pulse > 0.0 ? kit::peaks_csv(peaks) : kit::times_csv(rows));
+  }
 }
 
 // Decay so strong that C/C0 lies below the smallest double at every time:
