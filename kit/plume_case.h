@@ -26,10 +26,11 @@ enum class PlumeApproximation { kDomenico };
 
 // The relative tolerance a value's error estimate is held to, unless told.
 constexpr double kDefaultPlumeTolerance = 1e-10;
-// Its range: below it double precision cannot show convergence, above it
-// the estimate says too little.
-constexpr double kMinPlumeTolerance = 1e-14;
-constexpr double kMaxPlumeTolerance = 1e-2;
+// Its range, (kMinPlumeTolerance, kMaxPlumeTolerance]: at the lower end
+// double precision can barely show convergence, above the upper the
+// estimate says too little.
+constexpr double kMinPlumeTolerance = 1e-15;
+constexpr double kMaxPlumeTolerance = 0.1;
 
 struct PlumeCase {
   std::optional<PlumeSource> source;

@@ -136,8 +136,18 @@ bool derive_plume(const Case& c, PlumeModel& m, std::string& error) {
   if (!c.dispersion && !c.dispersivity) {
     return refuse(error, "--dispersion or --dispersivity is required");
   }
-  if (!(c.retardation > 0.0)) {
-    return refuse(error, "--retardation must be > 0, not " + shortest(c.retardation));
+  // The plume's solutions: flow along +x, a retardation of at least 1, no
+  // growth.
+  if (!(*c.velocity > 0.0)) {
+    return refuse(error, "--velocity must be > 0 for a plume (the flow is along +x), not " +
+                             shortest(*c.velocity));
+  }
+  if (!(c.retardation >= 1.0)) {
+    return refuse(error, "--retardation must be >= 1 for a plume, not " +
+                             shortest(c.retardation));
+  }
+  if (!(c.decay >= 0.0)) {
+    return refuse(error, "--decay must be >= 0 for a plume, not " + shortest(c.decay));
   }
   if (!positive("pulse", c.pulse, error)) return false;
   const double V = *c.velocity;
@@ -199,9 +209,9 @@ bool derive_plume(const Case& c, PlumeModel& m, std::string& error) {
                              ": the source must fit in the aquifer");
   }
   if (!non_negative("source-decay", p.source_decay, error)) return false;
-  if (p.tolerance && !(*p.tolerance >= kMinPlumeTolerance && *p.tolerance <= kMaxPlumeTolerance)) {
-    return refuse(error, "--tolerance must be between " + shortest(kMinPlumeTolerance) +
-                             " and " + shortest(kMaxPlumeTolerance) + ", not " +
+  if (p.tolerance && !(*p.tolerance > kMinPlumeTolerance && *p.tolerance <= kMaxPlumeTolerance)) {
+    return refuse(error, "--tolerance must be above " + shortest(kMinPlumeTolerance) +
+                             " and at most " + shortest(kMaxPlumeTolerance) + ", not " +
                              shortest(*p.tolerance));
   }
 

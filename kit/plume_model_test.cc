@@ -31,14 +31,14 @@ Case patch_case(const std::vector<std::pair<const char*, const char*>>& changes 
 }
 
 TEST(PlumeModel, EachAxisHasItsDispersivityTimesSpeedPlusDiffusion) {
-  Case c = patch_case({{"velocity", "-2"}, {"decay", "0.1"}, {"decay-phase", "both"},
+  Case c = patch_case({{"velocity", "2"}, {"decay", "0.1"}, {"decay-phase", "both"},
                        {"retardation", "1.5"}, {"c0", "9"}, {"source-decay", "0.01"},
                        {"tolerance", "1e-8"}});
   PlumeModel m;
   std::string error;
   ASSERT_TRUE(derive_plume(c, m, error)) << error;
   EXPECT_EQ(m.source, PlumeSource::kPatch);
-  EXPECT_EQ(m.velocity, -2.0);
+  EXPECT_EQ(m.velocity, 2.0);
   EXPECT_EQ(m.dispersion_x, 20.5);
   EXPECT_EQ(m.dispersion_y, 2.5);
   EXPECT_EQ(m.dispersion_z, 1.0);
@@ -120,8 +120,12 @@ TEST(PlumeModel, ACaseThatDoesNotFitTogetherNamesTheOptionAtFault) {
        "--source-width is a line or patch source's; it does not go with --source point"},
       {{{"mass-rate", "1"}},
        "--mass-rate is a point or well source's; it does not go with --source patch"},
-      {{{"tolerance", "1e-16"}}, "--tolerance must be between 1e-14 and 0.01, not 1e-16"},
-      {{{"tolerance", "0.5"}}, "--tolerance must be between 1e-14 and 0.01, not 0.5"},
+      {{{"tolerance", "1e-15"}}, "--tolerance must be above 1e-15 and at most 0.1, not 1e-15"},
+      {{{"tolerance", "0.5"}}, "--tolerance must be above 1e-15 and at most 0.1, not 0.5"},
+      {{{"velocity", "-2"}},
+       "--velocity must be > 0 for a plume (the flow is along +x), not -2"},
+      {{{"retardation", "0.9"}}, "--retardation must be >= 1 for a plume, not 0.9"},
+      {{{"decay", "-0.01"}}, "--decay must be >= 0 for a plume, not -0.01"},
       {{{"boundary", "third"}},
        "--boundary is the 1-D model's (a deck gives it too); a plume's source is its "
        "boundary: leave it out with --source"},
