@@ -1,0 +1,89 @@
+#include "plume/adaptive_gauss.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace plume {
+
+namespace {
+
+#include "plume/gauss_rule.inc"
+
+constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+
+struct Rule {
+  double value;
+  double rounding;
+};
+
+Rule apply(const Integrand& integrand, double a, double b) {
+  double u[kGaussPoints], f[kGaussPoints], rel[kGaussPoints];
+  const double width = b - a;
+  for (int i = 0; i < kGaussPoints; ++i) u[i] = a + width * kGaussNode[i];
+  integrand.evaluate(u, kGaussPoints, f, rel);
+  double value = 0, rounding = 0;
+  for (int i = 0; i < kGaussPoints; ++i) {
+    const double term = kGaussWeight[i] * f[i];
+    value += term;
+    rounding += std::fabs(term) * rel[i];
+  }
+  return {width * value, std::fabs(width) * rounding};
+}
+
+struct Piece {
+  double a, b;
+  Rule whole, left, right;
+  double error() const { return std::fabs(left.value + right.value - whole.value); }
+};
+
+Piece make_piece(const Integrand& integrand, double a, double b, const Rule& whole) {
+  const double m = 0.5 * a + 0.5 * b;
+  return {a, b, whole, apply(integrand, a, m), apply(integrand, m, b)};
+}
+
+}  // namespace
+
+QuadratureResult integrate(const Integrand& integrand, const std::vector<double>& breakpoints,
+                           double tolerance, int max_pieces) {
+  QuadratureResult result;
+  std::vector<Piece> pieces;
+  pieces.reserve(breakpoints.size() + 64);
+  for (std::size_t i = 0; i + 1 < breakpoints.size(); ++i) {
+    const double a = breakpoints[i], b = breakpoints[i + 1];
+    if (!(b > a)) continue;
+    pieces.push_back(make_piece(integrand, a, b, apply(integrand, a, b)));
+  }
+  const auto totals = [&](double& value, double& error, double& rounding) {
+    value = error = rounding = 0;
+    for (const Piece& p : pieces) {
+      value += p.left.value + p.right.value;
+      error += p.error();
+      rounding += p.left.rounding + p.right.rounding;
+    }
+  };
+  double value, error, rounding;
+  totals(value, error, rounding);
+  // Halving stops paying once the estimate is down to the rounding.
+  while (error + rounding > 0.5 * tolerance * std::fabs(value) && error > 0.1 * rounding &&
+         static_cast<int>(pieces.size()) < max_pieces) {
+    std::size_t worst = 0;
+    for (std::size_t i = 1; i < pieces.size(); ++i)
+      if (pieces[i].error() > pieces[worst].error()) worst = i;
+    const Piece p = pieces[worst];
+    const double m = 0.5 * p.a + 0.5 * p.b;
+    if (!(m > p.a && m < p.b)) break;  // the piece cannot be split in double
+    pieces[worst] = make_piece(integrand, p.a, m, p.left);
+    pieces.push_back(make_piece(integrand, m, p.b, p.right));
+    totals(value, error, rounding);
+  }
+  // The coarse rule's error plus a margin for the rounding of the sums.
+  result.value = value;
+  result.error =
+      error + rounding + 4 * kEpsilon * std::fabs(value) * static_cast<double>(pieces.size());
+  result.converged = result.error <= tolerance * std::fabs(value) || result.error <= 1e-300;
+  result.pieces = static_cast<int>(pieces.size());
+  return result;
+}
+
+}  // namespace plume

@@ -1,0 +1,39 @@
+// Globally adaptive Gauss-Legendre quadrature of a positive integrand: every
+// piece is integrated by the 8-point rule whole and on its two halves; the
+// halves' sum is kept and the difference of the two is the piece's error
+// estimate (conservative: it is the error of the coarser rule). The piece
+// with the largest estimate is halved until the sum of the estimates and the
+// rounding of the integrand meet the tolerance.
+#ifndef PLUME_ADAPTIVE_GAUSS_H_
+#define PLUME_ADAPTIVE_GAUSS_H_
+
+#include <cstddef>
+#include <vector>
+
+namespace plume {
+
+// The integrand at n nodes: f[i] at u[i], and rel[i] a bound of f[i]'s
+// relative rounding error.
+class Integrand {
+ public:
+  virtual void evaluate(const double* u, int n, double* f, double* rel) const = 0;
+
+ protected:
+  ~Integrand() = default;
+};
+
+struct QuadratureResult {
+  double value = 0;
+  double error = 0;        // the pieces' estimates plus the rounding bound
+  bool converged = false;  // error <= tolerance |value| (or below 1e-300)
+  int pieces = 0;
+};
+
+// The integral over the pieces between consecutive breakpoints (sorted,
+// at least two), to the relative tolerance.
+QuadratureResult integrate(const Integrand& integrand, const std::vector<double>& breakpoints,
+                           double tolerance, int max_pieces = 4000);
+
+}  // namespace plume
+
+#endif  // PLUME_ADAPTIVE_GAUSS_H_
