@@ -215,6 +215,24 @@ bool derive_plume(const Case& c, PlumeModel& m, std::string& error) {
                              shortest(*p.tolerance));
   }
 
+  // The approximation's standard form knows no bottom, no depleting source
+  // and no pulse.
+  if (p.approximation || p.compare.value_or(false)) {
+    const char* option = p.compare.value_or(false) ? "--compare" : "--approximation domenico";
+    const struct {
+      bool given;
+      const char* name;
+    } beyond[] = {{p.aquifer_thickness.has_value(), "--aquifer-thickness"},
+                  {p.source_decay.value_or(0.0) != 0.0, "--source-decay"},
+                  {c.pulse.has_value(), "--pulse"}};
+    for (const auto& b : beyond) {
+      if (b.given) {
+        return refuse(error, std::string(option) + ": the Domenico approximation has no " +
+                                 "form with " + b.name);
+      }
+    }
+  }
+
   // The points.
   if (!check_list("x", c.x, true, error) || !check_list("y", p.y, false, error) ||
       !check_list("z", p.z, false, error) || !check_list("t", c.t, true, error)) {

@@ -90,17 +90,38 @@ TEST(PlumeModel, MassRateSourcesTakeXUpstreamAndNoGeometry) {
   EXPECT_FALSE(m.aquifer_thickness);
 }
 
+// The approximation has no form for a bottom, a depleting source or a pulse.
 TEST(PlumeModel, CompareSetsTheApproximationBesideTheExactValue) {
+  const auto unbounded = [](std::vector<std::pair<const char*, const char*>> changes) {
+    Case c = patch_case(std::move(changes));
+    c.plume.aquifer_thickness.reset();
+    return c;
+  };
   PlumeModel m;
   std::string error;
-  ASSERT_TRUE(derive_plume(patch_case({{"approximation", "domenico"}}), m, error)) << error;
+  ASSERT_TRUE(derive_plume(unbounded({{"approximation", "domenico"}}), m, error)) << error;
   EXPECT_TRUE(m.approximation);
   EXPECT_FALSE(m.compare);
-  ASSERT_TRUE(derive_plume(patch_case({{"approximation", "domenico"}, {"compare", "true"}}), m,
+  ASSERT_TRUE(derive_plume(unbounded({{"approximation", "domenico"}, {"compare", "true"}}), m,
                            error))
       << error;
   EXPECT_FALSE(m.approximation);
   EXPECT_TRUE(m.compare);
+  const struct {
+    Case c;
+    const char* error;
+  } refused[] = {
+      {patch_case({{"compare", "true"}}),
+       "--compare: the Domenico approximation has no form with --aquifer-thickness"},
+      {unbounded({{"approximation", "domenico"}, {"source-decay", "0.1"}}),
+       "--approximation domenico: the Domenico approximation has no form with --source-decay"},
+      {unbounded({{"compare", "true"}, {"pulse", "3"}}),
+       "--compare: the Domenico approximation has no form with --pulse"},
+  };
+  for (const auto& k : refused) {
+    EXPECT_FALSE(derive_plume(k.c, m, error));
+    EXPECT_EQ(error, k.error);
+  }
 }
 
 TEST(PlumeModel, ACaseThatDoesNotFitTogetherNamesTheOptionAtFault) {

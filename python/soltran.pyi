@@ -12,6 +12,7 @@ __version__: str
 Boundary = Literal["first", "third"]
 DecayPhase = Literal["dissolved", "both"]
 Arithmetic = Literal["engine", "calculator"]
+PlumeSource = Literal["point", "well", "line", "patch"]
 FitName = Literal["velocity", "dispersion", "dispersivity", "retardation", "decay", "c0", "pulse"]
 _Scalar = float | int | np.floating | np.integer
 _Values = npt.ArrayLike
@@ -163,3 +164,38 @@ def fit(
     arithmetic: Arithmetic = "engine",
 ) -> FitResult:
     """Transport parameters fitted to observed concentrations, as soltran-kit fit."""
+
+def plume(
+    x: _Values,
+    y: _Values,
+    z: _Values | None,
+    t: _Values,
+    *,
+    source: PlumeSource,
+    velocity: float,
+    dispersion: float | None = None,
+    dispersivity: float | None = None,
+    diffusion: float = 0.0,
+    dispersivity_transverse: float,
+    dispersivity_vertical: float | None = None,
+    retardation: float = 1.0,
+    decay: float = 0.0,
+    decay_phase: DecayPhase = "dissolved",
+    pulse: float | None = None,
+    source_decay: float = 0.0,
+    c0: float = 1.0,
+    mass_rate: float | None = None,
+    porosity: float | None = None,
+    source_width: float | None = None,
+    source_thickness: float | None = None,
+    aquifer_thickness: float | None = None,
+    water_table: bool = False,
+    tolerance: float = 1e-10,
+    approximation: Literal["domenico"] | None = None,
+) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | tuple[np.float64, np.float64]:
+    """A plume's concentration C at (x, y, z, t) broadcast together, and the estimate of
+    its absolute error: (values, errors), numpy float64 scalars when every argument is a
+    scalar. z is None for a 2-D source (well, line); for point and patch None is z = 0.
+    A line or patch source is held at c0; a point or well source releases mass_rate,
+    turned into pore-water concentration by porosity. approximation="domenico" gives the
+    Domenico approximation, whose errors are NaN."""
