@@ -295,6 +295,21 @@ TEST_F(PlumeTableFiles, JsonNestsTheCsvValues) {
   }
 }
 
+// A value that cannot reach the tolerance asked for is written all the
+// same, with the estimate it reached; the status says so.
+TEST_F(PlumeTableFiles, AValueShortOfTheToleranceIsWrittenAndTold) {
+  const ChildResult r = kit(with(kPublishedCase, {"--x", "0,100", "--t", "0.5", "--tolerance",
+                                                  "2e-15", "-o", at("plume.csv")}));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "soltran-kit: error: 1 value did not reach --tolerance 2e-15 (the first at x=100, "
+            "y=0, z=0, t=0.5); the table is written, c_err is the estimate each reached\n");
+  const auto table = csv_rows(testing_support::read_file(at("plume.csv")));
+  ASSERT_EQ(table.size(), 3u);
+  EXPECT_EQ(table[2][0], "100");
+  EXPECT_GT(number(table[2][6]), 2e-15 * number(table[2][5]));
+}
+
 TEST(PlumeTable, RefusalsNameTheOption) {
   const std::vector<std::string> line = {"--source", "line", "--velocity", "1",
                                          "--dispersion", "2", "--dispersivity-transverse",
@@ -332,6 +347,10 @@ TEST(PlumeTable, RefusalsNameTheOption) {
        "--porosity is a plume's option: it goes with --source"},
       {with({"table"}, with(line, {"--x", "1", "--source", "disc"})),
        "--source must be point, well, line or patch, not 'disc'"},
+      {{"table", "--source", "well", "--velocity", "1", "--dispersion", "2",
+        "--dispersivity-transverse", "0.5", "--mass-rate", "3", "--porosity", "0.3", "--x",
+        "0,1", "--y", "0", "--t", "1"},
+       "at x=0, y=0, t=1: the well itself has no finite concentration"},
   };
   for (const auto& k : cases) {
     const ChildResult r = kit(k.args);
