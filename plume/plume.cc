@@ -94,6 +94,8 @@ double vertical_factor(const Case& c, double z, double s) {
     case Vertical::kUnbounded:
       return half_erf_difference(z - c.z1, z - c.z2, s);
     case Vertical::kWaterTable:
+      // A band from the water table and its image are one band -z2..z2.
+      if (c.z1 == 0) return half_erf_difference(z + c.z2, z - c.z2, s);
       return half_erf_difference(z - c.z1, z - c.z2, s) +
              half_erf_difference(z + c.z2, z + c.z1, s);
     case Vertical::kFinite:
@@ -418,7 +420,7 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
 
   std::vector<double> points{start, end};
   const auto around = [&](double centre, double w) {
-    for (double k : {-8.0, -3.0, -1.0, 0.0, 1.0, 3.0, 8.0}) points.push_back(centre + k * w);
+    for (double k : {-8.0, -3.0, -1.0, 1.0, 3.0, 8.0}) points.push_back(centre + k * w);
   };
   around(u_peak, width);
   // At an end that cuts the integrand off where it is steep (a source
@@ -457,7 +459,7 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
   std::vector<double> fine{breaks.front()};
   for (std::size_t i = 1; i < breaks.size(); ++i) {
     const double span = breaks[i] - breaks[i - 1];
-    const int parts = static_cast<int>(std::ceil(span / 1.5));
+    const int parts = static_cast<int>(std::ceil(span / 3));
     for (int j = 1; j < parts; ++j) fine.push_back(breaks[i - 1] + span * j / parts);
     fine.push_back(breaks[i]);
   }
