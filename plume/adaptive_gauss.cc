@@ -15,6 +15,7 @@ constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 struct Rule {
   double value;
   double rounding;
+  double largest;
 };
 
 Rule apply(const Integrand& integrand, double a, double b) {
@@ -22,13 +23,14 @@ Rule apply(const Integrand& integrand, double a, double b) {
   const double width = b - a;
   for (int i = 0; i < kGaussPoints; ++i) u[i] = a + width * kGaussNode[i];
   integrand.evaluate(u, kGaussPoints, f, rel);
-  double value = 0, rounding = 0;
+  double value = 0, rounding = 0, largest = 0;
   for (int i = 0; i < kGaussPoints; ++i) {
     const double term = kGaussWeight[i] * f[i];
     value += term;
     rounding += std::fabs(term) * rel[i];
+    largest = std::max(largest, std::fabs(f[i]));
   }
-  return {width * value, std::fabs(width) * rounding};
+  return {width * value, std::fabs(width) * rounding, largest};
 }
 
 struct Piece {
@@ -83,6 +85,8 @@ QuadratureResult integrate(const Integrand& integrand, const std::vector<double>
       error + rounding + 4 * kEpsilon * std::fabs(value) * static_cast<double>(pieces.size());
   result.converged = result.error <= tolerance * std::fabs(value) || result.error <= 1e-300;
   result.pieces = static_cast<int>(pieces.size());
+  for (const Piece& p : pieces)
+    result.largest = std::max({result.largest, p.left.largest, p.right.largest});
   return result;
 }
 

@@ -27,6 +27,7 @@ struct QuadratureResult {
   double error = 0;        // the pieces' estimates plus the rounding bound
   bool converged = false;  // error <= tolerance |value| (or below 1e-300)
   int pieces = 0;
+  double largest = 0;      // the largest |integrand| at a node of the kept rules
 };
 
 // The integral over the pieces between consecutive breakpoints (sorted,

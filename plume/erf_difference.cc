@@ -70,13 +70,19 @@ double erf_difference(double a, double b) {
     const engine::DoubleDouble square = engine::dd::multiply(sum, sum);
     return centred_series(m, h, {0.25 * square.hi, 0.25 * square.lo});
   }
-  if (b <= 0) return (1 - erfc(a)) + (1 - erfc(-b));
+  if (b <= 0) {
+    // erf(a) + erf(-b), at least erf(1/2); erfc beyond 6.5 is below 1e-19.
+    const double upper = a > 6.5 ? 1 : 1 - erfc(a);
+    const double lower = -b > 6.5 ? 1 : 1 - erfc(-b);
+    return upper + lower;
+  }
   if (2 * m * h > 1) {
     // erfc(b) - erfc(a) = e^(-b^2) (erfcx(b) - e^(b^2 - a^2) erfcx(a)), the
-    // second term at most e^(-1) of the first.
-    const double ratio = engine::exp(-4 * m * h);
-    return exp_minus_square(b) *
-           (engine::scaled_erfc(0, b) - ratio * engine::scaled_erfc(0, a));
+    // second term at most e^(-1) of the first, and left out below e^(-42).
+    const double spread = 4 * m * h;
+    const double first = engine::scaled_erfc(0, b);
+    if (spread > 42) return exp_minus_square(b) * first;
+    return exp_minus_square(b) * (first - engine::exp(-spread) * engine::scaled_erfc(0, a));
   }
   return erfc(b) - erfc(a);  // m < 1 and a - b > 1: no cancellation to speak of
 }

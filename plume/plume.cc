@@ -94,6 +94,8 @@ double vertical_factor(const Case& c, double z, double s) {
     case Vertical::kUnbounded:
       return half_erf_difference(z - c.z1, z - c.z2, s);
     case Vertical::kWaterTable:
+      // A band from the water table and its image are one band -z2..z2.
+      if (c.z1 == 0) return half_erf_difference(z + c.z2, z - c.z2, s);
       return half_erf_difference(z - c.z1, z - c.z2, s) +
              half_erf_difference(z + c.z2, z + c.z1, s);
     case Vertical::kFinite:
@@ -188,18 +190,30 @@ class Kernel final : public Integrand {
     }
   }
 
+  // In ln tau, or (linear) in the time since release w = t - tau.
   void evaluate(const double* u, int n, double* f, double* rel) const override {
-    for (int i = 0; i < n; ++i) f[i] = at(std::exp(u[i]), rel[i]);
+    if (linear_) {
+      for (int i = 0; i < n; ++i) {
+        const double tau = t_ - u[i];
+        f[i] = at(tau, u[i], rel[i]) / tau;
+      }
+    } else {
+      for (int i = 0; i < n; ++i) {
+        const double tau = std::exp(u[i]);
+        f[i] = at(tau, t_ - tau, rel[i]);
+      }
+    }
   }
 
-  double at(double tau, double& rel) const {
+  // tau times the kernel at residence time tau, released w = t - tau ago.
+  double at(double tau, double w, double& rel) const {
     const Case& c = c_;
     const double along = x_ - c.v * tau;
     double exponent_terms[4];
     int terms = 0;
     exponent_terms[terms++] = -along * along / (4 * c.dx * tau);
     exponent_terms[terms++] = -c.k * tau;
-    if (c.ks != 0) exponent_terms[terms++] = -c.ks * (t_ - tau);
+    if (c.ks != 0) exponent_terms[terms++] = -c.ks * w;
     const bool point_like = c.kind == Source::kPoint || c.kind == Source::kWell;
     if (point_like) {
       double across = y_ * y_ / (4 * c.dy * tau);
@@ -257,6 +271,7 @@ class Kernel final : public Integrand {
 
   void set_extra_r2(double r2) { extra_r2_ = r2; }
   void set_offsets(double offsets) { offsets_ = offsets; }
+  void set_linear(bool linear) { linear_ = linear; }
 
  private:
   Case c_;
@@ -264,10 +279,12 @@ class Kernel final : public Integrand {
   double scale_ = 0;
   double extra_r2_ = 0;  // the distances in y and z that log_bound counts
   double offsets_ = 0;   // those from the point to the source's band, over D
+  bool linear_ = false;
 };
 
-// The peak in u of tau^(-a) exp(-b tau - r2 / 4 tau) and its width.
-void peak(double a, double b, double r2, double& u, double& width) {
+// The peak in u of tau^(-a) exp(-b tau - r2 / 4 tau) in [tau_lo, tau_hi] and
+// its width.
+void peak(double a, double b, double r2, double tau_lo, double tau_hi, double& u, double& width) {
   const double disc = a * a + b * r2;
   double tau;
   if (r2 <= 0) {
@@ -278,6 +295,7 @@ void peak(double a, double b, double r2, double& u, double& width) {
     tau = r2 / std::max(a, 1e-300);
   }
   if (!(tau > 0) || !finite(tau)) tau = 1;
+  tau = std::clamp(tau, tau_lo, tau_hi);
   u = std::log(tau);
   const double curvature = std::fabs(b) * tau + r2 / (4 * tau);
   width = curvature > 0 ? 1 / std::sqrt(curvature) : 1;
@@ -368,10 +386,11 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
   kernel.set_offsets(offsets);
 
   double u_peak, width;
-  peak(a_power, b, r2, u_peak, width);
   const double u_lo = lo > 0 ? std::log(lo) : -kInf;
   const double u_hi = steady ? kInf : std::log(t);
-  u_peak = std::clamp(u_peak, lo > 0 ? u_lo : -1e300, steady ? 1e300 : u_hi);
+  const double tau_hi = steady ? std::numeric_limits<double>::max() : t;
+  peak(a_power, b, r2, lo, tau_hi, u_peak, width);
+  u_peak = std::clamp(u_peak, u_lo, u_hi);
 
   // Ends: where the bound of the integrand is negligible, or the range's own.
   double start = u_lo, end = u_hi;
@@ -401,12 +420,22 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
 
   std::vector<double> points{start, end};
   const auto around = [&](double centre, double w) {
-    for (double k : {-8.0, -3.0, -1.0, 0.0, 1.0, 3.0, 8.0}) points.push_back(centre + k * w);
+    for (double k : {-8.0, -3.0, -1.0, 1.0, 3.0, 8.0}) points.push_back(centre + k * w);
   };
   around(u_peak, width);
+  // At an end that cuts the integrand off where it is steep (a source
+  // decaying faster than the plume, a pulse) the scale is the end's slope.
+  const auto steep_end = [&](double u, double direction) {
+    const double delta = 1e-6 * std::max(1.0, std::fabs(u));
+    const double slope = (kernel.log_bound(u) - kernel.log_bound(u + direction * delta)) / delta;
+    if (!(slope > 1) || !finite(slope)) return;
+    for (double k : {0.5, 2.0, 6.0, 15.0, 40.0}) points.push_back(u - direction * k / slope);
+  };
+  if (start == u_lo) steep_end(start, -1);
+  if (end == u_hi) steep_end(end, 1);
   if (offsets > 0) {
     double u2, w2;
-    peak(a_power, b, r2 + offsets, u2, w2);
+    peak(a_power, b, r2 + offsets, lo, tau_hi, u2, w2);
     around(u2, w2);
   }
   // The transverse factors change where the spread reaches the source's
@@ -430,20 +459,45 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
   std::vector<double> fine{breaks.front()};
   for (std::size_t i = 1; i < breaks.size(); ++i) {
     const double span = breaks[i] - breaks[i - 1];
-    const int parts = static_cast<int>(std::ceil(span / 1.5));
+    const int parts = static_cast<int>(std::ceil(span / 3));
     for (int j = 1; j < parts; ++j) fine.push_back(breaks[i - 1] + span * j / parts);
     fine.push_back(breaks[i]);
   }
+  // A pulse released long ago occupies a narrow band of residence times
+  // near t; there the ends in ln tau would be rounded by eps |ln t|, and the
+  // time since release w in [0, T0] has exact ends.
+  const bool linear = lo > 0 && lo >= 0.25 * t;
+  kernel.set_linear(linear);
+  if (linear) {
+    std::vector<double> w;
+    for (double p : fine) {
+      if (p == u_hi) w.push_back(0);
+      else if (p == u_lo) w.push_back(c.duration);
+      else w.push_back(t - std::exp(p));
+    }
+    std::sort(w.begin(), w.end());
+    w.erase(std::unique(w.begin(), w.end()), w.end());
+    fine = w;
+  }
   const QuadratureResult q = integrate(kernel, fine, tolerance);
-  // The ends ln(t - T0) and ln t are rounded: a shift of eps |u| at an end
-  // where the integrand is not negligible moves the value by that much.
   double error = q.error;
-  double rel;
-  const auto end_shift = [&](double u) {
-    return std::fabs(kernel.at(std::exp(u), rel)) * (std::fabs(u) + 1) * 4 * kEpsilon;
-  };
-  if (start == u_lo) error += end_shift(start);
-  if (end == u_hi) error += end_shift(end);
+  if (linear) {
+    // Each node's tau = t - w is rounded by eps t; over the range that moves
+    // the value by at most eps t times the integrand's variation.
+    error += 2 * kEpsilon * t * q.largest;
+  } else {
+    // The nodes' tau = e^u carry a relative eps; the ends ln(t - T0) and
+    // ln t are rounded by eps |u|, which at an end where the integrand is
+    // not negligible moves the value by that much.
+    error += 2 * kEpsilon * q.largest;
+    double rel;
+    const auto end_shift = [&](double u) {
+      return std::fabs(kernel.at(std::exp(u), t - std::exp(u), rel)) * (std::fabs(u) + 1) * 2 *
+             kEpsilon;
+    };
+    if (start == u_lo) error += end_shift(start);
+    if (end == u_hi) error += end_shift(end);
+  }
   const bool converged = error <= tolerance * std::fabs(q.value) || error <= 1e-300;
   return {q.value, error, converged ? Status::kOk : Status::kNotConverged};
 }
