@@ -136,12 +136,7 @@ TEST(PlumeTable, CompareWritesTheApproximationBesideTheExactValue) {
       ASSERT_EQ(table[k].size(), 9u);
       const auto& [exact, approx] = by_x.at(number(table[k][0]));
       const double c = number(table[k][5]), cd = number(table[k][7]);
-      // The far tail (C/C0 < 1e-12) is left out: with decay the script's
-      // quadrature misses there by up to 2e-3 relative (a finer split in
-      // mpmath agrees with the kit at x = 2000 and 2500, t = 1 and 2).
-      if (exact >= 9e-12) {
-        EXPECT_NEAR(c, exact, 1e-10 * exact) << table[k][0];
-      }
+      EXPECT_NEAR(c, exact, 1e-10 * exact) << table[k][0];
       EXPECT_NEAR(cd, approx, 1e-12 * approx) << table[k][0];
       EXPECT_DOUBLE_EQ(number(table[k][8]), (cd - c) / c) << table[k][0];
     }
