@@ -247,7 +247,7 @@ TEST(PlumeModel, TheOneDimensionalModelRefusesAPlumesOptions) {
   ASSERT_TRUE(set_case_option(c, "source", "line", error));
   EXPECT_FALSE(derive(c, d, error));
   EXPECT_EQ(error,
-            "--source (a plume) is tabulated by the table subcommand only; this one takes the "
+            "--source (a plume) is for the table and times subcommands; this one takes the "
             "1-D model");
 }
 

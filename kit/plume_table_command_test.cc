@@ -334,8 +334,10 @@ TEST(PlumeTable, RefusalsNameTheOption) {
        "--wide is a 1-D table's layout; a plume's table is long CSV or JSON"},
       {with({"table"}, with(line, {"--x", "1", "--format", "text"})),
        "--format text is a 1-D table's; a plume's table is csv or json"},
-      {with({"times", "--levels", "0.5"}, with(line, {"--x", "1"})),
-       "--source (a plume) is tabulated by the table subcommand only; this one takes the 1-D "
+      {{"fit", std::string(SOURCE_DIR) + "/examples/tracer_observations.csv", "--fit",
+        "velocity", "--source", "line", "--velocity", "1",
+        "--dispersion", "2"},
+       "--source (a plume) is for the table and times subcommands; this one takes the 1-D "
        "model"},
       {{"table", "--boundary", "first", "--velocity", "1", "--dispersion", "1", "--x", "1",
         "--t", "1", "--porosity", "0.3"},
