@@ -98,8 +98,10 @@ Json json_time(const std::optional<double>& v) { return v ? Json(*v) : Json(null
 
 }  // namespace
 
-bool plume_times(const Case& c, const PlumeModel& m, std::span<const double> levels, bool peak,
-                 std::vector<PlumeTimesRow>& rows, std::string& error, unsigned threads) {
+bool plume_receptor_times(const PlumeModel& m, const double* xs, const double* ys,
+                          const double* zs, std::size_t n, std::span<const double> levels,
+                          bool peak, std::vector<PlumeTimesRow>& rows, std::string& error,
+                          unsigned threads) {
   if (mass_rate_source(m.source)) {
     error = std::string("--source ") + plume_source_name(m.source) +
             ": the levels of times are of C/C0, a line or patch source's";
@@ -114,17 +116,18 @@ bool plume_times(const Case& c, const PlumeModel& m, std::span<const double> lev
     error = "--peak needs --pulse T0 (a pulse has a peak)";
     return false;
   }
+  for (double level : levels) {
+    if (!(level > 0.0 && level < 1.0)) {
+      error = "--levels value " + shortest(level) + " is not between 0 and 1";
+      return false;
+    }
+  }
   const PlumePoints points(m);
   if (std::string problem = points.problem(); !problem.empty()) {
     error = std::move(problem);
     return false;
   }
   const bool three_d = three_dimensional(m.source);
-  static const std::vector<double> kOrigin{0.0};
-  const std::vector<double>& ys = c.plume.y.empty() ? kOrigin : c.plume.y;
-  const std::vector<double>& zs = three_d && !c.plume.z.empty() ? c.plume.z : kOrigin;
-  const std::size_t nx = c.x.size(), ny = ys.size();
-  const std::size_t n = nx * ny * zs.size();
   // Each receptor's rows, and the first failure in the receptors' order.
   std::vector<std::vector<PlumeTimesRow>> per(n);
   std::atomic<std::size_t> next{0};
@@ -137,7 +140,7 @@ bool plume_times(const Case& c, const PlumeModel& m, std::span<const double> lev
         const std::lock_guard lock(failure_mutex);
         if (k > failed_at) return;
       }
-      const double x = c.x[k % nx], y = ys[(k / nx) % ny], z = zs[k / (nx * ny)];
+      const double x = xs[k], y = ys[k], z = three_d ? zs[k] : 0.0;
       std::string e;
       if (std::string problem = points.point_problem(x, y, z, 1.0); !problem.empty()) {
         e = problem;
@@ -161,6 +164,24 @@ bool plume_times(const Case& c, const PlumeModel& m, std::span<const double> lev
   rows.clear();
   for (auto& r : per) rows.insert(rows.end(), r.begin(), r.end());
   return true;
+}
+
+bool plume_times(const Case& c, const PlumeModel& m, std::span<const double> levels, bool peak,
+                 std::vector<PlumeTimesRow>& rows, std::string& error, unsigned threads) {
+  const bool three_d = three_dimensional(m.source);
+  static const std::vector<double> kOrigin{0.0};
+  const std::vector<double>& ys = c.plume.y.empty() ? kOrigin : c.plume.y;
+  const std::vector<double>& zs = three_d && !c.plume.z.empty() ? c.plume.z : kOrigin;
+  const std::size_t nx = c.x.size(), ny = ys.size();
+  const std::size_t n = nx * ny * zs.size();
+  std::vector<double> x(n), y(n), z(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    x[k] = c.x[k % nx];
+    y[k] = ys[(k / nx) % ny];
+    z[k] = zs[k / (nx * ny)];
+  }
+  return plume_receptor_times(m, x.data(), y.data(), z.data(), n, levels, peak, rows, error,
+                              threads);
 }
 
 std::string plume_times_text(std::span<const PlumeTimesRow> rows, bool three_d, bool peak,

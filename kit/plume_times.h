@@ -7,6 +7,7 @@
 #ifndef KIT_PLUME_TIMES_H_
 #define KIT_PLUME_TIMES_H_
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,6 +36,13 @@ struct PlumeTimesRow {
 bool plume_times(const Case& c, const PlumeModel& model, std::span<const double> levels,
                  bool peak, std::vector<PlumeTimesRow>& rows, std::string& error,
                  unsigned threads = 0);
+
+// The same at the receptors (x[k], y[k], z[k]), k < n, in their order
+// (z ignored for a 2-D source); `error` names the first receptor that fails.
+bool plume_receptor_times(const PlumeModel& model, const double* x, const double* y,
+                          const double* z, std::size_t n, std::span<const double> levels,
+                          bool peak, std::vector<PlumeTimesRow>& rows, std::string& error,
+                          unsigned threads = 0);
 
 // CSV (header x,y,z,level,t_rise,t_fall or x,y,z,t_peak,c_rel_peak; 2-D
 // sources without z) or JSON ({"times": [{...}, ...]} or {"peaks": [...]}).

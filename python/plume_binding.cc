@@ -9,6 +9,7 @@
 #include "kit/case_sources.h"
 #include "kit/number_text.h"
 #include "kit/plume_points.h"
+#include "kit/plume_times.h"
 #include "python/binding.h"
 #include "python/broadcast.h"
 #include "python/interruptible.h"
@@ -186,27 +187,158 @@ returned all the same, with a RuntimeWarning. ValueError for a case the kit
 refuses, with the kit's message in the Python names.
 )";
 
-}  // namespace
+// The receptors of plume_times and plume_peak: x, y and z broadcast
+// together, one receptor an element, in C order.
+struct Receptors {
+  std::vector<std::ptrdiff_t> shape;
+  std::vector<double> x, y, z;
+};
 
-void define_plume(py::module_& m) {
-  // The keyword arguments in the order of the signature.
-  static constexpr const char* kNames[] = {
-      "source",       "velocity",       "dispersion",       "dispersivity",
-      "diffusion",    "dispersivity_transverse", "dispersivity_vertical", "retardation",
-      "decay",        "decay_phase",    "pulse",            "source_decay",
-      "c0",           "mass_rate",      "porosity",         "source_width",
-      "source_thickness", "aquifer_thickness", "water_table", "tolerance",
-      "approximation"};
+Receptors receptors(const py::object& x_in, const py::object& y_in, const py::object& z_in) {
+  const DoubleArray x = as_doubles(x_in, "x");
+  const DoubleArray y = as_doubles(y_in, "y");
+  const DoubleArray z = as_doubles(z_in.is_none() ? py::float_(0.0) : z_in, "z");
+  const std::vector<std::vector<std::ptrdiff_t>> shapes{shape_of(x), shape_of(y), shape_of(z)};
+  Receptors r;
+  r.shape = broadcast_shape(shapes, "x, y and z");
+  const std::size_t n = broadcast_size(r.shape, "x, y and z");
+  r.x.resize(n);
+  r.y.resize(n);
+  r.z.resize(n);
+  spread(x.data(), shapes[0], r.shape, r.x.data());
+  spread(y.data(), shapes[1], r.shape, r.y.data());
+  spread(z.data(), shapes[2], r.shape, r.z.data());
+  return r;
+}
+
+// The model of a case whose receptors are given: checked with them as its
+// lists (z only when given).
+kit::PlumeModel receptor_model(const std::vector<Argument>& arguments, const Receptors& r,
+                               bool z_given) {
+  kit::Case c = plume_case(arguments);
+  c.x = r.x.empty() ? std::vector<double>{0.0} : r.x;
+  c.plume.y = r.y.empty() ? std::vector<double>{0.0} : r.y;
+  if (z_given) c.plume.z = r.z.empty() ? std::vector<double>{0.0} : r.z;
+  c.t = {1.0};
+  kit::PlumeModel model;
+  std::string error;
+  if (!kit::derive_plume(c, model, error)) throw std::invalid_argument(python_message(error));
+  if (model.approximation) {
+    throw std::invalid_argument("approximation goes with plume; times are the exact solution's");
+  }
+  return model;
+}
+
+std::vector<kit::PlumeTimesRow> receptor_rows(const kit::PlumeModel& model, const Receptors& r,
+                                              std::span<const double> levels, bool peak) {
+  std::vector<kit::PlumeTimesRow> rows;
+  std::string error;
+  bool ok = false;
+  {
+    const py::gil_scoped_release release;
+    ok = kit::plume_receptor_times(model, r.x.data(), r.y.data(), r.z.data(), r.x.size(), levels,
+                                   peak, rows, error);
+  }
+  if (!ok) {
+    const bool input = error.rfind("at x=", 0) != 0;
+    if (input) throw std::invalid_argument(python_message(error));
+    throw std::overflow_error(python_message(error));
+  }
+  return rows;
+}
+
+std::vector<double> optional_column(const std::vector<kit::PlumeTimesRow>& rows,
+                                    std::optional<double> kit::PlumeTimesRow::*member) {
+  std::vector<double> out;
+  for (const auto& row : rows) out.push_back(row.*member ? *(row.*member) : std::nan(""));
+  return out;
+}
+
+std::vector<double> plain_column(const std::vector<kit::PlumeTimesRow>& rows,
+                                 double kit::PlumeTimesRow::*member) {
+  std::vector<double> out;
+  for (const auto& row : rows) out.push_back(row.*member);
+  return out;
+}
+
+py::dict plume_times(const py::object& x, const py::object& y, const py::object& z,
+                     const py::object& levels_in, const std::vector<Argument>& arguments) {
+  const Receptors r = receptors(x, y, z);
+  const DoubleArray levels = as_doubles(levels_in, "levels");
+  const kit::PlumeModel model = receptor_model(arguments, r, !z.is_none());
+  const auto rows = receptor_rows(model, r, elements(levels), false);
+  py::dict out;
+  out["x"] = column(plain_column(rows, &kit::PlumeTimesRow::x));
+  out["y"] = column(plain_column(rows, &kit::PlumeTimesRow::y));
+  if (kit::three_dimensional(model.source)) {
+    out["z"] = column(plain_column(rows, &kit::PlumeTimesRow::z));
+  }
+  out["level"] = column(plain_column(rows, &kit::PlumeTimesRow::level));
+  out["t_rise"] = column(optional_column(rows, &kit::PlumeTimesRow::rise));
+  out["t_fall"] = column(optional_column(rows, &kit::PlumeTimesRow::fall));
+  return out;
+}
+
+py::dict plume_peak(const py::object& x, const py::object& y, const py::object& z,
+                    const std::vector<Argument>& arguments) {
+  const Receptors r = receptors(x, y, z);
+  const kit::PlumeModel model = receptor_model(arguments, r, !z.is_none());
+  const auto rows = receptor_rows(model, r, {}, true);
+  py::dict out;
+  out["x"] = column(plain_column(rows, &kit::PlumeTimesRow::x));
+  out["y"] = column(plain_column(rows, &kit::PlumeTimesRow::y));
+  if (kit::three_dimensional(model.source)) {
+    out["z"] = column(plain_column(rows, &kit::PlumeTimesRow::z));
+  }
+  out["t_peak"] = column(optional_column(rows, &kit::PlumeTimesRow::t_peak));
+  out["c_rel_peak"] = column(plain_column(rows, &kit::PlumeTimesRow::c_rel_peak));
+  return out;
+}
+
+constexpr const char* kPlumeTimesDoc =
+    R"(When C/C0 of a plume first reaches each level (and a pulse last stands above it).
+
+Receptors are x, y and z broadcast together (z None for a 2-D source), one
+receptor an element in C order; levels are between 0 and 1. The case as for
+plume, a line or patch source that does not deplete. Returns the times
+subcommand's rows as a dict of float64 arrays, receptors outer and levels
+inner: x, y, z (3-D sources), level, t_rise and t_fall; NaN where a level is
+never reached (at or above the steady value) or a continuous source has no
+fall. ValueError for a case the kit refuses; OverflowError when a value
+misses the tolerance during the search, naming the receptor.
+)";
+
+constexpr const char* kPlumePeakDoc =
+    R"(The time and C/C0 of a plume pulse's peak at each receptor.
+
+Receptors and the case as for plume_times (pulse is required). Returns a
+dict of float64 arrays: x, y, z (3-D sources), t_peak (NaN where C/C0 is 0
+at every time searched) and c_rel_peak.
+)";
+
+// The keyword arguments in the order of the signature.
+constexpr const char* kNames[] = {
+    "source",       "velocity",       "dispersion",       "dispersivity",
+    "diffusion",    "dispersivity_transverse", "dispersivity_vertical", "retardation",
+    "decay",        "decay_phase",    "pulse",            "source_decay",
+    "c0",           "mass_rate",      "porosity",         "source_width",
+    "source_thickness", "aquifer_thickness", "water_table", "tolerance",
+    "approximation"};
+
+// Binds f(leading..., arguments) as name(leading..., *, source, velocity,
+// ...): the plume's keyword arguments, the same for every function.
+template <typename... Leading, typename F, typename... LeadingArgs>
+void def_with_plume_case(py::module_& m, const char* name, F f, const char* doc,
+                         LeadingArgs... leading_args) {
   m.def(
-      "plume",
-      [](const py::object& x, const py::object& y, const py::object& z, const py::object& t,
-         py::object source, py::object velocity, py::object dispersion, py::object dispersivity,
-         py::object diffusion, py::object dispersivity_transverse,
-         py::object dispersivity_vertical, py::object retardation, py::object decay,
-         py::object decay_phase, py::object pulse, py::object source_decay, py::object c0,
-         py::object mass_rate, py::object porosity, py::object source_width,
-         py::object source_thickness, py::object aquifer_thickness, py::object water_table,
-         py::object tolerance, py::object approximation) {
+      name,
+      [f](Leading... leading, py::object source, py::object velocity, py::object dispersion,
+          py::object dispersivity, py::object diffusion, py::object dispersivity_transverse,
+          py::object dispersivity_vertical, py::object retardation, py::object decay,
+          py::object decay_phase, py::object pulse, py::object source_decay, py::object c0,
+          py::object mass_rate, py::object porosity, py::object source_width,
+          py::object source_thickness, py::object aquifer_thickness, py::object water_table,
+          py::object tolerance, py::object approximation) {
         const py::object values[] = {source,           velocity,          dispersion,
                                      dispersivity,     diffusion,         dispersivity_transverse,
                                      dispersivity_vertical, retardation,  decay,
@@ -218,19 +350,33 @@ void define_plume(py::module_& m) {
         for (std::size_t k = 0; k < std::size(kNames); ++k) {
           arguments.push_back({kNames[k], values[k]});
         }
-        return plume(x, y, z, t, arguments);
+        return f(leading..., arguments);
       },
-      kPlumeDoc, py::arg("x"), py::arg("y"), py::arg("z"), py::arg("t"), py::kw_only(),
-      py::arg("source"), py::arg("velocity"), py::arg("dispersion") = py::none(),
-      py::arg("dispersivity") = py::none(), py::arg("diffusion") = 0.0,
-      py::arg("dispersivity_transverse"), py::arg("dispersivity_vertical") = py::none(),
-      py::arg("retardation") = 1.0, py::arg("decay") = 0.0,
-      py::arg("decay_phase") = "dissolved", py::arg("pulse") = py::none(),
-      py::arg("source_decay") = 0.0, py::arg("c0") = 1.0, py::arg("mass_rate") = py::none(),
-      py::arg("porosity") = py::none(), py::arg("source_width") = py::none(),
-      py::arg("source_thickness") = py::none(), py::arg("aquifer_thickness") = py::none(),
-      py::arg("water_table") = false, py::arg("tolerance") = kit::kDefaultPlumeTolerance,
+      doc, leading_args..., py::kw_only(), py::arg("source"), py::arg("velocity"),
+      py::arg("dispersion") = py::none(), py::arg("dispersivity") = py::none(),
+      py::arg("diffusion") = 0.0, py::arg("dispersivity_transverse"),
+      py::arg("dispersivity_vertical") = py::none(), py::arg("retardation") = 1.0,
+      py::arg("decay") = 0.0, py::arg("decay_phase") = "dissolved",
+      py::arg("pulse") = py::none(), py::arg("source_decay") = 0.0, py::arg("c0") = 1.0,
+      py::arg("mass_rate") = py::none(), py::arg("porosity") = py::none(),
+      py::arg("source_width") = py::none(), py::arg("source_thickness") = py::none(),
+      py::arg("aquifer_thickness") = py::none(), py::arg("water_table") = false,
+      py::arg("tolerance") = kit::kDefaultPlumeTolerance,
       py::arg("approximation") = py::none());
+}
+
+}  // namespace
+
+void define_plume(py::module_& m) {
+  using Object = const py::object&;
+  def_with_plume_case<Object, Object, Object, Object>(m, "plume", &plume, kPlumeDoc,
+                                                      py::arg("x"), py::arg("y"), py::arg("z"),
+                                                      py::arg("t"));
+  def_with_plume_case<Object, Object, Object, Object>(m, "plume_times", &plume_times,
+                                                      kPlumeTimesDoc, py::arg("x"), py::arg("y"),
+                                                      py::arg("z"), py::arg("levels"));
+  def_with_plume_case<Object, Object, Object>(m, "plume_peak", &plume_peak, kPlumePeakDoc,
+                                              py::arg("x"), py::arg("y"), py::arg("z"));
 }
 
 }  // namespace soltran_python

@@ -114,3 +114,44 @@ def test_refusals_of_the_python_side():
     with warnings.catch_warnings():
         warnings.simplefilter("error")
         soltran.plume(500.0, 0.0, 0.0, 2.0, **PATCH)
+
+
+def kit_times(case, x, y, z, *extra):
+    args = ["times"] + kit_options(case) + ["--x", x, "--y", y] + (["--z", z] if z else [])
+    done = run_kit(*args, *extra)
+    assert done.returncode == 0, done.stderr
+    lines = done.stdout.split("\n")
+    assert lines[-1] == ""
+    return lines[0].split(","), [line.split(",") for line in lines[1:-1]]
+
+
+# The kit's times rows, to the bit; receptors broadcast, levels inner.
+def test_plume_times_are_the_kits():
+    case = {**PATCH, "pulse": 2.0}
+    header, rows = kit_times(case, "250,1000", "0,50", "3", "--levels", "0.05,0.3")
+    assert header == ["x", "y", "z", "level", "t_rise", "t_fall"]
+    x = np.array([250.0, 1000.0])
+    y = np.array([0.0, 50.0])[:, None]
+    got = soltran.plume_times(x, y, 3.0, [0.05, 0.3], **case)
+    assert list(got) == header
+    for k, name in enumerate(header):
+        expected = np.array([float(r[k]) if r[k] else np.nan for r in rows])
+        np.testing.assert_array_equal(got[name], expected)
+    peak = soltran.plume_peak(x, y, 3.0, **case)
+    _, peak_rows = kit_times(case, "250,1000", "0,50", "3", "--peak")
+    np.testing.assert_array_equal(peak["t_peak"], [float(r[3]) for r in peak_rows])
+    np.testing.assert_array_equal(peak["c_rel_peak"], [float(r[4]) for r in peak_rows])
+    line = {k: v for k, v in case.items()
+            if k not in ("dispersivity_vertical", "source_thickness", "water_table")}
+    line["source"] = "line"
+    assert list(soltran.plume_times(100.0, 0.0, None, 0.5, **line)) == [
+        "x", "y", "level", "t_rise", "t_fall"]
+
+
+def test_plume_times_refusals():
+    with pytest.raises(ValueError, match="^source well: the levels of times are of C/C0"):
+        soltran.plume_times(1.0, 0.0, None, 0.5, **WELL)
+    with pytest.raises(ValueError, match="^peak needs pulse T0"):
+        soltran.plume_peak(100.0, 0.0, 0.0, **PATCH)
+    with pytest.raises(ValueError, match="^levels value 1.5 is not between 0 and 1$"):
+        soltran.plume_times(100.0, 0.0, 0.0, 1.5, **PATCH)
