@@ -529,7 +529,20 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
     w.erase(std::unique(w.begin(), w.end()), w.end());
     fine = w;
   }
-  const QuadratureResult q = integrate(kernel, fine, tolerance);
+  // Each piece's bound (in ln tau): the integrand's bound has one maximum,
+  // near u_peak, so away from it its largest value is at an end of the
+  // piece; a factor e over that for the finite aquifer's vertical term.
+  std::vector<double> bounds;
+  if (!linear) {
+    for (std::size_t i = 0; i + 1 < fine.size(); ++i) {
+      const double left = fine[i], right = fine[i + 1];
+      double top = std::max(kernel.log_bound(left), kernel.log_bound(right));
+      if (u_peak >= left && u_peak <= right) top = std::max(top, kernel.log_bound(u_peak));
+      top += 1;
+      bounds.push_back(top > 700 ? kInf : std::exp(top) * (right - left));
+    }
+  }
+  const QuadratureResult q = integrate(kernel, fine, tolerance, linear ? nullptr : &bounds);
   double error = q.error;
   if (linear) {
     // Each node's tau = t - w is rounded by eps t; over the range that moves
