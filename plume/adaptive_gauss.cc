@@ -47,14 +47,25 @@ Piece make_piece(const Integrand& integrand, double a, double b, const Rule& who
 }  // namespace
 
 QuadratureResult integrate(const Integrand& integrand, const std::vector<double>& breakpoints,
-                           double tolerance, int max_pieces) {
+                           double tolerance, const std::vector<double>* bounds, int max_pieces) {
   QuadratureResult result;
   std::vector<Piece> pieces;
   pieces.reserve(breakpoints.size() + 64);
-  for (std::size_t i = 0; i + 1 < breakpoints.size(); ++i) {
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i + 1 < breakpoints.size(); ++i) order.push_back(i);
+  if (bounds)
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t i, std::size_t j) { return (*bounds)[i] > (*bounds)[j]; });
+  double so_far = 0, left_out = 0;
+  for (std::size_t i : order) {
     const double a = breakpoints[i], b = breakpoints[i + 1];
     if (!(b > a)) continue;
+    if (bounds && (*bounds)[i] <= 1e-3 * tolerance * so_far) {
+      left_out += (*bounds)[i];
+      continue;
+    }
     pieces.push_back(make_piece(integrand, a, b, apply(integrand, a, b)));
+    so_far += std::fabs(pieces.back().left.value + pieces.back().right.value);
   }
   const auto totals = [&](double& value, double& error, double& rounding) {
     value = error = rounding = 0;
@@ -67,7 +78,8 @@ QuadratureResult integrate(const Integrand& integrand, const std::vector<double>
   double value, error, rounding;
   totals(value, error, rounding);
   // Halving stops paying once the estimate is down to the rounding.
-  while (error + rounding > 0.5 * tolerance * std::fabs(value) && error > 0.1 * rounding &&
+  while (error + rounding + left_out > 0.5 * tolerance * std::fabs(value) &&
+         error > 0.1 * rounding &&
          static_cast<int>(pieces.size()) < max_pieces) {
     std::size_t worst = 0;
     for (std::size_t i = 1; i < pieces.size(); ++i)
@@ -81,8 +93,8 @@ QuadratureResult integrate(const Integrand& integrand, const std::vector<double>
   }
   // The coarse rule's error plus a margin for the rounding of the sums.
   result.value = value;
-  result.error =
-      error + rounding + 4 * kEpsilon * std::fabs(value) * static_cast<double>(pieces.size());
+  result.error = error + rounding + left_out +
+                 4 * kEpsilon * std::fabs(value) * static_cast<double>(pieces.size());
   result.converged = result.error <= tolerance * std::fabs(value) || result.error <= 1e-300;
   result.pieces = static_cast<int>(pieces.size());
   for (const Piece& p : pieces)

@@ -31,9 +31,14 @@ struct QuadratureResult {
 };
 
 // The integral over the pieces between consecutive breakpoints (sorted,
-// at least two), to the relative tolerance.
+// at least two), to the relative tolerance. With `bounds` (one a piece, an
+// upper bound of |integral| over it; the integrand of one sign) the pieces
+// are taken largest bound first, and one whose bound is below 1e-3 of the
+// tolerance times the value so far (a lower bound of the total) is left out,
+// its bound added to the error.
 QuadratureResult integrate(const Integrand& integrand, const std::vector<double>& breakpoints,
-                           double tolerance, int max_pieces = 4000);
+                           double tolerance, const std::vector<double>* bounds = nullptr,
+                           int max_pieces = 4000);
 
 }  // namespace plume
 

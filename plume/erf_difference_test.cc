@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "plume/special_reference.h"
 
@@ -29,6 +31,39 @@ TEST(ErfDifference, InfinitiesAndEqualArguments) {
   EXPECT_NEAR(erf_difference(-1, -inf), erfc(1), 1e-16);
   EXPECT_EQ(erf_difference(inf, 40), 0);
   EXPECT_TRUE(std::isnan(erf_difference(std::nan(""), 1)));
+}
+
+// The batch gives the single calls' bits in every branch: the series, the
+// straddling sum, the tails, the near-equal erfcs, reflections, swaps and
+// the non-finite pairs.
+TEST(ErfDifference, BatchGivesTheSameBits) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> a, b;
+  const double values[] = {-30, -6.6, -3, -1, -0.4, -1e-3, 0, 2e-4, 0.3, 0.7, 1.1, 2.5, 6.4, 9, 27};
+  for (double u : values)
+    for (double v : values) {
+      a.push_back(u);
+      b.push_back(v);
+    }
+  for (double u : {inf, -inf, std::nan("")}) {
+    a.push_back(u);
+    b.push_back(1);
+    a.push_back(2);
+    b.push_back(u);
+  }
+  for (std::size_t begin = 0; begin < a.size(); begin += kMaxBatch) {
+    const int n = static_cast<int>(std::min<std::size_t>(kMaxBatch, a.size() - begin));
+    double out[kMaxBatch];
+    erf_differences(a.data() + begin, b.data() + begin, n, out);
+    for (int i = 0; i < n; ++i) {
+      const double single = erf_difference(a[begin + i], b[begin + i]);
+      if (std::isnan(single)) {
+        EXPECT_TRUE(std::isnan(out[i]));
+      } else {
+        EXPECT_EQ(out[i], single) << a[begin + i] << " " << b[begin + i];
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -83,11 +83,6 @@ double half_erf_difference(double a, double b, double s) {
   return 0.5 * erf_difference(a / s, b / s);
 }
 
-// The transverse factor of the line and the patch at the spread s = 2 sqrt(dy tau).
-double transverse_factor(const Case& c, double y, double s) {
-  return half_erf_difference(y + c.half_width, y - c.half_width, s);
-}
-
 // The vertical factor of the patch at s = 2 sqrt(dz tau) (tau = s^2 / 4 dz).
 double vertical_factor(const Case& c, double z, double s) {
   switch (c.vertical) {
@@ -190,23 +185,73 @@ class Kernel final : public Integrand {
     }
   }
 
-  // In ln tau, or (linear) in the time since release w = t - tau.
+  // In ln tau, or (linear) in the time since release w = t - tau; the
+  // exps and erf differences of all nodes taken together, the same bits as
+  // at() node by node.
   void evaluate(const double* u, int n, double* f, double* rel) const override {
-    if (linear_) {
-      for (int i = 0; i < n; ++i) {
-        const double tau = t_ - u[i];
-        f[i] = at(tau, u[i], rel[i]) / tau;
-      }
-    } else {
-      for (int i = 0; i < n; ++i) {
-        const double tau = std::exp(u[i]);
-        f[i] = at(tau, t_ - tau, rel[i]);
-      }
-    }
+    for (int begin = 0; begin < n; begin += kMaxBatch)
+      evaluate_batch(u + begin, std::min(n - begin, kMaxBatch), f + begin, rel + begin);
   }
 
   // tau times the kernel at residence time tau, released w = t - tau ago.
   double at(double tau, double w, double& rel) const {
+    const double exponent = exponent_at(tau, w, rel);
+    double fy = 1, fz = 1;
+    if (is_boundary_source(c_.kind)) {
+      const double sy = 2 * std::sqrt(c_.dy * tau);
+      fy = 0.5 * erf_difference((y_ + c_.half_width) / sy, (y_ - c_.half_width) / sy);
+    }
+    if (c_.kind == Source::kPatch) fz = vertical_factor(c_, z_, 2 * std::sqrt(c_.dz * tau));
+    return finish(tau, engine::exp(exponent), fy, fz);
+  }
+
+ private:
+  void evaluate_batch(const double* u, int n, double* f, double* rel) const {
+    double tau[kMaxBatch], exponent[kMaxBatch] = {}, e[kMaxBatch];
+    for (int i = 0; i < n; ++i) {
+      tau[i] = linear_ ? t_ - u[i] : std::exp(u[i]);
+      exponent[i] = exponent_at(tau[i], linear_ ? u[i] : t_ - tau[i], rel[i]);
+    }
+    exps(exponent, e, n);
+    double fy[kMaxBatch], fz[kMaxBatch];
+    if (is_boundary_source(c_.kind)) {
+      double a[kMaxBatch], b[kMaxBatch], d[kMaxBatch];
+      for (int i = 0; i < n; ++i) {
+        const double sy = 2 * std::sqrt(c_.dy * tau[i]);
+        a[i] = (y_ + c_.half_width) / sy;
+        b[i] = (y_ - c_.half_width) / sy;
+      }
+      erf_differences(a, b, n, d);
+      for (int i = 0; i < n; ++i) fy[i] = 0.5 * d[i];
+    }
+    if (c_.kind == Source::kPatch) {
+      const bool one_band = c_.vertical == Vertical::kUnbounded ||
+                            (c_.vertical == Vertical::kWaterTable && c_.z1 == 0);
+      if (one_band) {
+        // As vertical_factor: the band, or the band hanging from the water
+        // table with its image.
+        const double top = c_.vertical == Vertical::kUnbounded ? z_ - c_.z1 : z_ + c_.z2;
+        double a[kMaxBatch], b[kMaxBatch], d[kMaxBatch];
+        for (int i = 0; i < n; ++i) {
+          const double sz = 2 * std::sqrt(c_.dz * tau[i]);
+          a[i] = top / sz;
+          b[i] = (z_ - c_.z2) / sz;
+        }
+        erf_differences(a, b, n, d);
+        for (int i = 0; i < n; ++i) fz[i] = 0.5 * d[i];
+      } else {
+        for (int i = 0; i < n; ++i) fz[i] = vertical_factor(c_, z_, 2 * std::sqrt(c_.dz * tau[i]));
+      }
+    }
+    for (int i = 0; i < n; ++i) {
+      f[i] = finish(tau[i], e[i], is_boundary_source(c_.kind) ? fy[i] : 1,
+                    c_.kind == Source::kPatch ? fz[i] : 1);
+      if (linear_) f[i] /= tau[i];
+    }
+  }
+
+  // The exponent at tau, w = t - tau, and the relative rounding of the value.
+  double exponent_at(double tau, double w, double& rel) const {
     const Case& c = c_;
     const double along = x_ - c.v * tau;
     double exponent_terms[4];
@@ -226,32 +271,37 @@ class Kernel final : public Integrand {
       exponent += exponent_terms[j];
       magnitude += std::fabs(exponent_terms[j]);
     }
-    double value = scale_ * engine::exp(exponent);
-    switch (c.kind) {
-      case Source::kWell:
-        break;
-      case Source::kPoint:
-        if (c.vertical == Vertical::kFinite)
-          value *= finite_point_vertical(c, z_, tau);
-        else
-          value /= std::sqrt(tau);
-        break;
-      case Source::kLine:
-        value *= transverse_factor(c, y_, 2 * std::sqrt(c.dy * tau)) / std::sqrt(tau);
-        break;
-      case Source::kPatch:
-        value *= transverse_factor(c, y_, 2 * std::sqrt(c.dy * tau)) *
-                 vertical_factor(c, z_, 2 * std::sqrt(c.dz * tau)) / std::sqrt(tau);
-        break;
-    }
     // exp of a sum of terms of this magnitude (each rounded, and their
     // arguments: the node, x - v tau), the factors' own exponents (the
     // distances to the source's band) and a few roundings more.
     magnitude += offsets_ / (4 * tau);
     rel = (3 * magnitude + 100) * kEpsilon;
+    return exponent;
+  }
+
+  // The value from exp(exponent) and the transverse and vertical factors.
+  double finish(double tau, double e, double fy, double fz) const {
+    double value = scale_ * e;
+    switch (c_.kind) {
+      case Source::kWell:
+        break;
+      case Source::kPoint:
+        if (c_.vertical == Vertical::kFinite)
+          value *= finite_point_vertical(c_, z_, tau);
+        else
+          value /= std::sqrt(tau);
+        break;
+      case Source::kLine:
+        value *= fy / std::sqrt(tau);
+        break;
+      case Source::kPatch:
+        value *= fy * fz / std::sqrt(tau);
+        break;
+    }
     return value;
   }
 
+ public:
   // A bound of ln(integrand) at u = ln tau that leaves out the factors <= 1
   // (transverse and vertical) and keeps the quadratic exponent; r2 the sum
   // of the squared distances over the dispersion coefficients.
@@ -479,7 +529,20 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
     w.erase(std::unique(w.begin(), w.end()), w.end());
     fine = w;
   }
-  const QuadratureResult q = integrate(kernel, fine, tolerance);
+  // Each piece's bound (in ln tau): the integrand's bound has one maximum,
+  // near u_peak, so away from it its largest value is at an end of the
+  // piece; a factor e over that for the finite aquifer's vertical term.
+  std::vector<double> bounds;
+  if (!linear) {
+    for (std::size_t i = 0; i + 1 < fine.size(); ++i) {
+      const double left = fine[i], right = fine[i + 1];
+      double top = std::max(kernel.log_bound(left), kernel.log_bound(right));
+      if (u_peak >= left && u_peak <= right) top = std::max(top, kernel.log_bound(u_peak));
+      top += 1;
+      bounds.push_back(top > 700 ? kInf : std::exp(top) * (right - left));
+    }
+  }
+  const QuadratureResult q = integrate(kernel, fine, tolerance, linear ? nullptr : &bounds);
   double error = q.error;
   if (linear) {
     // Each node's tau = t - w is rounded by eps t; over the range that moves
