@@ -155,3 +155,13 @@ def test_plume_times_refusals():
         soltran.plume_peak(100.0, 0.0, 0.0, **PATCH)
     with pytest.raises(ValueError, match="^levels value 1.5 is not between 0 and 1$"):
         soltran.plume_times(100.0, 0.0, 0.0, 1.5, **PATCH)
+
+
+def test_the_approximation_is_the_kits():
+    case = {**PATCH, "approximation": "domenico"}
+    columns = kit_plume_table(case, [0.0, 250.0, 1000.0], [0.0, 30.0], [2.0], [1.0, 5.0])
+    values, errors = soltran.plume(columns[0], columns[1], columns[2], columns[3], **case)
+    np.testing.assert_array_equal(values, columns[5])
+    assert np.all(np.isnan(errors))
+    exact, _ = soltran.plume(columns[0], columns[1], columns[2], columns[3], **PATCH)
+    assert np.all(values[columns[0] > 0] != exact[columns[0] > 0])
