@@ -41,7 +41,6 @@ struct PlumePoints::Room {
   plume::SourceZone source;
   double tolerance = plume::kDefaultTolerance;
   plume::DomenicoModel domenico;
-  double c0 = 1.0;
 };
 
 PlumePoints::PlumePoints(const PlumeModel& m) : room_(std::make_unique<Room>()) {
@@ -71,8 +70,9 @@ PlumePoints::PlumePoints(const PlumeModel& m) : room_(std::make_unique<Room>()) 
   // (without it a patch is centred: on z = 0, or on H/2 in a finite
   // aquifer).
   s.at_water_table = m.water_table;
-  s.c0 = m.c0;
-  s.mass_rate = m.mass_rate;
+  // A unit strength: the values are C/C0, or C per unit mass rate.
+  s.c0 = 1.0;
+  s.mass_rate = 1.0;
   s.porosity = m.porosity;
   s.source_decay = m.source_decay;
   s.duration = m.pulse.value_or(0.0);
@@ -94,7 +94,6 @@ PlumePoints::PlumePoints(const PlumeModel& m) : room_(std::make_unique<Room>()) 
   d.decay = m.decay_phase == DecayPhase::kBoth ? m.decay * m.retardation : m.decay;
   d.width = m.width;
   d.thickness = m.thickness;
-  room_->c0 = m.c0;
 }
 
 PlumePoints::~PlumePoints() = default;
@@ -108,27 +107,27 @@ std::string PlumePoints::point_problem(double x, double y, double z, double t) c
 }
 
 void PlumePoints::exact(const double* x, const double* y, const double* z, const double* t,
-                        std::size_t n, double* c, double* error,
+                        std::size_t n, double* c_rel, double* error,
                         PlumePointStatus* status) const {
   for (std::size_t k = 0; k < n; ++k) {
     const plume::Value v = plume::concentration(room_->aquifer, room_->source, x[k], y[k], z[k],
                                                 t[k], room_->tolerance);
-    c[k] = v.c;
+    c_rel[k] = v.c;
     error[k] = v.error;
     status[k] = kit_status(v.status);
   }
 }
 
 void PlumePoints::approximate(const double* x, const double* y, const double* z,
-                              const double* t, std::size_t n, double* c) const {
+                              const double* t, std::size_t n, double* c_rel) const {
   for (std::size_t k = 0; k < n; ++k) {
-    double c_rel = 0.0;
+    double value = 0.0;
     // The case and its points are checked before: a refusal here is an
     // overflow, which only growth could make and the case has none.
-    c[k] = plume::domenico(room_->domenico, x[k], y[k], z[k], t[k], c_rel) ==
-                   plume::DomenicoStatus::kOk
-               ? c_rel * room_->c0
-               : std::nan("");
+    c_rel[k] = plume::domenico(room_->domenico, x[k], y[k], z[k], t[k], value) ==
+                       plume::DomenicoStatus::kOk
+                   ? value
+                   : std::nan("");
   }
 }
 

@@ -30,17 +30,20 @@ class PlumePoints {
   // What it finds wrong with a point (the point source itself, say), or "".
   std::string point_problem(double x, double y, double z, double t) const;
 
-  // C (the concentration: C0 or the mass rate over the porosity times the
-  // solution), its error estimate and status at the n points (x[k], y[k],
-  // z[k], t[k]); z is ignored for a 2-D source.
+  // C/C0 (for a point or well source C per unit mass rate), the estimate of
+  // its absolute error and its status at the n points (x[k], y[k], z[k],
+  // t[k]); z is ignored for a 2-D source. The model is linear in the
+  // source's strength: C is these times scale(), its error estimate times
+  // |scale()|, whatever the strength (0 included).
   void exact(const double* x, const double* y, const double* z, const double* t,
-             std::size_t n, double* c, double* error, PlumePointStatus* status) const;
-  // C by the Domenico approximation (line and patch sources).
+             std::size_t n, double* c_rel, double* error, PlumePointStatus* status) const;
+  // C/C0 by the Domenico approximation (line and patch sources); NaN where
+  // it overflows.
   void approximate(const double* x, const double* y, const double* z, const double* t,
-                   std::size_t n, double* c) const;
+                   std::size_t n, double* c_rel) const;
 
-  // What C/C0 divides by: C0 for a line or patch source, the mass rate for
-  // a point or well source (c_rel is then C per unit mass rate).
+  // The source's strength: C0 for a line or patch source, the mass rate
+  // for a point or well source.
   double scale() const { return scale_; }
 
  private:

@@ -124,20 +124,20 @@ struct Column {
 std::vector<Column> value_columns(const PlumeModel& m) {
   std::vector<Column> columns;
   if (m.approximation) {
-    columns.push_back({"c_rel", [](const Values& v, std::size_t k, double s) {
-                         return v.approx[k] / s;
-                       }});
-    columns.push_back({"c", [](const Values& v, std::size_t k, double) { return v.approx[k]; }});
+    columns.push_back(
+        {"c_rel", [](const Values& v, std::size_t k, double) { return v.approx[k]; }});
+    columns.push_back(
+        {"c", [](const Values& v, std::size_t k, double s) { return v.approx[k] * s; }});
     return columns;
   }
-  columns.push_back({"c_rel", [](const Values& v, std::size_t k, double s) {
-                       return v.c[k] / s;
+  columns.push_back({"c_rel", [](const Values& v, std::size_t k, double) { return v.c[k]; }});
+  columns.push_back({"c", [](const Values& v, std::size_t k, double s) { return v.c[k] * s; }});
+  columns.push_back({"c_err", [](const Values& v, std::size_t k, double s) {
+                       return v.err[k] * std::fabs(s);
                      }});
-  columns.push_back({"c", [](const Values& v, std::size_t k, double) { return v.c[k]; }});
-  columns.push_back({"c_err", [](const Values& v, std::size_t k, double) { return v.err[k]; }});
   if (m.compare) {
     columns.push_back(
-        {"c_domenico", [](const Values& v, std::size_t k, double) { return v.approx[k]; }});
+        {"c_domenico", [](const Values& v, std::size_t k, double s) { return v.approx[k] * s; }});
     columns.push_back({"domenico_rel_diff", [](const Values& v, std::size_t k, double) {
                          return relative_difference(v.c[k], v.approx[k]);
                        }});

@@ -138,7 +138,9 @@ TEST(PlumeTable, CompareWritesTheApproximationBesideTheExactValue) {
       const double c = number(table[k][5]), cd = number(table[k][7]);
       EXPECT_NEAR(c, exact, 1e-10 * exact) << table[k][0];
       EXPECT_NEAR(cd, approx, 1e-12 * approx) << table[k][0];
-      EXPECT_DOUBLE_EQ(number(table[k][8]), (cd - c) / c) << table[k][0];
+      // Formed from C/C0 of both: to rounding the same as from C.
+      EXPECT_NEAR(number(table[k][8]), (cd - c) / c, 1e-14 * (1.0 + std::fabs(cd / c)))
+          << table[k][0];
     }
   }
   // The approximation alone has no estimate.
@@ -212,6 +214,26 @@ TEST(PlumeTable, TheSourcePlaneHoldsTheSourceConcentration) {
   ASSERT_EQ(table.size(), 6u);
   const double expected[] = {0, 7, 7, 7, 0};
   for (int k = 0; k < 5; ++k) EXPECT_EQ(number(table[k + 1][4]), expected[k]) << table[k + 1][1];
+
+  // The strength scales C alone: with C0 = 0 the same C/C0, and C = 0.
+  const std::vector<std::string> args = {
+      "table", "--source", "line", "--velocity", "1", "--dispersivity", "2",
+      "--dispersivity-transverse", "0.5", "--source-width", "4", "--x", "3", "--y", "0,3",
+      "--t", "5"};
+  const ChildResult seven = kit(with(args, {"--c0", "7"}));
+  const ChildResult none = kit(with(args, {"--c0", "0"}));
+  ASSERT_EQ(seven.status, 0) << seven.err;
+  ASSERT_EQ(none.status, 0) << none.err;
+  const auto a = csv_rows(seven.out), b = csv_rows(none.out);
+  ASSERT_EQ(a.size(), 3u);
+  ASSERT_EQ(b.size(), 3u);
+  for (std::size_t k = 1; k < 3; ++k) {
+    EXPECT_EQ(a[k][3], b[k][3]);
+    EXPECT_GT(number(a[k][3]), 0.0);
+    EXPECT_EQ(number(a[k][4]), 7 * number(a[k][3]));
+    EXPECT_EQ(b[k][4], "0");
+    EXPECT_EQ(b[k][5], "0");
+  }
 }
 
 class PlumeTableFiles : public testing_support::ScratchDirTest {};

@@ -30,16 +30,15 @@ struct ReceptorCurve {
   const PlumePoints& points;
   double x, y, z;
   bool value(double t, double& c_rel, std::string& error) {
-    double c = 0.0, estimate = 0.0;
+    double estimate = 0.0;
     PlumePointStatus status = PlumePointStatus::kOk;
-    points.exact(&x, &y, &z, &t, 1, &c, &estimate, &status);
+    points.exact(&x, &y, &z, &t, 1, &c_rel, &estimate, &status);
     if (status != PlumePointStatus::kOk) {
       error = "C at t=" + shortest(t) + (status == PlumePointStatus::kNotConverged
                                              ? " did not reach --tolerance"
                                              : " could not be evaluated");
       return false;
     }
-    c_rel = c / points.scale();
     return true;
   }
 };

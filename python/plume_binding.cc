@@ -130,6 +130,8 @@ py::object plume(const py::object& x_in, const py::object& y_in, const py::objec
   double* c_out = values.mutable_data();
   double* e_out = errors.mutable_data();
   std::vector<kit::PlumePointStatus> status(n, kit::PlumePointStatus::kOk);
+  // C and its estimate from the values per unit strength, as the kit's table.
+  const double scale = points.scale();
   const auto evaluate = [&](std::size_t first, std::size_t count) {
     if (model.approximation) {
       points.approximate(&px[first], &py_[first], &pz[first], &pt[first], count, c_out + first);
@@ -137,7 +139,9 @@ py::object plume(const py::object& x_in, const py::object& y_in, const py::objec
     } else {
       points.exact(&px[first], &py_[first], &pz[first], &pt[first], count, c_out + first,
                    e_out + first, &status[first]);
+      for (std::size_t k = first; k < first + count; ++k) e_out[k] *= std::fabs(scale);
     }
+    for (std::size_t k = first; k < first + count; ++k) c_out[k] *= scale;
   };
   if (n < kReleaseLimit) {
     evaluate(0, n);
