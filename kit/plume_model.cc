@@ -1,6 +1,8 @@
 #include "kit/plume_model.h"
 
 #include <cmath>
+#include <limits>
+#include <string_view>
 
 #include "kit/number_text.h"
 
@@ -31,14 +33,20 @@ bool non_negative(const char* option, const std::optional<double>& value, std::s
   return refuse(error, std::string("--") + option + " must be >= 0, not " + shortest(*value));
 }
 
-// A list: given (x and t; y and z default to 0), its values finite.
+// A list: given (x and t; y and z default to 0), its values finite; a time
+// may be +inf, the steady state (the kit's lists never hold it; an array
+// from Python may).
 bool check_list(const char* option, const std::vector<double>& values, bool required,
                 std::string& error) {
   if (required && values.empty()) {
     return refuse(error, std::string("--") + option + " is required (a list, a:b:n or a:b:nlog)");
   }
+  const bool time = std::string_view(option) == "t";
   for (double v : values) {
-    if (!std::isfinite(v)) return refuse(error, std::string("--") + option + " must be a finite number");
+    if (std::isfinite(v) || (time && v == std::numeric_limits<double>::infinity())) continue;
+    return refuse(error, std::string("--") + option +
+                             (time ? " must be a finite number or +inf (the steady state)"
+                                   : " must be a finite number"));
   }
   return true;
 }

@@ -174,7 +174,8 @@ constexpr const char* kPlumeDoc =
     R"(Concentration of a plume and its error estimate at points (x, y, z, t).
 
 x, y, z and t broadcast together as numpy arrays do; z is None for a 2-D
-source (well, line) and may be None (z = 0) for a 3-D one. The case is given
+source (well, line) and may be None (z = 0) for a 3-D one; t = inf is the
+steady state. The case is given
 as keyword arguments named as soltran-kit's long options with underscores:
 source ("point", "well", "line" or "patch", required), velocity, dispersion
 or dispersivity (with diffusion), dispersivity_transverse,

@@ -210,7 +210,8 @@ def plume(
 ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | tuple[np.float64, np.float64]:
     """A plume's concentration C at (x, y, z, t) broadcast together, and the estimate of
     its absolute error: (values, errors), numpy float64 scalars when every argument is a
-    scalar. z is None for a 2-D source (well, line); for point and patch None is z = 0.
+    scalar. z is None for a 2-D source (well, line); for point and patch None is z = 0;
+    t = inf is the steady state.
     A line or patch source is held at c0; a point or well source releases mass_rate,
     turned into pore-water concentration by porosity. approximation="domenico" gives the
     Domenico approximation, whose errors are NaN."""

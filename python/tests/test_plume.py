@@ -165,3 +165,14 @@ def test_the_approximation_is_the_kits():
     assert np.all(np.isnan(errors))
     exact, _ = soltran.plume(columns[0], columns[1], columns[2], columns[3], **PATCH)
     assert np.all(values[columns[0] > 0] != exact[columns[0] > 0])
+
+
+# t = inf is the steady state, the limit of long times.
+def test_an_infinite_time_is_the_steady_state():
+    x = np.array([100.0, 500.0, 1500.0])
+    steady, errors = soltran.plume(x, 20.0, 2.0, np.inf, **PATCH)
+    late, _ = soltran.plume(x, 20.0, 2.0, 1e7, **PATCH)
+    np.testing.assert_allclose(steady, late, rtol=1e-9)
+    assert np.all(steady > 0) and np.all(errors <= 1e-10 * steady)
+    with pytest.raises(ValueError, match=r"^t must be a finite number or \+inf"):
+        soltran.plume(x, 0.0, 0.0, -np.inf, **PATCH)
