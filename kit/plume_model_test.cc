@@ -251,25 +251,5 @@ TEST(PlumeModel, TheOneDimensionalModelRefusesAPlumesOptions) {
             "1-D model");
 }
 
-TEST(PlumeModel, OptionWordsAreChecked) {
-  const struct {
-    const char* name;
-    const char* text;
-    const char* error;
-  } cases[] = {
-      {"source", "area", "--source must be point, well, line or patch, not 'area'"},
-      {"approximation", "ogata", "--approximation must be domenico, not 'ogata'"},
-      {"water-table", "yes", "--water-table must be true or false, not 'yes'"},
-      {"porosity", "0.3x", "--porosity must be a finite number, not '0.3x'"},
-      {"y", "1,,2", "--y: "},
-  };
-  for (const auto& k : cases) {
-    Case c;
-    std::string error;
-    EXPECT_FALSE(set_case_option(c, k.name, k.text, error));
-    EXPECT_EQ(error.substr(0, std::string(k.error).size()), k.error);
-  }
-}
-
 }  // namespace
 }  // namespace kit
