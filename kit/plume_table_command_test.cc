@@ -327,6 +327,31 @@ TEST_F(PlumeTableFiles, AValueShortOfTheToleranceIsWrittenAndTold) {
   EXPECT_GT(number(table[2][6]), 2e-15 * number(table[2][5]));
 }
 
+// A 2-D source's JSON has no z: each column nests t, y and x; with
+// --compare the approximation's columns as well.
+TEST(PlumeTable, TwoDimensionalJsonNestsTAndY) {
+  const ChildResult r = kit({"table", "--source", "line", "--velocity", "1", "--dispersivity",
+                             "2", "--dispersivity-transverse", "0.5", "--source-width", "4",
+                             "--x", "0,2,4", "--y", "0,5", "--t", "1,3,6", "--compare",
+                             "--format", "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json doc = nlohmann::json::parse(r.out);
+  EXPECT_FALSE(doc.contains("z"));
+  EXPECT_FALSE(doc["case"].contains("water-table"));
+  for (const char* name : {"c_rel", "c", "c_err", "c_domenico", "domenico_rel_diff"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(doc[name].size(), 3u);
+    for (const auto& per_t : doc[name]) {
+      ASSERT_EQ(per_t.size(), 2u);
+      for (const auto& per_y : per_t) EXPECT_EQ(per_y.size(), 3u);
+    }
+  }
+  // At x = 0 beside the source both are 0: their difference is 0 there.
+  EXPECT_EQ(doc["c"][0][1][0], 0);
+  EXPECT_EQ(doc["domenico_rel_diff"][0][1][0], 0);
+  EXPECT_EQ(doc["c"][2][0][0], 1);
+}
+
 TEST(PlumeTable, RefusalsNameTheOption) {
   const std::vector<std::string> line = {"--source", "line", "--velocity", "1",
                                          "--dispersion", "2", "--dispersivity-transverse",
