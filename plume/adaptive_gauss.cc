@@ -93,8 +93,11 @@ QuadratureResult integrate(const Integrand& integrand, const std::vector<double>
   }
   // The coarse rule's error plus a margin for the rounding of the sums.
   result.value = value;
+  // Below the normal range the roundings are absolute: 1e4 of the least
+  // subnormal covers those of the nodes and sums.
   result.error = error + rounding + left_out +
-                 4 * kEpsilon * std::fabs(value) * static_cast<double>(pieces.size());
+                 4 * kEpsilon * std::fabs(value) * static_cast<double>(pieces.size()) +
+                 1e4 * std::numeric_limits<double>::denorm_min();
   result.converged = result.error <= tolerance * std::fabs(value) || result.error <= 1e-300;
   result.pieces = static_cast<int>(pieces.size());
   for (const Piece& p : pieces)

@@ -505,13 +505,56 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
     breaks.push_back(p);
   }
   if (breaks.back() < end) breaks.push_back(end);
-  // No piece wider than 1.5 in ln tau to start with.
+  // No piece wider than 3 in ln tau to start with, nor one across which the
+  // bound changes by more than e^12 (with or without the distances to the
+  // source's band) unless it lies e^40 below that bound's peak: the 8-point
+  // rule and its halves then see the shape of the tails, which fall
+  // double-exponentially in ln tau.
+  struct Level {
+    double plain, banded;  // the log bound, and with the band's distances
+  };
+  const auto level = [&](double u) {
+    const double plain = kernel.log_bound(u);
+    return Level{plain, plain - offsets / (4 * std::exp(u))};
+  };
+  double u_banded = u_peak, unused;
+  if (offsets > 0) peak(a_power, b, r2 + offsets, lo, tau_hi, u_banded, unused);
+  const Level peak_level{level(u_peak).plain,
+                  level(std::clamp(u_banded, start, end)).banded};
+  const auto needs_split = [&](const Level& p, const Level& q) {
+    const bool plain = std::max(p.plain, q.plain) > peak_level.plain - 40 &&
+                       std::fabs(p.plain - q.plain) > 12;
+    const bool banded = std::max(p.banded, q.banded) > peak_level.banded - 40 &&
+                        std::fabs(p.banded - q.banded) > 12;
+    return plain || banded;
+  };
   std::vector<double> fine{breaks.front()};
   for (std::size_t i = 1; i < breaks.size(); ++i) {
     const double span = breaks[i] - breaks[i - 1];
     const int parts = static_cast<int>(std::ceil(span / 3));
-    for (int j = 1; j < parts; ++j) fine.push_back(breaks[i - 1] + span * j / parts);
-    fine.push_back(breaks[i]);
+    for (int j = 1; j <= parts; ++j) {
+      const double left = fine.back();
+      const double right = j == parts ? breaks[i] : breaks[i - 1] + span * j / parts;
+      // Depth-first halving, left part first, so the points come in order.
+      struct Part {
+        double a, b;
+        Level la, lb;
+        int depth;
+      };
+      std::vector<Part> stack{{left, right, level(left), level(right), 0}};
+      while (!stack.empty()) {
+        const Part p = stack.back();
+        stack.pop_back();
+        if (p.depth < 30 && needs_split(p.la, p.lb)) {
+          const double m = 0.5 * p.a + 0.5 * p.b;
+          const Level lm = level(m);
+          stack.push_back({m, p.b, lm, p.lb, p.depth + 1});
+          stack.push_back({p.a, m, p.la, lm, p.depth + 1});
+        } else {
+          fine.push_back(p.b);
+        }
+      }
+    }
   }
   // A pulse released long ago occupies a narrow band of residence times
   // near t; there the ends in ln tau would be rounded by eps |ln t|, and the
