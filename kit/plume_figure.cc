@@ -1,7 +1,7 @@
 #include "kit/plume_figure.h"
 
 #include <atomic>
-#include <mutex>
+#include <algorithm>
 
 #include "kit/case_figure.h"
 #include "kit/error.h"

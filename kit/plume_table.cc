@@ -9,7 +9,6 @@
 #include "kit/error.h"
 #include "kit/json_text.h"
 #include "kit/number_text.h"
-#include "kit/output.h"
 #include "kit/plume_points.h"
 #include "kit/progress.h"
 #include "kit/streamed_output.h"
