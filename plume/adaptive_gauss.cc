@@ -12,36 +12,29 @@ namespace {
 
 constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
 
-struct Rule {
-  double value;
-  double rounding;
-  double largest;
+struct Piece {
+  double a, b;
+  double value;     // the 15-point Kronrod rule
+  double gauss;     // the 7-point Gauss rule on its odd nodes
+  double rounding;  // the nodes' rounding, weighted
+  double largest;   // the largest |integrand| at a node
+  double error() const { return std::fabs(value - gauss); }
 };
 
-Rule apply(const Integrand& integrand, double a, double b) {
-  double u[kGaussPoints], f[kGaussPoints], rel[kGaussPoints];
+Piece make_piece(const Integrand& integrand, double a, double b) {
+  double u[kKronrodPoints], f[kKronrodPoints], rel[kKronrodPoints];
   const double width = b - a;
-  for (int i = 0; i < kGaussPoints; ++i) u[i] = a + width * kGaussNode[i];
-  integrand.evaluate(u, kGaussPoints, f, rel);
-  double value = 0, rounding = 0, largest = 0;
-  for (int i = 0; i < kGaussPoints; ++i) {
-    const double term = kGaussWeight[i] * f[i];
+  for (int i = 0; i < kKronrodPoints; ++i) u[i] = a + width * kKronrodNode[i];
+  integrand.evaluate(u, kKronrodPoints, f, rel);
+  double value = 0, gauss = 0, rounding = 0, largest = 0;
+  for (int i = 0; i < kKronrodPoints; ++i) {
+    const double term = kKronrodWeight[i] * f[i];
     value += term;
     rounding += std::fabs(term) * rel[i];
     largest = std::max(largest, std::fabs(f[i]));
   }
-  return {width * value, std::fabs(width) * rounding, largest};
-}
-
-struct Piece {
-  double a, b;
-  Rule whole, left, right;
-  double error() const { return std::fabs(left.value + right.value - whole.value); }
-};
-
-Piece make_piece(const Integrand& integrand, double a, double b, const Rule& whole) {
-  const double m = 0.5 * a + 0.5 * b;
-  return {a, b, whole, apply(integrand, a, m), apply(integrand, m, b)};
+  for (int i = 0; i < kGaussPoints; ++i) gauss += kGaussWeight[i] * f[2 * i + 1];
+  return {a, b, width * value, width * gauss, std::fabs(width) * rounding, largest};
 }
 
 }  // namespace
@@ -64,15 +57,15 @@ QuadratureResult integrate(const Integrand& integrand, const std::vector<double>
       left_out += (*bounds)[i];
       continue;
     }
-    pieces.push_back(make_piece(integrand, a, b, apply(integrand, a, b)));
-    so_far += std::fabs(pieces.back().left.value + pieces.back().right.value);
+    pieces.push_back(make_piece(integrand, a, b));
+    so_far += std::fabs(pieces.back().value);
   }
   const auto totals = [&](double& value, double& error, double& rounding) {
     value = error = rounding = 0;
     for (const Piece& p : pieces) {
-      value += p.left.value + p.right.value;
+      value += p.value;
       error += p.error();
-      rounding += p.left.rounding + p.right.rounding;
+      rounding += p.rounding;
     }
   };
   double value, error, rounding;
@@ -87,8 +80,8 @@ QuadratureResult integrate(const Integrand& integrand, const std::vector<double>
     const Piece p = pieces[worst];
     const double m = 0.5 * p.a + 0.5 * p.b;
     if (!(m > p.a && m < p.b)) break;  // the piece cannot be split in double
-    pieces[worst] = make_piece(integrand, p.a, m, p.left);
-    pieces.push_back(make_piece(integrand, m, p.b, p.right));
+    pieces[worst] = make_piece(integrand, p.a, m);
+    pieces.push_back(make_piece(integrand, m, p.b));
     totals(value, error, rounding);
   }
   // The coarse rule's error plus a margin for the rounding of the sums.
@@ -100,8 +93,7 @@ QuadratureResult integrate(const Integrand& integrand, const std::vector<double>
                  1e4 * std::numeric_limits<double>::denorm_min();
   result.converged = result.error <= tolerance * std::fabs(value) || result.error <= 1e-300;
   result.pieces = static_cast<int>(pieces.size());
-  for (const Piece& p : pieces)
-    result.largest = std::max({result.largest, p.left.largest, p.right.largest});
+  for (const Piece& p : pieces) result.largest = std::max(result.largest, p.largest);
   return result;
 }
 

@@ -1,9 +1,9 @@
-// Globally adaptive Gauss-Legendre quadrature of a positive integrand: every
-// piece is integrated by the 8-point rule whole and on its two halves; the
-// halves' sum is kept and the difference of the two is the piece's error
-// estimate (conservative: it is the error of the coarser rule). The piece
-// with the largest estimate is halved until the sum of the estimates and the
-// rounding of the integrand meet the tolerance.
+// Globally adaptive Gauss-Kronrod quadrature of an integrand of one sign:
+// every piece is integrated by the 15-point Kronrod rule, which is kept, and
+// by the 7-point Gauss rule on its odd nodes; their difference is the
+// piece's error estimate (conservative: it is the error of the Gauss rule).
+// The piece with the largest estimate is halved until the sum of the
+// estimates and the rounding of the integrand meet the tolerance.
 #ifndef PLUME_ADAPTIVE_GAUSS_H_
 #define PLUME_ADAPTIVE_GAUSS_H_
 
@@ -27,7 +27,7 @@ struct QuadratureResult {
   double error = 0;        // the pieces' estimates plus the rounding bound
   bool converged = false;  // error <= tolerance |value| (or below 1e-300)
   int pieces = 0;
-  double largest = 0;      // the largest |integrand| at a node of the kept rules
+  double largest = 0;      // the largest |integrand| at a node of the kept pieces
 };
 
 // The integral over the pieces between consecutive breakpoints (sorted,

@@ -113,106 +113,132 @@ double erf_difference(double a, double b) {
 void exps(const double* in, double* out, int n) { exp_all(in, out, n); }
 
 void erf_differences(const double* a_in, const double* b_in, int n, double* out) {
-  // Each pair's branch as in erf_difference, its exps and scaled erfcs
-  // gathered into fixed slots (unused ones at 0) and taken at once.
+  // Each pair's branch as in erf_difference; the exps and scaled erfcs it
+  // needs are gathered into dense lists (slot -1: not needed; a pair
+  // symmetric about 0 takes its one erfc twice) and taken at once.
   enum Branch : unsigned char { kDone, kSeries, kStraddle, kTail, kNear };
-  Branch branch[kMaxBatch];
-  double sign[kMaxBatch], pa[kMaxBatch], pb[kMaxBatch], lo_a[kMaxBatch], lo_b[kMaxBatch];
-  double exp_in[3 * kMaxBatch] = {}, exp_out[3 * kMaxBatch];
+  struct Pair {
+    Branch branch;
+    double sign, a, b, lo_a, lo_b;
+    int e0, e1, z0, z1;  // slots of the exps and scaled erfcs
+  };
+  Pair pairs[kMaxBatch];
+  double exp_in[2 * kMaxBatch] = {}, exp_out[2 * kMaxBatch];
   double erfc_in[2 * kMaxBatch] = {}, erfc_out[2 * kMaxBatch];
+  int exps_used = 0, erfcs_used = 0;
+  const auto add_exp = [&](double v) {
+    exp_in[exps_used] = v;
+    return exps_used++;
+  };
+  const auto add_erfc = [&](double v) {
+    erfc_in[erfcs_used] = v;
+    return erfcs_used++;
+  };
   for (int i = 0; i < n; ++i) {
+    Pair& p = pairs[i];
     double a = a_in[i], b = b_in[i];
-    branch[i] = kDone;
+    p.branch = kDone;
     if (!std::isfinite(a) || !std::isfinite(b) || a == b) {
       out[i] = erf_difference(a, b);
       continue;
     }
-    sign[i] = 1;
+    p.sign = 1;
     if (a < b) {
       const double t = a;
       a = b;
       b = t;
-      sign[i] = -1;
+      p.sign = -1;
     }
     if (a + b < 0) {
       const double t = a;
       a = -b;
       b = -t;
     }
-    pa[i] = a;
-    pb[i] = b;
+    p.a = a;
+    p.b = b;
+    p.e0 = p.e1 = p.z0 = p.z1 = -1;
     const double m = 0.5 * a + 0.5 * b;
     const double h = 0.5 * a - 0.5 * b;
-    double* e = exp_in + 3 * i;
-    double* z = erfc_in + 2 * i;
     if (h <= 0.5 && 2 * m * h <= 1) {
-      branch[i] = kSeries;
+      p.branch = kSeries;
       const engine::DoubleDouble square = midpoint_square(a, b);
-      e[0] = -square.hi;
-      lo_a[i] = square.lo;
+      p.e0 = add_exp(-square.hi);
+      p.lo_a = square.lo;
     } else if (b <= 0) {
-      branch[i] = kStraddle;
-      const engine::DoubleDouble sa = engine::dd::two_product(a, a);
-      const engine::DoubleDouble sb = engine::dd::two_product(-b, -b);
-      e[0] = -sa.hi;
-      e[1] = -sb.hi;
-      lo_a[i] = sa.lo;
-      lo_b[i] = sb.lo;
-      z[0] = a > 6.5 ? 0 : a;
-      z[1] = -b > 6.5 ? 0 : -b;
+      p.branch = kStraddle;
+      if (a <= 6.5) {
+        const engine::DoubleDouble sa = engine::dd::two_product(a, a);
+        p.e0 = add_exp(-sa.hi);
+        p.lo_a = sa.lo;
+        p.z0 = add_erfc(a);
+      }
+      if (-b <= 6.5 && -b != a) {
+        const engine::DoubleDouble sb = engine::dd::two_product(-b, -b);
+        p.e1 = add_exp(-sb.hi);
+        p.lo_b = sb.lo;
+        p.z1 = add_erfc(-b);
+      }
     } else if (2 * m * h > 1) {
-      branch[i] = kTail;
+      p.branch = kTail;
       const engine::DoubleDouble sb = engine::dd::two_product(b, b);
-      e[0] = -sb.hi;
-      lo_b[i] = sb.lo;
-      e[1] = -(4 * m * h);
-      z[0] = b;
-      z[1] = a;
+      p.e0 = add_exp(-sb.hi);
+      p.lo_b = sb.lo;
+      p.z0 = add_erfc(b);
+      if (4 * m * h <= 42) {
+        p.e1 = add_exp(-(4 * m * h));
+        p.z1 = add_erfc(a);
+      }
     } else {
-      branch[i] = kNear;
+      p.branch = kNear;
       const engine::DoubleDouble sa = engine::dd::two_product(a, a);
       const engine::DoubleDouble sb = engine::dd::two_product(b, b);
-      e[0] = -sa.hi;
-      e[1] = -sb.hi;
-      lo_a[i] = sa.lo;
-      lo_b[i] = sb.lo;
-      z[0] = a;
-      z[1] = b;
+      p.e0 = add_exp(-sa.hi);
+      p.e1 = add_exp(-sb.hi);
+      p.lo_a = sa.lo;
+      p.lo_b = sb.lo;
+      p.z0 = add_erfc(a);
+      p.z1 = add_erfc(b);
     }
   }
-  exp_all(exp_in, exp_out, 3 * n);
-  scaled_erfc_all(erfc_in, erfc_out, 2 * n);
+  exp_all(exp_in, exp_out, exps_used);
+  scaled_erfc_all(erfc_in, erfc_out, erfcs_used);
   for (int i = 0; i < n; ++i) {
-    const double* e = exp_out + 3 * i;
-    const double* z = erfc_out + 2 * i;
-    const double a = pa[i], b = pb[i];
+    const Pair& p = pairs[i];
+    const double a = p.a, b = p.b;
     double value = 0;
-    switch (branch[i]) {
+    switch (p.branch) {
       case kDone:
         continue;
       case kSeries: {
         const double m = 0.5 * a + 0.5 * b;
         const double h = 0.5 * a - 0.5 * b;
-        value = 2 * kTwoOverSqrtPi * (e[0] * (1 - lo_a[i])) * centred_sum(m, h);
+        value = 2 * kTwoOverSqrtPi * (exp_out[p.e0] * (1 - p.lo_a)) * centred_sum(m, h);
         break;
       }
       case kStraddle: {
-        const double upper = a > 6.5 ? 1 : 1 - z[0] * (e[0] * (1 - lo_a[i]));
-        const double lower = -b > 6.5 ? 1 : 1 - z[1] * (e[1] * (1 - lo_b[i]));
+        const double upper = a > 6.5 ? 1 : 1 - erfc_out[p.z0] * (exp_out[p.e0] * (1 - p.lo_a));
+        double lower;
+        if (-b > 6.5)
+          lower = 1;
+        else if (-b == a)
+          lower = upper;
+        else
+          lower = 1 - erfc_out[p.z1] * (exp_out[p.e1] * (1 - p.lo_b));
         value = upper + lower;
         break;
       }
       case kTail: {
-        const double spread = 4 * (0.5 * a + 0.5 * b) * (0.5 * a - 0.5 * b);
-        const double scale = e[0] * (1 - lo_b[i]);
-        value = spread > 42 ? scale * z[0] : scale * (z[0] - e[1] * z[1]);
+        const double scale = exp_out[p.e0] * (1 - p.lo_b);
+        value = p.z1 < 0 ? scale * erfc_out[p.z0]
+                         : scale * (erfc_out[p.z0] - exp_out[p.e1] * erfc_out[p.z1]);
         break;
       }
       case kNear:
-        value = z[1] * (e[1] * (1 - lo_b[i])) - z[0] * (e[0] * (1 - lo_a[i]));
+        value = erfc_out[p.z1] * (exp_out[p.e1] * (1 - p.lo_b)) -
+                erfc_out[p.z0] * (exp_out[p.e0] * (1 - p.lo_a));
         break;
     }
-    out[i] = sign[i] * value;
+    out[i] = p.sign * value;
   }
 }
 

@@ -39,7 +39,9 @@ TEST(ErfDifference, InfinitiesAndEqualArguments) {
 TEST(ErfDifference, BatchGivesTheSameBits) {
   const double inf = std::numeric_limits<double>::infinity();
   std::vector<double> a, b;
-  const double values[] = {-30, -6.6, -3, -1, -0.4, -1e-3, 0, 2e-4, 0.3, 0.7, 1.1, 2.5, 6.4, 9, 27};
+  // Symmetric pairs (u, -u) among them: the batch takes their one erfc twice.
+  const double values[] = {-30, -6.6, -3, -1, -0.4, -1e-3, 0,  2e-4, 0.3, 0.4,
+                           0.7, 1,    1.1, 2.5, 3,    6.4,  6.6, 9,   27,  30};
   for (double u : values)
     for (double v : values) {
       a.push_back(u);

@@ -470,7 +470,7 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
 
   std::vector<double> points{start, end};
   const auto around = [&](double centre, double w) {
-    for (double k : {-8.0, -3.0, -1.0, 1.0, 3.0, 8.0}) points.push_back(centre + k * w);
+    for (double k : {-8.0, -3.0, 3.0, 8.0}) points.push_back(centre + k * w);
   };
   around(u_peak, width);
   // At an end that cuts the integrand off where it is steep (a source
