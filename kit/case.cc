@@ -56,6 +56,12 @@ bool calculator_arithmetic_available() {
 }
 
 bool derive(const Case& c, Derived& derived, std::string& error) {
+  if (const std::string plume = first_plume_option(c.plume); !plume.empty()) {
+    error = c.plume.source ? "--source (a plume) is for the table, times and plot "
+                             "subcommands; this one takes the 1-D model"
+                           : "--" + plume + " is a plume's option: it goes with --source";
+    return false;
+  }
   if (c.arithmetic == Arithmetic::kCalculator && !calculator_arithmetic_available()) {
     error = "--arithmetic calculator needs the x87 80-bit long double of x86-64, which this "
             "build does not have; use --arithmetic engine";

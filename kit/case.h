@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/concentration.h"
+#include "kit/plume_case.h"
 #include "solutions/evaluate.h"
 
 namespace kit {
@@ -57,6 +58,9 @@ struct Case {
   std::string velocity_unit, dispersion_unit, decay_unit;
   std::vector<std::string> title;  // a deck's title lines, trailing blanks removed
   Arithmetic arithmetic = kDefaultArithmetic;
+  // A source here makes the case a plume's (kit/plume_model.h); without
+  // one, none of its options may be given.
+  PlumeCase plume;
 };
 
 // What the solution routines get, and the quantities it came from.
@@ -69,8 +73,8 @@ struct Derived {
   engine::Model model;  // the same case as the engine takes it
 };
 
-// Checks the case and derives its parameters; false with `error` naming the
-// option at fault.
+// Checks the case of the 1-D model and derives its parameters; false with
+// `error` naming the option at fault (a plume's options among them).
 bool derive(const Case& c, Derived& derived, std::string& error);
 
 const char* boundary_name(solutions::Boundary boundary);  // "first" or "third"

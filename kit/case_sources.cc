@@ -48,7 +48,7 @@ bool is_case_option(std::string_view name) {
   for (const char* known : kCaseOptionNames) {
     if (name == known) return true;
   }
-  return false;
+  return is_plume_option(name);
 }
 
 bool set_number(Case& c, std::string_view name, double value, std::string& error) {
@@ -76,6 +76,8 @@ bool set_number(Case& c, std::string_view name, double value, std::string& error
     c.x.assign(1, value);
   } else if (name == "t") {
     c.t.assign(1, value);
+  } else if (is_plume_option(name)) {
+    return set_plume_number(c.plume, name, value, error);
   } else {
     error = "--" + std::string(name) + " takes a word, not a number";
     return false;
@@ -264,8 +266,13 @@ bool set_toml_value(Case& c, const std::string& path, const std::string& key,
     if (underflows(path, node, real->get(), error, key)) return false;
     return set_number(c, key, real->get(), error);
   }
+  if (is_plume_flag(key)) {
+    if (const auto* flag = node.as_boolean()) return set_plume_flag(c.plume, key, flag->get());
+    error = "--" + key + " must be true or false";
+    return false;
+  }
   if (const auto* array = node.as_array()) {
-    if (key != "x" && key != "t") {
+    if (key != "x" && key != "t" && !is_plume_list(key)) {
       error = "--" + key + " takes one value, not an array";
       return false;
     }
@@ -285,7 +292,15 @@ bool set_toml_value(Case& c, const std::string& path, const std::string& key,
         return false;
       }
     }
-    (key == "x" ? c.x : c.t) = std::move(values);
+    if (values.empty() && is_plume_list(key)) {
+      error = "--" + key + " must hold at least one number";
+      return false;
+    }
+    if (is_plume_list(key)) {
+      set_plume_list(c.plume, key, std::move(values));
+    } else {
+      (key == "x" ? c.x : c.t) = std::move(values);
+    }
     return true;
   }
   error = "--" + key + " must be a number or a string";
@@ -309,6 +324,7 @@ bool check_readable(const std::string& path, std::string& error) {
 }  // namespace
 
 bool set_case_option(Case& c, std::string_view name, std::string_view text, std::string& error) {
+  if (is_plume_option(name)) return set_plume_option(c.plume, name, text, error);
   const std::string option = "--" + std::string(name);
   if (name == "boundary") {
     if (text == "first") {

@@ -31,7 +31,8 @@ bool read_case_file(const std::string& path, Case& c, std::string& error);
 bool read_deck_case(const std::string& path, Case& c, std::string& error);
 
 // A TOML case file: keys are the long option names; reals may be written as
-// integers; x and t are arrays of numbers or value-list strings.
+// integers; x, t, y and z are arrays of numbers or value-list strings; the
+// plume's flags (water-table, compare) are booleans.
 bool read_toml_case(const std::string& path, Case& c, std::string& error);
 
 }  // namespace kit

@@ -44,6 +44,33 @@ constexpr OptionHelp kHelp[] = {
 };
 static_assert(std::size(kHelp) == 16);
 
+// The plume's, in kPlumeOptionNames order; a null value marks a flag.
+constexpr OptionHelp kPlumeHelp[] = {
+    {"source", "point|well|line|patch",
+     "a plume downstream of a source (absent: the 1-D model): point (3-D) or well (2-D) "
+     "release --mass-rate; line (2-D) and patch (3-D) are held at --c0"},
+    {"source-width", "Y", "width across the flow of a line or patch source, centred on y = 0"},
+    {"source-thickness", "Z", "vertical thickness of a patch source"},
+    {"mass-rate", "M", "mass released per unit time (well: per unit aquifer thickness)"},
+    {"porosity", "N", "effective porosity, which turns --mass-rate into pore-water concentration"},
+    {"aquifer-thickness", "H", "a 3-D aquifer of thickness H, no flux at top and bottom "
+                               "(default: unbounded in z)"},
+    {"water-table", nullptr, "the top of a 3-D aquifer is the water table at z = 0, the "
+                             "source's top at it (z is depth below it)"},
+    {"dispersivity-transverse", "AT", "transverse dispersivity: Dy = AT |V| + DM"},
+    {"dispersivity-vertical", "AV", "vertical dispersivity of a 3-D source: Dz = AV |V| + DM"},
+    {"source-decay", "KS", "the source depletes as exp(-KS t) (default 0)"},
+    {"y", "LIST", "y-coordinates across the flow (default 0)"},
+    {"z", "LIST", "z-coordinates of a 3-D source (default 0)"},
+    {"tolerance", "TOL", "relative error bound of each plume value (default 1e-10)"},
+    {"approximation", "domenico",
+     "the Domenico approximation instead of the exact solution (line and patch)"},
+    {"compare", nullptr,
+     "the exact value and the Domenico approximation beside it, with their relative "
+     "difference"},
+};
+static_assert(std::size(kPlumeHelp) == 15);
+
 // The whole message, a NUL byte of the input in it written out, not ending
 // the line there.
 void print_error(const std::string& message) {
@@ -54,7 +81,8 @@ void print_error(const std::string& message) {
 }  // namespace
 
 CaseOptions::CaseOptions(CLI::App& command) {
-  values_.reserve(std::size(kHelp));
+  // The options keep pointers into values_: it never reallocates.
+  values_.reserve(std::size(kHelp) + std::size(kPlumeHelp));
   for (const OptionHelp& h : kHelp) values_.emplace_back(h.name, "");
   command.add_option("CASE", case_file_,
                      "a soltran input deck, or a .toml case file whose keys are the long "
@@ -65,6 +93,17 @@ CaseOptions::CaseOptions(CLI::App& command) {
     // The last of a repeated option counts, as it would over a case file.
     option->type_name(kHelp[k].value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     options_.push_back(option);
+  }
+  for (const OptionHelp& h : kPlumeHelp) {
+    const std::string name = std::string("--") + h.name;
+    if (h.value) {
+      values_.emplace_back(h.name, "");
+      CLI::Option* option = command.add_option(name, values_.back().second, h.text);
+      option->type_name(h.value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      options_.push_back(option);
+    } else {
+      flags_.push_back({h.name, command.add_flag(name, h.text)});
+    }
   }
   command.add_option("-o,--output", output_,
                      "write to FILE (under a temporary name, renamed when complete) instead "
@@ -92,6 +131,9 @@ Case CaseOptions::build() const {
   for (size_t k = 0; k < options_.size(); ++k) {
     if (options_[k]->count() == 0) continue;
     if (!set_case_option(c, values_[k].first, values_[k].second, error)) usage_error(error);
+  }
+  for (const auto& [name, flag] : flags_) {
+    if (flag->count() > 0) set_plume_flag(c.plume, name, true);
   }
   return c;
 }

@@ -45,6 +45,8 @@ class CaseOptions {
   // Each case option with the text it was given.
   std::vector<std::pair<std::string, std::string>> values_;
   std::vector<CLI::Option*> options_;
+  // The plume's flags (--water-table, --compare).
+  std::vector<std::pair<const char*, CLI::Option*>> flags_;
 };
 
 // The application with every subcommand; `argv` as main got it. The

@@ -15,6 +15,7 @@
 #include "kit/commands.h"
 #include "kit/error.h"
 #include "kit/output.h"
+#include "kit/plume_figure.h"
 #include "plot/figure_loader.h"
 #include "plot/figure_plan.h"
 #include "plot/observations.h"
@@ -64,14 +65,20 @@ plot::Format check_output(const PlotSettings& settings) {
 void run_plot(const PlotSettings& settings) {
   const std::string& output = settings.case_options.output();
   const plot::Format format = check_output(settings);
-  const CheckedCase checked = settings.case_options.checked();
+  CheckedCase checked{settings.case_options.build(), {}};
+  std::unique_ptr<PlumeFigure> plume;
+  if (checked.c.plume.source) {
+    plume = std::make_unique<PlumeFigure>(checked.c);
+  } else if (std::string derive_error; !derive(checked.c, checked.derived, derive_error)) {
+    usage_error(derive_error);
+  }
   check_figure_labels(checked.c);
   if (settings.log_time && !checked.c.t.empty() &&
       std::none_of(checked.c.t.begin(), checked.c.t.end(), [](double t) { return t > 0; })) {
     usage_error("--log-time needs a time above 0 (a logarithmic axis shows no time at or "
                 "below 0)");
   }
-  plot::FigureData data = figure_of_case(checked.c, checked.derived);
+  plot::FigureData data = plume ? plume->data() : figure_of_case(checked.c, checked.derived);
   data.log_time = settings.log_time;
   std::string error;
   if (!settings.observations.empty() &&

@@ -20,6 +20,7 @@
 #include "kit/number_text.h"
 #include "kit/ordered_blocks.h"
 #include "kit/output.h"
+#include "kit/plume_table.h"
 #include "kit/progress.h"
 #include "kit/streamed_output.h"
 #include "kit/workers.h"
@@ -711,7 +712,14 @@ void run_table(const TableSettings& settings) {
   }
   refuse_input_as_output(settings.case_options.output(),
                          {{"case file", settings.case_options.case_file()}});
-  const CheckedCase checked = settings.case_options.checked();
+  Case c = settings.case_options.build();
+  if (c.plume.source) {
+    run_plume_table(c, settings.case_options, settings.format, settings.wide);
+    return;
+  }
+  CheckedCase checked{std::move(c), {}};
+  std::string derive_error;
+  if (!derive(checked.c, checked.derived, derive_error)) usage_error(derive_error);
   TableLayout layout = TableLayout::kCsv;
   if (settings.format == "json") {
     layout = TableLayout::kJson;

@@ -15,6 +15,7 @@
 #include "kit/grid.h"
 #include "kit/number_text.h"
 #include "kit/output.h"
+#include "kit/plume_times.h"
 #include "kit/value_list.h"
 #include "kit/times.h"
 #include "kit/times_output.h"
@@ -130,6 +131,10 @@ void run_times(const TimesSettings& settings) {
   refuse_input_as_output(settings.case_options.output(),
                          {{"case file", settings.case_options.case_file()}});
   Case c = settings.case_options.build();
+  if (c.plume.source) {
+    run_plume_times(std::move(c), settings.case_options, levels, settings.peak, settings.format);
+    return;
+  }
   // The search chooses its own times: a --t list (or a deck's) is not used
   // and none is needed.
   if (c.t.empty()) c.t.assign(1, 0.0);

@@ -22,6 +22,7 @@
 #include "python/case_arguments.h"
 #include "python/fit_binding.h"
 #include "python/interruptible.h"
+#include "python/plume_binding.h"
 #include "soltran/version.h"
 
 namespace soltran_python {
@@ -301,4 +302,5 @@ PYBIND11_MODULE(soltran, m) {
   def_with_case<const py::object&>(m, "peak", &peak, kPeakDoc, py::arg("x"));
   m.def("read_deck", &read_deck, kReadDeckDoc, py::arg("path"));
   define_fit(m);
+  define_plume(m);
 }

@@ -12,6 +12,7 @@ __version__: str
 Boundary = Literal["first", "third"]
 DecayPhase = Literal["dissolved", "both"]
 Arithmetic = Literal["engine", "calculator"]
+PlumeSource = Literal["point", "well", "line", "patch"]
 FitName = Literal["velocity", "dispersion", "dispersivity", "retardation", "decay", "c0", "pulse"]
 _Scalar = float | int | np.floating | np.integer
 _Values = npt.ArrayLike
@@ -36,6 +37,21 @@ class Times(TypedDict):
     level: npt.NDArray[np.float64]
     t_rise: npt.NDArray[np.float64]
     t_fall: npt.NDArray[np.float64]
+
+class PlumeTimes(TypedDict, total=False):
+    x: npt.NDArray[np.float64]
+    y: npt.NDArray[np.float64]
+    z: npt.NDArray[np.float64]  # 3-D sources only
+    level: npt.NDArray[np.float64]
+    t_rise: npt.NDArray[np.float64]
+    t_fall: npt.NDArray[np.float64]
+
+class PlumePeaks(TypedDict, total=False):
+    x: npt.NDArray[np.float64]
+    y: npt.NDArray[np.float64]
+    z: npt.NDArray[np.float64]  # 3-D sources only
+    t_peak: npt.NDArray[np.float64]
+    c_rel_peak: npt.NDArray[np.float64]
 
 class Peaks(TypedDict):
     x: npt.NDArray[np.float64]
@@ -163,3 +179,99 @@ def fit(
     arithmetic: Arithmetic = "engine",
 ) -> FitResult:
     """Transport parameters fitted to observed concentrations, as soltran-kit fit."""
+
+def plume(
+    x: _Values,
+    y: _Values,
+    z: _Values | None,
+    t: _Values,
+    *,
+    source: PlumeSource,
+    velocity: float,
+    dispersion: float | None = None,
+    dispersivity: float | None = None,
+    diffusion: float = 0.0,
+    dispersivity_transverse: float,
+    dispersivity_vertical: float | None = None,
+    retardation: float = 1.0,
+    decay: float = 0.0,
+    decay_phase: DecayPhase = "dissolved",
+    pulse: float | None = None,
+    source_decay: float = 0.0,
+    c0: float = 1.0,
+    mass_rate: float | None = None,
+    porosity: float | None = None,
+    source_width: float | None = None,
+    source_thickness: float | None = None,
+    aquifer_thickness: float | None = None,
+    water_table: bool = False,
+    tolerance: float = 1e-10,
+    approximation: Literal["domenico"] | None = None,
+) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]] | tuple[np.float64, np.float64]:
+    """A plume's concentration C at (x, y, z, t) broadcast together, and the estimate of
+    its absolute error: (values, errors), numpy float64 scalars when every argument is a
+    scalar. z is None for a 2-D source (well, line); for point and patch None is z = 0;
+    t = inf is the steady state.
+    A line or patch source is held at c0; a point or well source releases mass_rate,
+    turned into pore-water concentration by porosity. approximation="domenico" gives the
+    Domenico approximation, whose errors are NaN."""
+
+def plume_times(
+    x: _Values,
+    y: _Values,
+    z: _Values | None,
+    levels: _Values,
+    *,
+    source: PlumeSource,
+    velocity: float,
+    dispersion: float | None = None,
+    dispersivity: float | None = None,
+    diffusion: float = 0.0,
+    dispersivity_transverse: float,
+    dispersivity_vertical: float | None = None,
+    retardation: float = 1.0,
+    decay: float = 0.0,
+    decay_phase: DecayPhase = "dissolved",
+    pulse: float | None = None,
+    source_decay: float = 0.0,
+    c0: float = 1.0,
+    mass_rate: float | None = None,
+    porosity: float | None = None,
+    source_width: float | None = None,
+    source_thickness: float | None = None,
+    aquifer_thickness: float | None = None,
+    water_table: bool = False,
+    tolerance: float = 1e-10,
+    approximation: Literal["domenico"] | None = None,
+) -> PlumeTimes:
+    """At each receptor (x, y, z broadcast together), when C/C0 first reaches each level
+    and a pulse last stands above it; NaN where there is none. Line and patch sources."""
+
+def plume_peak(
+    x: _Values,
+    y: _Values,
+    z: _Values | None,
+    *,
+    source: PlumeSource,
+    velocity: float,
+    dispersion: float | None = None,
+    dispersivity: float | None = None,
+    diffusion: float = 0.0,
+    dispersivity_transverse: float,
+    dispersivity_vertical: float | None = None,
+    retardation: float = 1.0,
+    decay: float = 0.0,
+    decay_phase: DecayPhase = "dissolved",
+    pulse: float | None = None,
+    source_decay: float = 0.0,
+    c0: float = 1.0,
+    mass_rate: float | None = None,
+    porosity: float | None = None,
+    source_width: float | None = None,
+    source_thickness: float | None = None,
+    aquifer_thickness: float | None = None,
+    water_table: bool = False,
+    tolerance: float = 1e-10,
+    approximation: Literal["domenico"] | None = None,
+) -> PlumePeaks:
+    """The time and C/C0 of a plume pulse's peak at each receptor."""
