@@ -1,0 +1,162 @@
+#include "engine/derivatives.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+
+struct Row {
+  int model, boundary;
+  double x, t, V, D, R, mu, T0;
+  double d[5];  // dC/dV, dC/dD, dC/dmu, dC/dR, dC/dT0
+};
+
+const Row kRows[] = {
+#include "engine/derivatives_reference.inc"
+};
+
+// A Jacobian needs its columns to about 1e-8; the closed forms give about
+// 2e-13 at worst on these points (the dispersion at a front of Peclet number
+// 1000, a pulse's dC/dR where its two terms cancel). Each derivative is held
+// to 1e-10 of the larger of its own size and a thousandth of the largest of
+// its column over the model's points (near a derivative's change of sign
+// only the column's scale has a meaning).
+constexpr double kTolerance = 1e-10;
+constexpr double kColumnShare = 1e-3;
+
+double component(const Gradient& g, int k) {
+  const double all[] = {g.velocity, g.dispersion, g.decay, g.retardation, g.pulse};
+  return all[k];
+}
+
+Model model_of(const Row& r) {
+  Model m;
+  m.boundary = r.boundary == 1 ? Boundary::kFirstType : Boundary::kThirdType;
+  m.velocity = r.V;
+  m.dispersion = r.D;
+  m.retardation = r.R;
+  m.decay = r.mu;
+  m.pulse = r.T0;
+  return m;
+}
+
+TEST(GradientTest, AgreesWithTheReferenceDerivatives) {
+  std::map<int, std::vector<double>> largest;
+  for (const Row& r : kRows) {
+    auto& l = largest.try_emplace(r.model, std::vector<double>(5, 0.0)).first->second;
+    for (int k = 0; k < 5; ++k) {
+      if (!std::isnan(r.d[k])) l[k] = std::max(l[k], std::fabs(r.d[k]));
+    }
+  }
+  const char* names[] = {"V", "D", "mu", "R", "T0"};
+  for (const Row& r : kRows) {
+    Gradient g;
+    ASSERT_EQ(gradient(model_of(r), r.x, r.t, g), Status::kOk);
+    for (int k = 0; k < 5; ++k) {
+      const double got = component(g, k);
+      if (std::isnan(r.d[k])) {
+        EXPECT_TRUE(std::isnan(got)) << names[k] << " at model " << r.model;
+        continue;
+      }
+      const double scale = std::max(std::fabs(r.d[k]), kColumnShare * largest[r.model][k]);
+      EXPECT_LE(std::fabs(got - r.d[k]), kTolerance * scale)
+          << "dC/d" << names[k] << " of model " << r.model << " at x = " << r.x
+          << ", t = " << r.t << ": " << got << " against " << r.d[k];
+    }
+  }
+}
+
+TEST(GradientTest, BatchGivesThePointwiseValues) {
+  std::vector<double> x, t;
+  const Row& first = kRows[0];
+  for (const Row& r : kRows) {
+    if (r.model != first.model) continue;
+    x.push_back(r.x);
+    t.push_back(r.t);
+  }
+  x.push_back(-1.0);  // outside the model
+  t.push_back(10.0);
+  std::vector<Gradient> g(x.size());
+  std::vector<Status> s(x.size());
+  gradients(model_of(first), x.data(), t.data(), x.size(), g.data(), s.data());
+  for (std::size_t i = 0; i + 1 < x.size(); ++i) {
+    Gradient one;
+    ASSERT_EQ(gradient(model_of(first), x[i], t[i], one), Status::kOk);
+    EXPECT_EQ(s[i], Status::kOk);
+    EXPECT_EQ(g[i].velocity, one.velocity);
+    EXPECT_EQ(g[i].retardation, one.retardation);
+  }
+  EXPECT_EQ(s.back(), Status::kInvalid);
+  EXPECT_EQ(g.back().velocity, 0.0);
+}
+
+// Before the injection, and at the boundary of a first type (C/C0 = 1
+// there), nothing depends on the parameters.
+TEST(GradientTest, ZeroWhereTheConcentrationIsFixed) {
+  Model m;
+  m.velocity = 0.5;
+  m.dispersion = 1.25;
+  m.decay = 0.01;
+  m.pulse = 10.0;
+  const struct {
+    Boundary boundary;
+    double x, t;
+  } cases[] = {{Boundary::kFirstType, 5.0, 0.0},
+               {Boundary::kFirstType, 5.0, -1.0},
+               {Boundary::kFirstType, 0.0, 20.0},
+               {Boundary::kThirdType, 5.0, 0.0}};
+  for (const auto& c : cases) {
+    m.boundary = c.boundary;
+    Gradient g;
+    ASSERT_EQ(gradient(m, c.x, c.t, g), Status::kOk);
+    EXPECT_EQ(g.retardation, 0.0) << c.x << " " << c.t;
+    EXPECT_EQ(g.pulse, 0.0);
+    if (c.boundary == Boundary::kFirstType) {
+      EXPECT_EQ(g.velocity, 0.0);
+      EXPECT_EQ(g.dispersion, 0.0);
+      EXPECT_EQ(g.decay, 0.0);
+    }
+  }
+}
+
+TEST(GradientTest, RefusesWhatTheConcentrationRefuses) {
+  Model good;
+  good.velocity = 0.5;
+  good.dispersion = 1.0;
+  struct Case {
+    double V, D, R, mu, T0, x, t;
+  };
+  const Case cases[] = {
+      {0.5, 0.0, 1.0, 0.0, 0.0, 1.0, 1.0},     // D = 0
+      {0.5, 1.0, 0.0, 0.0, 0.0, 1.0, 1.0},     // R = 0
+      {0.5, 1.0, 1.0, -1.0, 0.0, 1.0, 1.0},    // growth past VX^2 + 4 DX DK = 0
+      {0.5, 1.0, 1.0, 0.0, -1.0, 1.0, 1.0},    // T0 < 0
+      {0.5, 1.0, 1.0, 0.0, 0.0, -1.0, 1.0},    // x < 0
+      {kNone, 1.0, 1.0, 0.0, 0.0, 1.0, 1.0},   // a NaN
+      {0.5, 1.0, 1.0, 0.0, 0.0, 1.0, kNone}};
+  for (const Case& c : cases) {
+    Model m = good;
+    m.velocity = c.V;
+    m.dispersion = c.D;
+    m.retardation = c.R;
+    m.decay = c.mu;
+    m.pulse = c.T0;
+    Gradient g;
+    double value;
+    const Status expected = concentration(m, c.x, c.t, value);
+    EXPECT_EQ(expected, Status::kInvalid);
+    EXPECT_EQ(gradient(m, c.x, c.t, g), expected);
+    EXPECT_EQ(g.velocity, 0.0);
+  }
+}
+
+}  // namespace
+}  // namespace engine
