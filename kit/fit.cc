@@ -14,7 +14,10 @@
 #include <memory>
 
 #include "kit/error.h"
+#include "engine/derivatives.h"
 #include "kit/fit_model.h"
+#include "kit/fit_threads.h"
+#include "kit/workers.h"
 #include "kit/number_text.h"
 
 namespace kit {
@@ -54,6 +57,10 @@ constexpr double kStationary = 1e-8;
 // rounding of the model and of the observations' digits: the start fits.
 constexpr double kRounding = 1e-12;
 constexpr double kGtol = 1e-10;
+// Observations from which the model's evaluations are shared among threads
+// (and observations per further thread): below, waking them costs about
+// what they would save.
+constexpr std::size_t kThreadedFrom = 1000;
 
 // The case's value of a parameter, for reading (const Case) or setting.
 template <typename CaseType>
@@ -200,19 +207,29 @@ class Problem {
       return false;
     }
     C.resize(n());
+    const bool engine = derived_.arithmetic == Arithmetic::kEngine;
     for (std::size_t i = 0; i < n(); ++i) {
-      C[i] = static_cast<double>(static_cast<long double>(c_rel_[i]) * case_.c0);
+      // The engine's values are doubles to begin with: one rounding either way.
+      C[i] = engine ? c_rel_[i] * case_.c0
+                    : static_cast<double>(static_cast<long double>(c_rel_[i]) * case_.c0);
       if (!std::isfinite(C[i])) {
         if (why) *why = point_text(i, "C0 times C/C0 overflows");
         return false;
       }
     }
+    // The solver asks for the Jacobian where it evaluated last: kept.
+    last_v_.assign(v, v + p());
+    last_C_ = C;
     return true;
   }
 
   // f_i = sqrt(w_i) (C_i - c_i).
   bool residuals(const double* v, double* f, std::string* why) {
     if (!concentrations(v, C_, why)) return false;
+    if (derived_.arithmetic == Arithmetic::kEngine) {
+      for (std::size_t i = 0; i < n(); ++i) f[i] = root_weight_[i] * (C_[i] - observed_[i]);
+      return true;
+    }
     for (std::size_t i = 0; i < n(); ++i) {
       f[i] = static_cast<double>(static_cast<long double>(root_weight_[i]) *
                                  (static_cast<long double>(C_[i]) - observed_[i]));
@@ -220,15 +237,20 @@ class Problem {
     return true;
   }
 
-  // d f / d v by central differences, column k into J(:, k) scaled by
-  // scale[k]; where one side cannot be evaluated, a one-sided difference
-  // from v itself, and a column with neither is 0.
+  void share_with(FitThreads* threads) { model_.share_with(threads); }
+
+  // d f / d v, column k into J(:, k) scaled by scale[k]: from the engine's
+  // derivatives where it has them, else by central differences; where one
+  // side of a difference cannot be evaluated, a one-sided difference from v
+  // itself, and a column with neither is 0.
   void jacobian(const double* v, const double* scale, gsl_matrix* J) {
+    const std::vector<bool> done = derivatives(v, scale, J);
     std::vector<double> at(v, v + p());
     plus_.resize(n());
     minus_.resize(n());
     enum class Base { kUnknown, kOk, kFailed } base = Base::kUnknown;
     for (std::size_t k = 0; k < p(); ++k) {
+      if (done[k]) continue;
       at[k] = v[k] + kLogStep;
       const bool up = residuals(at.data(), plus_.data(), nullptr);
       at[k] = v[k] - kLogStep;
@@ -254,6 +276,94 @@ class Problem {
     }
   }
 
+  // The columns of J the engine's derivatives give, filled in; the rest
+  // are left to the differences (all of them under the calculator's
+  // arithmetic, or where a derivative is not representable).
+  std::vector<bool> derivatives(const double* v, const double* scale, gsl_matrix* J) {
+    std::vector<bool> done(p(), false);
+    if (case_.arithmetic != Arithmetic::kEngine || !case_.boundary) return done;
+    const bool transport = engine::transport_derivatives(
+        *case_.boundary == solutions::Boundary::kFirstType ? engine::Boundary::kFirstType
+                                                           : engine::Boundary::kThirdType);
+    const bool both = case_.decay_phase == DecayPhase::kBoth;
+    bool any = false;
+    for (std::size_t k = 0; k < p(); ++k) {
+      switch (coordinates_[k].parameter) {
+        case FitParameter::kVelocity:
+        case FitParameter::kDispersion:
+        case FitParameter::kDispersivity:
+        case FitParameter::kDecay:
+          done[k] = transport;
+          break;
+        case FitParameter::kRetardation:
+          done[k] = transport || !both;
+          break;
+        case FitParameter::kC0:
+        case FitParameter::kPulse:
+          done[k] = true;
+          break;
+        case FitParameter::kDiffusion:
+          break;
+      }
+      any = any || done[k];
+    }
+    if (!any) return done;
+    // C at v (the solver's last evaluation, as a rule) for the column of
+    // C0, and the case at v.
+    const bool same = last_v_.size() == p() && std::equal(last_v_.begin(), last_v_.end(), v);
+    if (!same && !concentrations(v, C_, nullptr)) return std::vector<bool>(p(), false);
+    if (same) {
+      C_ = last_C_;
+      for (std::size_t k = 0; k < p(); ++k) {
+        slot(case_, coordinates_[k].parameter) = static_cast<double>(
+            coordinates_[k].sign * std::exp(static_cast<long double>(v[k])));
+      }
+      std::string unused;
+      if (!derive(case_, derived_, unused)) return std::vector<bool>(p(), false);
+    }
+    if (!model_.gradients(derived_, gradient_)) return std::vector<bool>(p(), false);
+    const engine::Model& m = derived_.model;
+    const double c0 = case_.c0;
+    // d D / d log|V| for a dispersivity: A |V|.
+    const double spread = case_.dispersivity ? *case_.dispersivity * std::fabs(m.velocity) : 0.0;
+    for (std::size_t k = 0; k < p(); ++k) {
+      if (!done[k]) continue;
+      const FitParameter parameter = coordinates_[k].parameter;
+      for (std::size_t i = 0; i < n(); ++i) {
+        const engine::Gradient& g = gradient_[i];
+        double d = 0.0;  // d C / d log|parameter|
+        switch (parameter) {
+          case FitParameter::kVelocity:
+            d = c0 * (m.velocity * g.velocity + spread * g.dispersion);
+            break;
+          case FitParameter::kDispersion:
+            d = c0 * (m.dispersion * g.dispersion);
+            break;
+          case FitParameter::kDispersivity:
+            d = c0 * (spread * g.dispersion);
+            break;
+          case FitParameter::kRetardation:
+            // mu = L R where the sorbed phase decays too.
+            d = c0 * (m.retardation * g.retardation + (both ? m.decay * g.decay : 0.0));
+            break;
+          case FitParameter::kDecay:
+            d = c0 * (m.decay * g.decay);
+            break;
+          case FitParameter::kC0:
+            d = C_[i];
+            break;
+          case FitParameter::kPulse:
+            d = c0 * (m.pulse * g.pulse);
+            break;
+          case FitParameter::kDiffusion:
+            break;
+        }
+        gsl_matrix_set(J, i, k, root_weight_[i] * d * scale[k]);
+      }
+    }
+    return done;
+  }
+
   const Case& fitted_case() const { return case_; }
   const Derived& fitted_derived() const { return derived_; }
 
@@ -277,6 +387,8 @@ class Problem {
   std::vector<double> x_, t_, observed_;
   PointModel model_;
   std::vector<double> c_rel_, C_, plus_, minus_, base_;
+  std::vector<double> last_v_, last_C_;
+  std::vector<engine::Gradient> gradient_;
   const std::function<bool()>* interrupted_ = nullptr;
   bool stopped_ = false;
 };
@@ -691,6 +803,15 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
 
   Problem problem(start, obs, coordinates, root_weight);
   problem.ask_before_evaluating(options.interrupted);
+  unsigned threads = options.threads;
+  if (threads == 0) {
+    threads = start.arithmetic == Arithmetic::kEngine && n >= kThreadedFrom
+                  ? std::min({available_threads(), kFitThreads,
+                              static_cast<unsigned>(n / kThreadedFrom + 1)})
+                  : 1;
+  }
+  FitThreads fit_threads(start.arithmetic == Arithmetic::kEngine ? threads : 1);
+  problem.share_with(&fit_threads);
   {
     std::vector<double> f(n);
     std::string why;

@@ -71,11 +71,19 @@ struct FitBound {
   double high;
 };
 
+// The most threads a fit takes by itself: beyond them the solver's own
+// work between evaluations outweighs what more would save.
+constexpr unsigned kFitThreads = 8;
+
 struct FitOptions {
   std::vector<FitParameter> fit;
   Weighting weighting = Weighting::kNone;
   std::vector<FitBound> bounds;
   std::size_t max_iterations = 200;
+  // Threads for the model's evaluations under the engine's arithmetic, the
+  // calling one included; 0: as many as help (none below a thousand
+  // observations, at most kFitThreads). No result depends on it.
+  unsigned threads = 0;
   // Asked before each evaluation of the model, on the calling thread; once
   // it returns true the fit stops there and throws FitInterrupted. Empty:
   // the fit runs to its end.

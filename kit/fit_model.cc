@@ -50,6 +50,37 @@ void PointModel::continuous(const Derived& d, const Group& g, double shift, bool
   }
 }
 
+namespace {
+
+// Points per task of the fit's threads: enough that a task costs far more
+// than taking it, few enough that thousands of points spread over them.
+constexpr std::size_t kPiece = 256;
+
+}  // namespace
+
+void PointModel::in_pieces(const std::function<void(std::size_t, std::size_t)>& piece) {
+  const std::size_t pieces = (size_ + kPiece - 1) / kPiece;
+  const auto task = [&](std::size_t k) {
+    piece(k * kPiece, std::min(size_, (k + 1) * kPiece));
+  };
+  if (threads_) {
+    threads_->run(pieces, task);
+  } else {
+    for (std::size_t k = 0; k < pieces; ++k) task(k);
+  }
+}
+
+bool PointModel::gradients(const Derived& d, std::vector<engine::Gradient>& g) {
+  g.resize(size_);
+  engine_status_.resize(size_);
+  in_pieces([&](std::size_t begin, std::size_t end) {
+    engine::gradients(d.model, x_.data() + begin, t_.data() + begin, end - begin,
+                      g.data() + begin, engine_status_.data() + begin);
+  });
+  return std::all_of(engine_status_.begin(), engine_status_.end(),
+                     [](engine::Status s) { return s == engine::Status::kOk; });
+}
+
 bool PointModel::relative(const Case& c, const Derived& d, std::vector<double>& c_rel,
                           std::size_t& failed, Status& status) {
   c_rel.assign(size_, 0.0);
@@ -58,7 +89,10 @@ bool PointModel::relative(const Case& c, const Derived& d, std::vector<double>& 
   if (d.arithmetic == Arithmetic::kEngine) {
     // The engine takes scattered points as they are.
     out_status_.resize(size_);
-    engine_points(d, x_.data(), t_.data(), size_, c_rel.data(), out_status_.data());
+    in_pieces([&](std::size_t begin, std::size_t end) {
+      engine_points(d, x_.data() + begin, t_.data() + begin, end - begin, c_rel.data() + begin,
+                    out_status_.data() + begin);
+    });
     for (std::size_t i = 0; i < size_; ++i) {
       if (out_status_[i] == Status::kOk) continue;
       c_rel[i] = 0.0;

@@ -3,7 +3,9 @@
 // A fit evaluates the same points hundreds of times, so the points are
 // grouped once by x-coordinate and each group is one call of the library's
 // grid (one environment switch for a whole breakthrough curve); the engine
-// takes the points as they are.
+// takes the points as they are, in pieces shared among the fit's threads
+// (each point on its own, so the thread count changes no bit), and gives
+// the derivatives with respect to the model's parameters too.
 #ifndef KIT_FIT_MODEL_H_
 #define KIT_FIT_MODEL_H_
 
@@ -11,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/derivatives.h"
 #include "kit/case.h"
+#include "kit/fit_threads.h"
 #include "solutions/evaluate.h"
 
 namespace kit {
@@ -28,6 +32,14 @@ class PointModel {
   bool relative(const Case& c, const Derived& d, std::vector<double>& c_rel,
                 std::size_t& failed, solutions::Status& status);
 
+  // The engine's derivatives of C/C0 at every point into g (resized); false
+  // when one is not representable. Only under the engine's arithmetic.
+  bool gradients(const Derived& d, std::vector<engine::Gradient>& g);
+
+  // Threads for the engine's evaluations (none: the calling thread alone);
+  // they must outlive the model's use of them.
+  void share_with(FitThreads* threads) { threads_ = threads; }
+
  private:
   struct Group {
     double x;
@@ -39,7 +51,12 @@ class PointModel {
   void continuous(const Derived& d, const Group& g, double shift, bool shifted,
                   std::vector<double>& value, std::vector<solutions::Status>& fault);
 
+  // The engine's points [begin, end) as task k of the threads.
+  void in_pieces(const std::function<void(std::size_t, std::size_t)>& piece);
+
   std::size_t size_;
+  FitThreads* threads_ = nullptr;
+  std::vector<engine::Status> engine_status_;
   std::vector<double> x_, t_;  // the points, for the engine
   std::vector<Group> groups_;  // for the calculator's routines
   // Scratch, kept between calls.

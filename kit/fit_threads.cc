@@ -1,0 +1,94 @@
+#include "kit/fit_threads.h"
+
+#include <exception>
+
+namespace kit {
+namespace {
+
+// A waiting thread looks this many times for new work before it sleeps:
+// about the time the solver spends between two evaluations of the model,
+// so that a fit's threads seldom sleep, and no longer.
+constexpr int kSpins = 20000;
+
+void pause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
+
+}  // namespace
+
+FitThreads::FitThreads(unsigned threads) {
+  try {
+    threads_.reserve(threads > 1 ? threads - 1 : 0);
+  } catch (const std::exception&) {
+    return;
+  }
+  for (unsigned k = 1; k < threads; ++k) {
+    try {
+      threads_.emplace_back([this] { work(); });
+    } catch (const std::exception&) {
+      break;  // std::system_error: those already running share the work
+    }
+  }
+}
+
+FitThreads::~FitThreads() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+    generation_.fetch_add(1);
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void FitThreads::take_tasks() {
+  for (std::size_t k = next_.fetch_add(1); k < tasks_; k = next_.fetch_add(1)) (*task_)(k);
+}
+
+void FitThreads::run(std::size_t tasks, const std::function<void(std::size_t)>& task) {
+  if (threads_.empty() || tasks <= 1) {
+    for (std::size_t k = 0; k < tasks; ++k) task(k);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    task_ = &task;
+    tasks_ = tasks;
+    next_.store(0);
+    busy_.store(static_cast<unsigned>(threads_.size()));
+    generation_.fetch_add(1);
+  }
+  wake_.notify_all();
+  take_tasks();
+  for (int spin = 0; busy_.load() != 0 && spin < kSpins; ++spin) pause();
+  if (busy_.load() != 0) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return busy_.load() == 0; });
+  }
+}
+
+void FitThreads::work() {
+  unsigned long seen = 0;
+  for (;;) {
+    for (int spin = 0; generation_.load() == seen && spin < kSpins; ++spin) pause();
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      wake_.wait(lock, [&] { return generation_.load() != seen; });
+      seen = generation_.load();
+      if (stop_) return;
+    }
+    take_tasks();
+    if (busy_.fetch_sub(1) == 1) {
+      // The last one out wakes the caller (under the lock, so that the
+      // wake-up cannot fall between its test and its wait).
+      std::lock_guard<std::mutex> lock(mutex_);
+      done_.notify_one();
+    }
+  }
+}
+
+}  // namespace kit

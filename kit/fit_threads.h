@@ -1,0 +1,52 @@
+// The threads a fit keeps for its whole run: it evaluates the model some
+// tens of times, each evaluation too short (a millisecond for thousands of
+// observations) to start threads for, so they are started once and wait
+// between evaluations. A thread the system refuses is no error: the work
+// runs on those that started, down to the calling thread alone.
+#ifndef KIT_FIT_THREADS_H_
+#define KIT_FIT_THREADS_H_
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kit {
+
+class FitThreads {
+ public:
+  // `threads` counts the calling thread: 1 starts none.
+  explicit FitThreads(unsigned threads);
+  ~FitThreads();
+  FitThreads(const FitThreads&) = delete;
+  FitThreads& operator=(const FitThreads&) = delete;
+
+  // The threads that take part in run(), the calling one included.
+  unsigned size() const { return static_cast<unsigned>(threads_.size()) + 1; }
+
+  // task(k) for k = 0 .. tasks-1, shared among the threads by a counter, on
+  // the calling thread too; returns when every task has run. A task must
+  // not throw, and its result must not depend on the thread that runs it.
+  void run(std::size_t tasks, const std::function<void(std::size_t)>& task);
+
+ private:
+  void work();
+  void take_tasks();
+
+  std::vector<std::thread> threads_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  const std::function<void(std::size_t)>* task_ = nullptr;
+  std::size_t tasks_ = 0;
+  std::atomic<std::size_t> next_{0};
+  std::atomic<unsigned long> generation_{0};
+  std::atomic<unsigned> busy_{0};
+  bool stop_ = false;
+};
+
+}  // namespace kit
+
+#endif  // KIT_FIT_THREADS_H_
