@@ -164,7 +164,12 @@ class Problem {
       : case_(start), coordinates_(std::move(coordinates)),
         root_weight_(std::move(root_weight)), x_(column(obs, &ObservedPoint::x)),
         t_(column(obs, &ObservedPoint::t)), observed_(column(obs, &ObservedPoint::c)),
-        model_(x_, t_) {}
+        model_(x_, t_) {
+    // derive checks every coordinate of the lists, which fit() has done
+    // once: each evaluation checks the first point alone.
+    case_.x.assign(1, x_.empty() ? 0.0 : x_[0]);
+    case_.t.assign(1, t_.empty() ? 0.0 : t_[0]);
+  }
 
   // Asked before each evaluation of the model; once it says stop, no
   // evaluation succeeds any more and stopped() is true.
@@ -189,12 +194,20 @@ class Problem {
   // C at every point for the logarithms v; false when the case does not
   // derive or a value is not representable (`why` says which).
   bool concentrations(const double* v, std::vector<double>& C, std::string* why) {
-    if (!stopped_ && interrupted_ && *interrupted_) stopped_ = (*interrupted_)();
     if (stopped_) return false;
-    for (std::size_t k = 0; k < p(); ++k) {
-      slot(case_, coordinates_[k].parameter) = static_cast<double>(
-          coordinates_[k].sign * std::exp(static_cast<long double>(v[k])));
+    // The solver evaluates its start twice, and the optimum is evaluated
+    // again for the report: the same v gives the same values.
+    if (last_v_.size() == p() && std::equal(last_v_.begin(), last_v_.end(), v)) {
+      std::string error;
+      at(v);
+      if (derive(case_, derived_, error)) {
+        C = last_C_;
+        return true;
+      }
     }
+    if (interrupted_ && *interrupted_) stopped_ = (*interrupted_)();
+    if (stopped_) return false;
+    at(v);
     std::string error;
     if (!derive(case_, derived_, error)) {
       if (why) *why = error;
@@ -223,6 +236,14 @@ class Problem {
     return true;
   }
 
+  // The case at the logarithms v.
+  void at(const double* v) {
+    for (std::size_t k = 0; k < p(); ++k) {
+      slot(case_, coordinates_[k].parameter) = static_cast<double>(
+          coordinates_[k].sign * std::exp(static_cast<long double>(v[k])));
+    }
+  }
+
   // f_i = sqrt(w_i) (C_i - c_i).
   bool residuals(const double* v, double* f, std::string* why) {
     if (!concentrations(v, C_, why)) return false;
@@ -238,6 +259,8 @@ class Problem {
   }
 
   void share_with(FitThreads* threads) { model_.share_with(threads); }
+  // False: every column of J by differences.
+  void use_derivatives(bool use) { derivatives_ = use; }
 
   // d f / d v, column k into J(:, k) scaled by scale[k]: from the engine's
   // derivatives where it has them, else by central differences; where one
@@ -281,7 +304,7 @@ class Problem {
   // arithmetic, or where a derivative is not representable).
   std::vector<bool> derivatives(const double* v, const double* scale, gsl_matrix* J) {
     std::vector<bool> done(p(), false);
-    if (case_.arithmetic != Arithmetic::kEngine || !case_.boundary) return done;
+    if (!derivatives_ || case_.arithmetic != Arithmetic::kEngine || !case_.boundary) return done;
     const bool transport = engine::transport_derivatives(
         *case_.boundary == solutions::Boundary::kFirstType ? engine::Boundary::kFirstType
                                                            : engine::Boundary::kThirdType);
@@ -310,17 +333,7 @@ class Problem {
     if (!any) return done;
     // C at v (the solver's last evaluation, as a rule) for the column of
     // C0, and the case at v.
-    const bool same = last_v_.size() == p() && std::equal(last_v_.begin(), last_v_.end(), v);
-    if (!same && !concentrations(v, C_, nullptr)) return std::vector<bool>(p(), false);
-    if (same) {
-      C_ = last_C_;
-      for (std::size_t k = 0; k < p(); ++k) {
-        slot(case_, coordinates_[k].parameter) = static_cast<double>(
-            coordinates_[k].sign * std::exp(static_cast<long double>(v[k])));
-      }
-      std::string unused;
-      if (!derive(case_, derived_, unused)) return std::vector<bool>(p(), false);
-    }
+    if (!concentrations(v, C_, nullptr)) return std::vector<bool>(p(), false);
     if (!model_.gradients(derived_, gradient_)) return std::vector<bool>(p(), false);
     const engine::Model& m = derived_.model;
     const double c0 = case_.c0;
@@ -391,6 +404,7 @@ class Problem {
   std::vector<engine::Gradient> gradient_;
   const std::function<bool()>* interrupted_ = nullptr;
   bool stopped_ = false;
+  bool derivatives_ = true;
 };
 
 // The solver's callbacks, in its coordinates u.
@@ -553,6 +567,25 @@ std::string stop_reason(FitStop stop, int status, std::size_t max_iterations) {
       break;
   }
   return std::string("solver failure: ") + gsl_strerror(status);
+}
+
+// True where J^T W J at v is singular as the report judges it (or J is
+// not available there).
+bool singular_at(Problem& problem, const std::vector<double>& v) {
+  const std::size_t n = problem.n();
+  const std::size_t p = problem.p();
+  const std::vector<double> ones(p, 1.0);
+  MatrixPtr J = matrix(n, p);
+  problem.jacobian(v.data(), ones.data(), J.get());
+  if (problem.stopped()) throw FitInterrupted();
+  MatrixPtr right = matrix(p, p);
+  VectorPtr singular = vector(p);
+  VectorPtr work = vector(p);
+  if (gsl_linalg_SV_decomp(J.get(), right.get(), singular.get(), work.get()) != GSL_SUCCESS) {
+    return true;
+  }
+  const double largest = gsl_vector_get(singular.get(), 0);
+  return !(largest > 0.0) || !(gsl_vector_get(singular.get(), p - 1) > kSingularRatio * largest);
 }
 
 // When the solver's first iteration found no step at all, the start is one
@@ -812,6 +845,10 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   }
   FitThreads fit_threads(start.arithmetic == Arithmetic::kEngine ? threads : 1);
   problem.share_with(&fit_threads);
+  // Residuals at the start that are those of rounding: the start fits, and
+  // the solver is not asked (plain Levenberg-Marquardt would take steps of
+  // that size; a rejected first step says the same, below).
+  bool start_fits = false;
   {
     std::vector<double> f(n);
     std::string why;
@@ -819,6 +856,9 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
       if (problem.stopped()) throw FitInterrupted();
       throw Error(kValueStatus, "at the start of the fit, " + why);
     }
+    long double f2 = 0.0L;
+    for (double fi : f) f2 += static_cast<long double>(fi) * fi;
+    start_fits = std::sqrt(f2) <= kRounding * problem.observed_norm();
   }
   if (overflow) {
     const ObservedPoint& o = obs.points[overflowing];
@@ -830,11 +870,6 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
 
   GslErrorsReturned errors_returned;
   Solver solver{&problem, {}, {}};
-  gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
-  parameters.trs = gsl_multifit_nlinear_trs_lmaccel;
-  std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> workspace(
-      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, p));
-  if (!workspace) throw std::bad_alloc();
   gsl_multifit_nlinear_fdf fdf{};
   fdf.f = solver_f;
   fdf.df = solver_df;
@@ -844,24 +879,62 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   fdf.params = &solver;
   VectorPtr u0 = vector(p);
   for (std::size_t k = 0; k < p; ++k) gsl_vector_set(u0.get(), k, coordinates[k].u_of(v0[k]));
-  int status = gsl_multifit_nlinear_init(u0.get(), &fdf, workspace.get());
-  int info = 0;
-  if (status == GSL_SUCCESS) {
-    status = gsl_multifit_nlinear_driver(options.max_iterations, kXtol, kGtol, 0.0, nullptr,
-                                         nullptr, &info, workspace.get());
+  struct Run {
+    int status = GSL_SUCCESS;
+    int info = 0;
+    std::size_t iterations = 0;
+    std::vector<double> v;
+  };
+  const auto solve = [&](const gsl_multifit_nlinear_trs* trs) {
+    gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
+    parameters.trs = trs;
+    std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> workspace(
+        gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, p));
+    if (!workspace) throw std::bad_alloc();
+    Run run;
+    run.status = gsl_multifit_nlinear_init(u0.get(), &fdf, workspace.get());
+    if (run.status == GSL_SUCCESS) {
+      run.status = gsl_multifit_nlinear_driver(options.max_iterations, kXtol, kGtol, 0.0,
+                                               nullptr, nullptr, &run.info, workspace.get());
+    }
+    if (problem.stopped()) throw FitInterrupted();
+    run.iterations = gsl_multifit_nlinear_niter(workspace.get());
+    const gsl_vector* u = gsl_multifit_nlinear_position(workspace.get());
+    run.v.resize(p);
+    for (std::size_t k = 0; k < p; ++k) run.v[k] = coordinates[k].log_of(gsl_vector_get(u, k));
+    return run;
+  };
+  Run run;
+  run.v = v0;
+  if (!start_fits) {
+    // Plain Levenberg-Marquardt on the engine's derivatives: the geodesic
+    // acceleration saves no iteration there and costs a further evaluation
+    // of the model in each. Exact slopes let a start far off reach a flat
+    // region (a dispersion stepped to nothing) and stop there as if
+    // converged, though, where differences of the model wander on. Only a
+    // clean optimum is kept; otherwise, and under the calculator's
+    // arithmetic, the accelerated steps over differences decide.
+    bool accelerate = start.arithmetic != Arithmetic::kEngine;
+    if (!accelerate) {
+      run = solve(gsl_multifit_nlinear_trs_lm);
+      accelerate = run.status != GSL_SUCCESS || singular_at(problem, run.v);
+    }
+    if (accelerate) {
+      problem.use_derivatives(false);
+      run = solve(gsl_multifit_nlinear_trs_lmaccel);
+    }
   }
-  if (problem.stopped()) throw FitInterrupted();
+  const int status = run.status;
+  const int info = run.info;
 
   FitResult result;
   result.n = n;
   result.p = p;
   result.fitted = fitted;
-  result.iterations = gsl_multifit_nlinear_niter(workspace.get());
-  result.stop = stop_of(status, info);
+  result.iterations = run.iterations;
+  result.stop = start_fits ? FitStop::kStartFits : stop_of(status, info);
 
-  const gsl_vector* u = gsl_multifit_nlinear_position(workspace.get());
-  std::vector<double> v(p), ones(p, 1.0);
-  for (std::size_t k = 0; k < p; ++k) v[k] = coordinates[k].log_of(gsl_vector_get(u, k));
+  std::vector<double> v = run.v, ones(p, 1.0);
   // The driver reports a first iteration without any step as its
   // iteration limit, with the info "no progress".
   if (status == GSL_EMAXITER && info == GSL_ENOPROG && result.iterations <= 1) {
@@ -881,6 +954,8 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     throw Error(kValueStatus, "at the end of the fit, " + why);
   }
   result.fitted_case = problem.fitted_case();
+  result.fitted_case.x = start.x;
+  result.fitted_case.t = start.t;
   result.fitted_derived = problem.fitted_derived();
   long double rss = 0.0L, sum_w = 0.0L, sum_wc = 0.0L;
   for (std::size_t i = 0; i < n; ++i) {

@@ -463,7 +463,8 @@ TEST(Fit, InterruptionStopsTheFitAtOnce) {
   options.interrupted = [&asked] { return ++asked < 0; };
   const FitResult asked_throughout = fit(start, pulse_observations(), options);
   const int evaluations = asked;
-  ASSERT_GT(evaluations, 10);
+  // Enough evaluations that the stops below fall at different stages.
+  ASSERT_GT(evaluations, 6);
   EXPECT_EQ(asked_throughout.iterations, plain.iterations);
   EXPECT_EQ(asked_throughout.parameters[0].estimate, plain.parameters[0].estimate);
   EXPECT_EQ(asked_throughout.rss, plain.rss);
