@@ -203,4 +203,18 @@ void gradients(const Model& model, const double* x, const double* t, std::size_t
   }
 }
 
+bool third_type_transport_applies(const Model& model) {
+  return model.boundary == Boundary::kThirdType && model.decay == 0.0;
+}
+
+bool third_type_transport(const Model& model, double x, double c3, double c1, Gradient& g) {
+  if (model.velocity == 0.0) return false;
+  const double a = (model.velocity * x / model.dispersion) * (c3 - c1);
+  const double b = -model.retardation * g.retardation;
+  g.velocity = (a + 2.0 * b) / model.velocity;
+  g.dispersion = -(a + b) / model.dispersion;
+  g.decay = std::numeric_limits<double>::quiet_NaN();
+  return std::isfinite(g.velocity) && std::isfinite(g.dispersion);
+}
+
 }  // namespace engine

@@ -27,7 +27,8 @@ struct Gradient {
 };
 
 // True where dC/dV, dC/dD and dC/dmu are given (the first type); on a
-// third-type boundary they are NaN and a caller takes differences.
+// third-type boundary they are NaN (see third_type_transport for dC/dV and
+// dC/dD without decay) and a caller takes differences.
 bool transport_derivatives(Boundary boundary);
 
 // The derivatives at (x, t) into `g` (all 0 unless the status is kOk). The
@@ -39,6 +40,22 @@ Status gradient(const Model& model, double x, double t, Gradient& g);
 // The same at the n points (x[i], t[i]), the environment held once.
 void gradients(const Model& model, const double* x, const double* t, std::size_t n, Gradient* g,
                Status* status);
+
+// True where third_type_transport applies: a third-type model without decay.
+bool third_type_transport_applies(const Model& model);
+
+// dC/dV and dC/dD of such a model at x into g, from its gradient's dC/dR
+// there (as `gradient` gave it) and C/C0 at the point of this model (c3)
+// and of the first-type one with the same parameters (c1), both as
+// `concentration` gives them. The flux concentration of a third-type inlet
+// is the first-type solution, c1 = c3 - (DX/VX) dc3/dx, so
+//   a = x dC/dx = (VX x / DX) (c3 - c1),  b = t dC/dt + T0 dC/dT0 = -R dC/dR,
+// and the invariance of C under x -> s x, V -> s V, D -> s^2 D and under
+// t, T0 -> s t, s T0 with V, D -> V/s, D/s gives
+//   D dC/dD = -a - b,  V dC/dV = a + 2 b.
+// (a loses about eps times the Peclet number V x / D of C to the
+// difference.) False, g unchanged, where V = 0.
+bool third_type_transport(const Model& model, double x, double c3, double c1, Gradient& g);
 
 }  // namespace engine
 

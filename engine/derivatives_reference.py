@@ -2,8 +2,9 @@
 """Writes derivatives_reference.inc: the derivatives of C/C0 with respect to
 V, D, mu, R and T0 by mpmath.diff on the closed forms at 40 digits (printed
 to 17), at points of a few models (ahead of, at and behind the front, slow
-and fast flow, flow against the boundary, growth, pulses). The third type's
-dC/dV, dC/dD and dC/dmu are not given by the engine and not tabulated.
+and fast flow, flow against the boundary, growth, pulses). On the third type
+the engine gives dC/dV and dC/dD without decay only, and dC/dmu not at all:
+only those are tabulated.
 
     python3 engine/derivatives_reference.py > engine/derivatives_reference.inc
 """
@@ -24,7 +25,7 @@ def third(x, t, VX, DX, DK):
     b0 = (x + VX * t) / S
     if DK == 0:
         B = (x - VX * t) / S
-        return (mp.erfc(B) / 2 + mp.sqrt(VX * VX * t / (mp.pi * DX)) * mp.exp(-B * B) -
+        return (mp.erfc(B) / 2 + VX * mp.sqrt(t / (mp.pi * DX)) * mp.exp(-B * B) -
                 (1 + VX * x / DX + VX * VX * t / DX) * mp.exp(VX * x / DX) * mp.erfc(b0) / 2)
     U = mp.sqrt(VX * VX + 4 * DX * DK)
     am, ap = (VX - U) * x / (2 * DX), (VX + U) * x / (2 * DX)
@@ -52,6 +53,9 @@ MODELS = [
     (3, 0.5, 1.25, 1.5, 0.01, 20.0, [(25, 10), (25, 40), (25, 80), (25, 150)]),
     (3, 0.5, 1.25, 2.0, 0.0, 0.0, [(0, 5), (10, 5), (10, 40), (10, 100)]),
     (3, -0.5, 1.0, 1.0, 0.02, 0.0, [(1, 2), (1, 50)]),
+    (3, 0.5, 1.25, 1.5, 0.0, 20.0, [(25, 10), (25, 40), (25, 80), (25, 150)]),
+    (3, 1.0, 0.01, 1.0, 0.0, 0.0, [(10, 9.5), (10, 10), (10, 10.5)]),
+    (3, -0.3, 1.0, 2.0, 0.0, 0.0, [(2, 5), (2, 40)]),
 ]
 
 
@@ -60,7 +64,7 @@ def number(v):
 
 
 print("// Written by derivatives_reference.py: {model, boundary, x, t, V, D, R, mu, T0,")
-print("//  dC/dV, dC/dD, dC/dmu, dC/dR, dC/dT0} (kNone: not given on the third type).")
+print("//  dC/dV, dC/dD, dC/dmu, dC/dR, dC/dT0} (kNone: not given by the engine).")
 for m, (boundary, V, D, R, mu, T0, points) in enumerate(MODELS):
     V, D, R, mu, T0 = (mp.mpf(v) for v in (V, D, R, mu, T0))
     for x, t in points:
@@ -73,6 +77,9 @@ for m, (boundary, V, D, R, mu, T0, points) in enumerate(MODELS):
              mp.diff(lambda v: f(V, D, R, mu, v), T0) if T0 > 0 else mp.mpf(0)]
         cells = [number(v) for v in d]
         if boundary == 3:
-            cells[0:3] = ["kNone"] * 3
+            # Without decay dC/dV and dC/dD come from the flux relation.
+            cells[2] = "kNone"
+            if mu != 0:
+                cells[0:2] = ["kNone"] * 2
         print("{%d, %d, %s}," % (m, boundary, ", ".join(
             [number(v) for v in (x, t, V, D, R, mu, T0)] + cells)))

@@ -25,7 +25,8 @@ const Row kRows[] = {
 
 // A Jacobian needs its columns to about 1e-8; the closed forms give about
 // 2e-13 at worst on these points (the dispersion at a front of Peclet number
-// 1000, a pulse's dC/dR where its two terms cancel). Each derivative is held
+// 1000, a pulse's dC/dR where its two terms cancel), the third type's flux
+// relation about 1e-11 (it loses the Peclet number times eps of C). Each derivative is held
 // to 1e-10 of the larger of its own size and a thousandth of the largest of
 // its column over the model's points (near a derivative's change of sign
 // only the column's scale has a meaning).
@@ -58,8 +59,19 @@ TEST(GradientTest, AgreesWithTheReferenceDerivatives) {
   }
   const char* names[] = {"V", "D", "mu", "R", "T0"};
   for (const Row& r : kRows) {
+    const Model m = model_of(r);
     Gradient g;
-    ASSERT_EQ(gradient(model_of(r), r.x, r.t, g), Status::kOk);
+    ASSERT_EQ(gradient(m, r.x, r.t, g), Status::kOk);
+    ASSERT_EQ(third_type_transport_applies(m), r.boundary == 3 && r.mu == 0.0);
+    if (third_type_transport_applies(m)) {
+      EXPECT_TRUE(std::isnan(g.velocity) && std::isnan(g.dispersion));
+      Model first = m;
+      first.boundary = Boundary::kFirstType;
+      double c3, c1;
+      ASSERT_EQ(concentration(m, r.x, r.t, c3), Status::kOk);
+      ASSERT_EQ(concentration(first, r.x, r.t, c1), Status::kOk);
+      ASSERT_TRUE(third_type_transport(m, r.x, c3, c1, g));
+    }
     for (int k = 0; k < 5; ++k) {
       const double got = component(g, k);
       if (std::isnan(r.d[k])) {
@@ -125,6 +137,24 @@ TEST(GradientTest, ZeroWhereTheConcentrationIsFixed) {
       EXPECT_EQ(g.decay, 0.0);
     }
   }
+}
+
+TEST(GradientTest, ThirdTypeTransportNeedsAFlow) {
+  Model m;
+  m.boundary = Boundary::kThirdType;
+  m.velocity = 0.0;
+  m.dispersion = 1.0;
+  Gradient g;
+  g.velocity = 7.0;
+  EXPECT_TRUE(third_type_transport_applies(m));
+  EXPECT_FALSE(third_type_transport(m, 1.0, 0.0, 0.5, g));
+  EXPECT_EQ(g.velocity, 7.0);
+  m.velocity = 0.5;
+  m.decay = 1e-3;
+  EXPECT_FALSE(third_type_transport_applies(m));
+  m.decay = 0.0;
+  m.boundary = Boundary::kFirstType;
+  EXPECT_FALSE(third_type_transport_applies(m));
 }
 
 TEST(GradientTest, RefusesWhatTheConcentrationRefuses) {

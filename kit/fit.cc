@@ -175,6 +175,14 @@ class Problem {
   // evaluation succeeds any more and stopped() is true.
   void ask_before_evaluating(const std::function<bool()>& interrupted) {
     interrupted_ = &interrupted;
+    // A trial point far off can cost many times a usual evaluation (a
+    // pulse's quadrature at a huge dispersion): asked between its pieces too.
+    if (interrupted) {
+      model_.ask_between_pieces([this] {
+        if (!stopped_) stopped_ = (*interrupted_)();
+        return stopped_;
+      });
+    }
   }
   bool stopped() const { return stopped_; }
 
@@ -216,6 +224,7 @@ class Problem {
     std::size_t failed = 0;
     solutions::Status status = solutions::Status::kOk;
     if (!model_.relative(case_, derived_, c_rel_, failed, status)) {
+      if (stopped_) return false;
       if (why) *why = point_text(failed, solutions::status_text(status));
       return false;
     }
@@ -233,6 +242,7 @@ class Problem {
     // The solver asks for the Jacobian where it evaluated last: kept.
     last_v_.assign(v, v + p());
     last_C_ = C;
+    last_c_rel_ = c_rel_;
     return true;
   }
 
@@ -304,22 +314,30 @@ class Problem {
   // arithmetic, or where a derivative is not representable).
   std::vector<bool> derivatives(const double* v, const double* scale, gsl_matrix* J) {
     std::vector<bool> done(p(), false);
-    if (!derivatives_ || case_.arithmetic != Arithmetic::kEngine || !case_.boundary) return done;
-    const bool transport = engine::transport_derivatives(
-        *case_.boundary == solutions::Boundary::kFirstType ? engine::Boundary::kFirstType
-                                                           : engine::Boundary::kThirdType);
-    const bool both = case_.decay_phase == DecayPhase::kBoth;
-    bool any = false;
+    if (!derivatives_ || case_.arithmetic != Arithmetic::kEngine) return done;
+    // C at v (the solver's last evaluation, as a rule) for the column of
+    // C0, and the case at v.
+    if (!concentrations(v, C_, nullptr)) return done;
+    const engine::Model& model = derived_.model;
+    // The third type's dC/dV and dC/dD without decay come from C/C0 of the
+    // first type beside its own.
+    const bool flux = engine::third_type_transport_applies(model);
+    const bool transport = engine::transport_derivatives(model.boundary) || flux;
+    const bool decay = engine::transport_derivatives(model.boundary);
+    // mu = L R where the sorbed phase decays as well.
+    const bool both = case_.decay_phase == DecayPhase::kBoth && model.decay != 0.0;
     for (std::size_t k = 0; k < p(); ++k) {
       switch (coordinates_[k].parameter) {
         case FitParameter::kVelocity:
         case FitParameter::kDispersion:
         case FitParameter::kDispersivity:
-        case FitParameter::kDecay:
           done[k] = transport;
           break;
+        case FitParameter::kDecay:
+          done[k] = decay;
+          break;
         case FitParameter::kRetardation:
-          done[k] = transport || !both;
+          done[k] = decay || !both;
           break;
         case FitParameter::kC0:
         case FitParameter::kPulse:
@@ -328,13 +346,23 @@ class Problem {
         case FitParameter::kDiffusion:
           break;
       }
-      any = any || done[k];
     }
-    if (!any) return done;
-    // C at v (the solver's last evaluation, as a rule) for the column of
-    // C0, and the case at v.
-    if (!concentrations(v, C_, nullptr)) return std::vector<bool>(p(), false);
-    if (!model_.gradients(derived_, gradient_)) return std::vector<bool>(p(), false);
+    const std::vector<bool> none(p(), false);
+    if (!model_.gradients(derived_, gradient_)) return none;
+    if (flux && std::find(done.begin(), done.end(), true) != done.end()) {
+      Derived first = derived_;
+      first.boundary = solutions::Boundary::kFirstType;
+      first.model.boundary = engine::Boundary::kFirstType;
+      std::size_t failed = 0;
+      solutions::Status status = solutions::Status::kOk;
+      if (!model_.relative(case_, first, first_c_rel_, failed, status)) return none;
+      for (std::size_t i = 0; i < n(); ++i) {
+        if (!engine::third_type_transport(model, x_[i], last_c_rel_[i], first_c_rel_[i],
+                                          gradient_[i])) {
+          return none;
+        }
+      }
+    }
     const engine::Model& m = derived_.model;
     const double c0 = case_.c0;
     // d D / d log|V| for a dispersivity: A |V|.
@@ -400,7 +428,7 @@ class Problem {
   std::vector<double> x_, t_, observed_;
   PointModel model_;
   std::vector<double> c_rel_, C_, plus_, minus_, base_;
-  std::vector<double> last_v_, last_C_;
+  std::vector<double> last_v_, last_C_, last_c_rel_, first_c_rel_;
   std::vector<engine::Gradient> gradient_;
   const std::function<bool()>* interrupted_ = nullptr;
   bool stopped_ = false;

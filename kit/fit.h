@@ -84,9 +84,10 @@ struct FitOptions {
   // calling one included; 0: as many as help (none below a thousand
   // observations, at most kFitThreads). No result depends on it.
   unsigned threads = 0;
-  // Asked before each evaluation of the model, on the calling thread; once
-  // it returns true the fit stops there and throws FitInterrupted. Empty:
-  // the fit runs to its end.
+  // Asked before each evaluation of the model (and, under the engine's
+  // arithmetic, between the pieces of one of more than 256 observations), on
+  // the calling thread; once it returns true the fit stops there and throws
+  // FitInterrupted. Empty: the fit runs to its end.
   std::function<bool()> interrupted;
 };
 

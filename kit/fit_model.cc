@@ -58,26 +58,28 @@ constexpr std::size_t kPiece = 256;
 
 }  // namespace
 
-void PointModel::in_pieces(const std::function<void(std::size_t, std::size_t)>& piece) {
+bool PointModel::in_pieces(const std::function<void(std::size_t, std::size_t)>& piece) {
   const std::size_t pieces = (size_ + kPiece - 1) / kPiece;
-  const auto task = [&](std::size_t k) {
+  const std::function<void(std::size_t)> task = [&](std::size_t k) {
     piece(k * kPiece, std::min(size_, (k + 1) * kPiece));
   };
-  if (threads_) {
-    threads_->run(pieces, task);
-  } else {
-    for (std::size_t k = 0; k < pieces; ++k) task(k);
+  const std::function<bool()>* stop = stop_ ? &stop_ : nullptr;
+  if (threads_) return threads_->run(pieces, task, stop);
+  for (std::size_t k = 0; k < pieces; ++k) {
+    task(k);
+    if (stop && k + 1 < pieces && (*stop)()) return false;
   }
+  return true;
 }
 
 bool PointModel::gradients(const Derived& d, std::vector<engine::Gradient>& g) {
   g.resize(size_);
   engine_status_.resize(size_);
-  in_pieces([&](std::size_t begin, std::size_t end) {
+  const bool whole = in_pieces([&](std::size_t begin, std::size_t end) {
     engine::gradients(d.model, x_.data() + begin, t_.data() + begin, end - begin,
                       g.data() + begin, engine_status_.data() + begin);
   });
-  return std::all_of(engine_status_.begin(), engine_status_.end(),
+  return whole && std::all_of(engine_status_.begin(), engine_status_.end(),
                      [](engine::Status s) { return s == engine::Status::kOk; });
 }
 
@@ -89,10 +91,12 @@ bool PointModel::relative(const Case& c, const Derived& d, std::vector<double>& 
   if (d.arithmetic == Arithmetic::kEngine) {
     // The engine takes scattered points as they are.
     out_status_.resize(size_);
-    in_pieces([&](std::size_t begin, std::size_t end) {
-      engine_points(d, x_.data() + begin, t_.data() + begin, end - begin, c_rel.data() + begin,
-                    out_status_.data() + begin);
-    });
+    if (!in_pieces([&](std::size_t begin, std::size_t end) {
+          engine_points(d, x_.data() + begin, t_.data() + begin, end - begin,
+                        c_rel.data() + begin, out_status_.data() + begin);
+        })) {
+      return false;  // ended early: failed stays at the size
+    }
     for (std::size_t i = 0; i < size_; ++i) {
       if (out_status_[i] == Status::kOk) continue;
       c_rel[i] = 0.0;

@@ -10,6 +10,7 @@
 #define KIT_FIT_MODEL_H_
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,12 @@ class PointModel {
   // they must outlive the model's use of them.
   void share_with(FitThreads* threads) { threads_ = threads; }
 
+  // Asked between the pieces of an evaluation under the engine's arithmetic
+  // (on the calling thread): once it returns true, the evaluation ends
+  // there and fails (relative and gradients return false, `failed` at the
+  // size). Empty: never asked.
+  void ask_between_pieces(std::function<bool()> stop) { stop_ = std::move(stop); }
+
  private:
   struct Group {
     double x;
@@ -51,11 +58,13 @@ class PointModel {
   void continuous(const Derived& d, const Group& g, double shift, bool shifted,
                   std::vector<double>& value, std::vector<solutions::Status>& fault);
 
-  // The engine's points [begin, end) as task k of the threads.
-  void in_pieces(const std::function<void(std::size_t, std::size_t)>& piece);
+  // The engine's points [begin, end) as task k of the threads; false when
+  // stop_ ended the evaluation early.
+  bool in_pieces(const std::function<void(std::size_t, std::size_t)>& piece);
 
   std::size_t size_;
   FitThreads* threads_ = nullptr;
+  std::function<bool()> stop_;
   std::vector<engine::Status> engine_status_;
   std::vector<double> x_, t_;  // the points, for the engine
   std::vector<Group> groups_;  // for the calculator's routines

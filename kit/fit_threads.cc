@@ -45,14 +45,25 @@ FitThreads::~FitThreads() {
   for (std::thread& t : threads_) t.join();
 }
 
-void FitThreads::take_tasks() {
-  for (std::size_t k = next_.fetch_add(1); k < tasks_; k = next_.fetch_add(1)) (*task_)(k);
+bool FitThreads::take_tasks(const std::function<bool()>* stop) {
+  for (std::size_t k = next_.fetch_add(1); k < tasks_; k = next_.fetch_add(1)) {
+    (*task_)(k);
+    if (stop && k + 1 < tasks_ && (*stop)()) {
+      next_.store(tasks_);  // the others take none after their current one
+      return false;
+    }
+  }
+  return true;
 }
 
-void FitThreads::run(std::size_t tasks, const std::function<void(std::size_t)>& task) {
+bool FitThreads::run(std::size_t tasks, const std::function<void(std::size_t)>& task,
+                     const std::function<bool()>* stop) {
   if (threads_.empty() || tasks <= 1) {
-    for (std::size_t k = 0; k < tasks; ++k) task(k);
-    return;
+    for (std::size_t k = 0; k < tasks; ++k) {
+      task(k);
+      if (stop && k + 1 < tasks && (*stop)()) return false;
+    }
+    return true;
   }
   {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -63,12 +74,13 @@ void FitThreads::run(std::size_t tasks, const std::function<void(std::size_t)>& 
     generation_.fetch_add(1);
   }
   wake_.notify_all();
-  take_tasks();
+  const bool completed = take_tasks(stop);
   for (int spin = 0; busy_.load() != 0 && spin < kSpins; ++spin) pause();
   if (busy_.load() != 0) {
     std::unique_lock<std::mutex> lock(mutex_);
     done_.wait(lock, [this] { return busy_.load() == 0; });
   }
+  return completed;
 }
 
 void FitThreads::work() {
@@ -81,7 +93,7 @@ void FitThreads::work() {
       seen = generation_.load();
       if (stop_) return;
     }
-    take_tasks();
+    take_tasks(nullptr);
     if (busy_.fetch_sub(1) == 1) {
       // The last one out wakes the caller (under the lock, so that the
       // wake-up cannot fall between its test and its wait).

@@ -30,11 +30,16 @@ class FitThreads {
   // task(k) for k = 0 .. tasks-1, shared among the threads by a counter, on
   // the calling thread too; returns when every task has run. A task must
   // not throw, and its result must not depend on the thread that runs it.
-  void run(std::size_t tasks, const std::function<void(std::size_t)>& task);
+  // `stop`, where given, is asked on the calling thread after each task it
+  // ran while others remain; once it returns true no further task starts,
+  // and run returns false when the tasks started have ended.
+  bool run(std::size_t tasks, const std::function<void(std::size_t)>& task,
+           const std::function<bool()>* stop = nullptr);
 
  private:
   void work();
-  void take_tasks();
+  // False where `stop` said so.
+  bool take_tasks(const std::function<bool()>* stop);
 
   std::vector<std::thread> threads_;
   std::mutex mutex_;
