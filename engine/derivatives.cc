@@ -71,7 +71,8 @@ double weighted_j1(double g, double E, double z) {
 //   dF/dtau = exp(g) x / (sqrt(pi) S tau).
 // Behind the front (B- < 0) T- = 2 exp(A-) - exp(g) J_0(-B-): the steady
 // state apart, so that exp(g) J_0 never meets an infinity.
-Partials first_type(const Rates& r, double x, double tau) {
+Partials first_type(const Rates& r, double x, double tau, const GradientParts& parts) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   Partials p;
   const double S = 2.0 * std::sqrt(r.DX * tau);
   const double delta = (x - r.VX * tau) / S;
@@ -85,10 +86,15 @@ Partials first_type(const Rates& r, double x, double tau) {
   // At U = 0 (no flow, no decay) both ratios are 1 in the limit.
   const double rm = r.U > 0.0 ? r.diff / r.U : 1.0;
   const double rp = r.U > 0.0 ? r.sum / r.U : 1.0;
-  p.vx = x / (4.0 * r.DX) * (rm * Tm + rp * Tp);
-  p.dx = x / r.DX * ((r.diff * rm * Tm - r.sum * rp * Tp) / (8.0 * r.DX) + E * kOneOverSqrtPi / S);
+  p.vx = parts.transport ? x / (4.0 * r.DX) * (rm * Tm + rp * Tp) : nan;
+  p.dx = parts.transport ? x / r.DX * ((r.diff * rm * Tm - r.sum * rp * Tp) / (8.0 * r.DX) +
+                                       E * kOneOverSqrtPi / S)
+                         : nan;
+  p.time = parts.time ? E * (x / (S * tau)) * kOneOverSqrtPi : nan;
   const double width = Bp - Bm;
-  if (Bm >= -1.0 && width <= 1.0 + (Bm > 0.0 ? Bm : 0.0)) {
+  if (!parts.decay) {
+    p.dk = nan;
+  } else if (Bm >= -1.0 && width <= 1.0 + (Bm > 0.0 ? Bm : 0.0)) {
     // J_1 changes on the scale 1 + B-: twelve points leave about 1e-13 of
     // the mean on an interval that short.
     double mean = 0.0;
@@ -100,7 +106,6 @@ Partials first_type(const Rates& r, double x, double tau) {
     // J_0(B+) is at most half of J_0(B-) here: no cancellation.
     p.dk = x / (2.0 * r.U) * (Tp - Tm);
   }
-  p.time = E * (x / (S * tau)) * kOneOverSqrtPi;
   return p;
 }
 
@@ -109,10 +114,14 @@ Partials first_type(const Rates& r, double x, double tau) {
 // b0 = (x + VX tau) / S, written for b0 >= 0 with
 // 1/sqrt(pi) = J_1(b0) + b0 J_0(b0), and behind the front with the steady
 // part exp(g + b0^2) = exp(VX x / DX - DK tau) apart.
-Partials third_type(const Rates& r, double x, double tau) {
+Partials third_type(const Rates& r, double x, double tau, const GradientParts& parts) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   Partials p;
   p.vx = p.dx = p.dk = nan;
+  if (!parts.time) {
+    p.time = nan;
+    return p;
+  }
   if (r.VX == 0.0) {
     p.time = 0.0;
     return p;
@@ -135,7 +144,8 @@ Partials third_type(const Rates& r, double x, double tau) {
   return p;
 }
 
-Partials partials(Boundary boundary, const Rates& r, double x, double tau) {
+Partials partials(Boundary boundary, const Rates& r, double x, double tau,
+                  const GradientParts& parts) {
   if (!(tau > 0.0)) {
     Partials zero;
     if (!transport_derivatives(boundary)) {
@@ -143,31 +153,35 @@ Partials partials(Boundary boundary, const Rates& r, double x, double tau) {
     }
     return zero;
   }
-  return boundary == Boundary::kFirstType ? first_type(r, x, tau) : third_type(r, x, tau);
+  return boundary == Boundary::kFirstType ? first_type(r, x, tau, parts)
+                                           : third_type(r, x, tau, parts);
 }
 
-bool finite(const Gradient& g, Boundary boundary) {
-  const bool transport = !transport_derivatives(boundary) ||
-                         (std::isfinite(g.velocity) && std::isfinite(g.dispersion) &&
-                          std::isfinite(g.decay));
-  return transport && std::isfinite(g.retardation) && std::isfinite(g.pulse);
+// No infinity or NaN among the parts asked for (and given).
+bool finite(const Gradient& g, Boundary boundary, const GradientParts& parts) {
+  const bool given = transport_derivatives(boundary);
+  const auto ok = [](bool asked, double v) { return !asked || std::isfinite(v); };
+  return ok(given && parts.transport, g.velocity) && ok(given && parts.transport, g.dispersion) &&
+         ok(given && parts.decay, g.decay) && ok(parts.time, g.retardation) &&
+         ok(parts.time, g.pulse);
 }
 
-Status gradient_at(const Model& model, const Rates& r, double x, double t, Gradient& g) {
+Status gradient_at(const Model& model, const Rates& r, double x, double t, Gradient& g,
+                   const GradientParts& parts) {
   g = Gradient{};
   if (!std::isfinite(x) || !std::isfinite(t) || !(x >= 0.0)) return Status::kInvalid;
-  const Partials now = partials(model.boundary, r, x, t);
+  const Partials now = partials(model.boundary, r, x, t, parts);
   const double R = model.retardation;
   // C = F(t) - F(t - T0) after a pulse's end, F(t) before it.
   const bool after = model.pulse > 0.0 && t > model.pulse;
   const double earlier = t - model.pulse;
-  const Partials then = after ? partials(model.boundary, r, x, earlier) : Partials{};
+  const Partials then = after ? partials(model.boundary, r, x, earlier, parts) : Partials{};
   g.velocity = (now.vx - then.vx) / R;
   g.dispersion = (now.dx - then.dx) / R;
   g.decay = (now.dk - then.dk) / R;
   g.retardation = -(t * now.time - (after ? earlier * then.time : 0.0)) / R;
-  g.pulse = after ? then.time : 0.0;
-  if (!finite(g, model.boundary)) {
+  g.pulse = !parts.time ? std::numeric_limits<double>::quiet_NaN() : after ? then.time : 0.0;
+  if (!finite(g, model.boundary, parts)) {
     g = Gradient{};
     return Status::kOverflow;
   }
@@ -185,17 +199,17 @@ Status gradient(const Model& model, double x, double t, Gradient& g) {
     g = Gradient{};
     return Status::kInvalid;
   }
-  return gradient_at(model, r, x, t, g);
+  return gradient_at(model, r, x, t, g, GradientParts{});
 }
 
 void gradients(const Model& model, const double* x, const double* t, std::size_t n, Gradient* g,
-               Status* status) {
+               Status* status, GradientParts parts) {
   QuietEnvironment quiet;
   Rates r;
   const bool valid = rates_of(model, r);
   for (std::size_t i = 0; i < n; ++i) {
     if (valid) {
-      status[i] = gradient_at(model, r, x[i], t[i], g[i]);
+      status[i] = gradient_at(model, r, x[i], t[i], g[i], parts);
     } else {
       g[i] = Gradient{};
       status[i] = Status::kInvalid;

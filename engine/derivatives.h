@@ -37,9 +37,17 @@ bool transport_derivatives(Boundary boundary);
 // the front's first term is representable) every derivative is 0.
 Status gradient(const Model& model, double x, double t, Gradient& g);
 
+// The derivatives a caller needs, so that the others cost nothing: NaN
+// where not asked for.
+struct GradientParts {
+  bool transport = true;  // dC/dV and dC/dD
+  bool decay = true;      // dC/dmu
+  bool time = true;       // dC/dR and dC/dT0
+};
+
 // The same at the n points (x[i], t[i]), the environment held once.
 void gradients(const Model& model, const double* x, const double* t, std::size_t n, Gradient* g,
-               Status* status);
+               Status* status, GradientParts parts = {});
 
 // True where third_type_transport applies: a third-type model without decay.
 bool third_type_transport_applies(const Model& model);

@@ -110,6 +110,33 @@ TEST(GradientTest, BatchGivesThePointwiseValues) {
   EXPECT_EQ(g.back().velocity, 0.0);
 }
 
+// The parts not asked for are NaN, those asked for the same bits as the
+// whole gradient's.
+TEST(GradientTest, PartsAskedForAlone) {
+  const Row& r = kRows[12];  // a pulse with decay after its end
+  ASSERT_GT(r.t, r.T0);
+  ASSERT_NE(r.mu, 0.0);
+  Gradient whole;
+  ASSERT_EQ(gradient(model_of(r), r.x, r.t, whole), Status::kOk);
+  const struct {
+    GradientParts parts;
+  } cases[] = {{{true, false, false}}, {{false, true, false}}, {{false, false, true}}};
+  for (const auto& c : cases) {
+    Gradient g;
+    Status s;
+    gradients(model_of(r), &r.x, &r.t, 1, &g, &s, c.parts);
+    ASSERT_EQ(s, Status::kOk);
+    const auto same = [](bool asked, double got, double all) {
+      return asked ? got == all : std::isnan(got);
+    };
+    EXPECT_TRUE(same(c.parts.transport, g.velocity, whole.velocity));
+    EXPECT_TRUE(same(c.parts.transport, g.dispersion, whole.dispersion));
+    EXPECT_TRUE(same(c.parts.decay, g.decay, whole.decay));
+    EXPECT_TRUE(same(c.parts.time, g.retardation, whole.retardation));
+    EXPECT_TRUE(same(c.parts.time, g.pulse, whole.pulse));
+  }
+}
+
 // Before the injection, and at the boundary of a first type (C/C0 = 1
 // there), nothing depends on the parameters.
 TEST(GradientTest, ZeroWhereTheConcentrationIsFixed) {

@@ -57,10 +57,9 @@ constexpr double kStationary = 1e-8;
 // rounding of the model and of the observations' digits: the start fits.
 constexpr double kRounding = 1e-12;
 constexpr double kGtol = 1e-10;
-// Observations from which the model's evaluations are shared among threads
-// (and observations per further thread): below, waking them costs about
-// what they would save.
-constexpr std::size_t kThreadedFrom = 1000;
+// Observations per thread of the model's evaluations: below, waking a
+// thread costs about what it saves.
+constexpr std::size_t kPerThread = 64;
 
 // The case's value of a parameter, for reading (const Case) or setting.
 template <typename CaseType>
@@ -348,7 +347,33 @@ class Problem {
       }
     }
     const std::vector<bool> none(p(), false);
-    if (!model_.gradients(derived_, gradient_)) return none;
+    // Only the derivatives the columns take.
+    engine::GradientParts parts{false, false, false};
+    for (std::size_t k = 0; k < p(); ++k) {
+      if (!done[k]) continue;
+      switch (coordinates_[k].parameter) {
+        case FitParameter::kVelocity:
+        case FitParameter::kDispersion:
+        case FitParameter::kDispersivity:
+          parts.transport = true;
+          parts.time = parts.time || flux;  // the flux relation takes dC/dR
+          break;
+        case FitParameter::kDecay:
+          parts.decay = true;
+          break;
+        case FitParameter::kRetardation:
+          parts.time = true;
+          parts.decay = parts.decay || both;
+          break;
+        case FitParameter::kPulse:
+          parts.time = true;
+          break;
+        case FitParameter::kC0:
+        case FitParameter::kDiffusion:
+          break;
+      }
+    }
+    if (!model_.gradients(derived_, gradient_, parts)) return none;
     if (flux && std::find(done.begin(), done.end(), true) != done.end()) {
       Derived first = derived_;
       first.boundary = solutions::Boundary::kFirstType;
@@ -598,18 +623,21 @@ std::string stop_reason(FitStop stop, int status, std::size_t max_iterations) {
 }
 
 // True where J^T W J at v is singular as the report judges it (or J is
-// not available there).
-bool singular_at(Problem& problem, const std::vector<double>& v) {
+// not available there); J at v (in the logarithms) into `J`.
+bool singular_at(Problem& problem, const std::vector<double>& v, MatrixPtr& J) {
   const std::size_t n = problem.n();
   const std::size_t p = problem.p();
   const std::vector<double> ones(p, 1.0);
-  MatrixPtr J = matrix(n, p);
+  J = matrix(n, p);
   problem.jacobian(v.data(), ones.data(), J.get());
   if (problem.stopped()) throw FitInterrupted();
+  MatrixPtr decomposed = matrix(n, p);
+  gsl_matrix_memcpy(decomposed.get(), J.get());
   MatrixPtr right = matrix(p, p);
   VectorPtr singular = vector(p);
   VectorPtr work = vector(p);
-  if (gsl_linalg_SV_decomp(J.get(), right.get(), singular.get(), work.get()) != GSL_SUCCESS) {
+  if (gsl_linalg_SV_decomp(decomposed.get(), right.get(), singular.get(), work.get()) !=
+      GSL_SUCCESS) {
     return true;
   }
   const double largest = gsl_vector_get(singular.get(), 0);
@@ -866,9 +894,9 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   problem.ask_before_evaluating(options.interrupted);
   unsigned threads = options.threads;
   if (threads == 0) {
-    threads = start.arithmetic == Arithmetic::kEngine && n >= kThreadedFrom
-                  ? std::min({available_threads(), kFitThreads,
-                              static_cast<unsigned>(n / kThreadedFrom + 1)})
+    threads = start.arithmetic == Arithmetic::kEngine
+                  ? std::max(1u, std::min({available_threads(), kFitThreads,
+                                           static_cast<unsigned>(n / kPerThread)}))
                   : 1;
   }
   FitThreads fit_threads(start.arithmetic == Arithmetic::kEngine ? threads : 1);
@@ -934,6 +962,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   };
   Run run;
   run.v = v0;
+  MatrixPtr kept_J;
   if (!start_fits) {
     // Plain Levenberg-Marquardt on the engine's derivatives: the geodesic
     // acceleration saves no iteration there and costs a further evaluation
@@ -943,14 +972,17 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     // clean optimum is kept; otherwise, and under the calculator's
     // arithmetic, the accelerated steps over differences decide.
     bool accelerate = start.arithmetic != Arithmetic::kEngine;
+    MatrixPtr optimum_J;  // J at the clean optimum, for its statistics
     if (!accelerate) {
       run = solve(gsl_multifit_nlinear_trs_lm);
-      accelerate = run.status != GSL_SUCCESS || singular_at(problem, run.v);
+      accelerate = run.status != GSL_SUCCESS || singular_at(problem, run.v, optimum_J);
     }
     if (accelerate) {
       problem.use_derivatives(false);
+      optimum_J.reset();
       run = solve(gsl_multifit_nlinear_trs_lmaccel);
     }
+    kept_J = std::move(optimum_J);
   }
   const int status = run.status;
   const int info = run.info;
@@ -1024,8 +1056,11 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   const long double s2 = rss / static_cast<long double>(n - p);
   result.rmse_dof = static_cast<double>(std::sqrt(s2));
 
-  MatrixPtr J = matrix(n, p);
-  problem.jacobian(v.data(), ones.data(), J.get());
+  MatrixPtr J = std::move(kept_J);
+  if (!J) {
+    J = matrix(n, p);
+    problem.jacobian(v.data(), ones.data(), J.get());
+  }
   // The problem evaluated around the optimum; the estimates back in place.
   problem.concentrations(v.data(), C, nullptr);
   if (problem.stopped()) throw FitInterrupted();

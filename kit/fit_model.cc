@@ -52,16 +52,20 @@ void PointModel::continuous(const Derived& d, const Group& g, double shift, bool
 
 namespace {
 
-// Points per task of the fit's threads: enough that a task costs far more
-// than taking it, few enough that thousands of points spread over them.
-constexpr std::size_t kPiece = 256;
+// Points per task of the fit's threads: enough that a task (some
+// microseconds) costs far more than taking it, and about four tasks a
+// thread so that none waits long for the slowest.
+constexpr std::size_t kLeastPiece = 64;
+constexpr std::size_t kMostPiece = 256;
 
 }  // namespace
 
 bool PointModel::in_pieces(const std::function<void(std::size_t, std::size_t)>& piece) {
-  const std::size_t pieces = (size_ + kPiece - 1) / kPiece;
+  const std::size_t threads = threads_ ? threads_->size() : 1;
+  const std::size_t size = std::clamp(size_ / (4 * threads), kLeastPiece, kMostPiece);
+  const std::size_t pieces = (size_ + size - 1) / size;
   const std::function<void(std::size_t)> task = [&](std::size_t k) {
-    piece(k * kPiece, std::min(size_, (k + 1) * kPiece));
+    piece(k * size, std::min(size_, (k + 1) * size));
   };
   const std::function<bool()>* stop = stop_ ? &stop_ : nullptr;
   if (threads_) return threads_->run(pieces, task, stop);
@@ -72,12 +76,13 @@ bool PointModel::in_pieces(const std::function<void(std::size_t, std::size_t)>& 
   return true;
 }
 
-bool PointModel::gradients(const Derived& d, std::vector<engine::Gradient>& g) {
+bool PointModel::gradients(const Derived& d, std::vector<engine::Gradient>& g,
+                           engine::GradientParts parts) {
   g.resize(size_);
   engine_status_.resize(size_);
   const bool whole = in_pieces([&](std::size_t begin, std::size_t end) {
     engine::gradients(d.model, x_.data() + begin, t_.data() + begin, end - begin,
-                      g.data() + begin, engine_status_.data() + begin);
+                      g.data() + begin, engine_status_.data() + begin, parts);
   });
   return whole && std::all_of(engine_status_.begin(), engine_status_.end(),
                      [](engine::Status s) { return s == engine::Status::kOk; });

@@ -35,7 +35,8 @@ class PointModel {
 
   // The engine's derivatives of C/C0 at every point into g (resized); false
   // when one is not representable. Only under the engine's arithmetic.
-  bool gradients(const Derived& d, std::vector<engine::Gradient>& g);
+  bool gradients(const Derived& d, std::vector<engine::Gradient>& g,
+                 engine::GradientParts parts = {});
 
   // Threads for the engine's evaluations (none: the calling thread alone);
   // they must outlive the model's use of them.

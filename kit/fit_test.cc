@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/concentration.h"
 #include "kit/error.h"
 #include "kit/grid.h"
 
@@ -624,6 +626,76 @@ TEST(Fit, NamesReadBack) {
   FitParameter p;
   EXPECT_FALSE(fit_parameter_of("porosity", p));
   EXPECT_FALSE(fit_parameter_of("Velocity", p));
+}
+
+}  // namespace
+}  // namespace kit
+
+namespace kit {
+namespace {
+
+// Each observation is evaluated on its own, so the threads that share the
+// evaluations change no bit of the result: the derivatives' columns (first
+// type, the third type's flux relation and pulse) and the differences' (the
+// third type with decay) alike.
+TEST(Fit, ResultsDoNotDependOnTheThreads) {
+  const struct {
+    const char* what;
+    solutions::Boundary boundary;
+    double decay;
+    std::optional<double> pulse;
+    std::initializer_list<FitParameter> fit;
+  } cases[] = {
+      {"first type, decay", solutions::Boundary::kFirstType, 0.01, std::nullopt,
+       {FitParameter::kVelocity, FitParameter::kDispersion, FitParameter::kDecay}},
+      {"third type, pulse", solutions::Boundary::kThirdType, 0.0, 20.0,
+       {FitParameter::kVelocity, FitParameter::kDispersion, FitParameter::kPulse}},
+      {"third type, decay", solutions::Boundary::kThirdType, 0.01, std::nullopt,
+       {FitParameter::kVelocity, FitParameter::kDispersion, FitParameter::kDecay}},
+  };
+  for (const auto& c : cases) {
+    Case truth;
+    truth.boundary = c.boundary;
+    truth.velocity = 0.5;
+    truth.dispersion = 1.25;
+    truth.decay = c.decay;
+    truth.pulse = c.pulse;
+    Derived d;
+    std::string error;
+    truth.x = {1.0};
+    truth.t = {1.0};
+    ASSERT_TRUE(derive(truth, d, error)) << error;
+    Observations obs;
+    for (double x : {5.0, 12.0, 20.0}) {
+      for (int k = 0; k < 400; ++k) {
+        const double t = 2.0 + 0.3 * k;
+        double value = 0.0;
+        ASSERT_EQ(engine::concentration(d.model, x, t, value), engine::Status::kOk);
+        // Deterministic noise of about 0.01.
+        obs.points.push_back({x, t, value + 0.01 * std::sin(1.7 * obs.points.size()), 1.0});
+      }
+    }
+    Case start = truth;
+    *start.velocity = 0.4;
+    *start.dispersion = 1.6;
+    if (c.decay != 0.0) start.decay = 1.5 * c.decay;
+    if (c.pulse) *start.pulse = 15.0;
+    FitOptions options = fitting(c.fit);
+    options.threads = 1;
+    const FitResult alone = fit(start, obs, options);
+    ASSERT_TRUE(alone.converged) << c.what << ": " << alone.reason;
+    for (unsigned threads : {2u, 5u}) {
+      options.threads = threads;
+      const FitResult shared = fit(start, obs, options);
+      EXPECT_EQ(shared.iterations, alone.iterations) << c.what << ", " << threads;
+      EXPECT_EQ(shared.rss, alone.rss) << c.what << ", " << threads;
+      for (std::size_t k = 0; k < alone.parameters.size(); ++k) {
+        EXPECT_EQ(shared.parameters[k].estimate, alone.parameters[k].estimate) << c.what;
+        EXPECT_EQ(shared.parameters[k].standard_error, alone.parameters[k].standard_error)
+            << c.what;
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ namespace {
 // A waiting thread looks this many times for new work before it sleeps:
 // about the time the solver spends between two evaluations of the model,
 // so that a fit's threads seldom sleep, and no longer.
-constexpr int kSpins = 20000;
+constexpr int kSpins = 2000;
 
 void pause() {
 #if defined(__x86_64__) || defined(__i386__)

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
+#include <functional>
 #include <vector>
 
 namespace kit {
@@ -40,6 +42,32 @@ TEST(FitThreads, WakesAfterSleeping) {
     pool.run(10, [&](std::size_t k) { sum.fetch_add(static_cast<int>(k)); });
   }
   EXPECT_EQ(sum.load(), 3 * 45);
+}
+
+// Once `stop` says so, no task starts after the caller's current one (on
+// the caller alone: exactly the tasks up to it have run), and run says it
+// ended early; a stop that never fires changes nothing.
+TEST(FitThreads, StopEndsTheRunEarly) {
+  FitThreads pool(1);
+  int ran = 0;
+  int asked = 0;
+  const std::function<bool()> stop = [&] { return ++asked == 3; };
+  EXPECT_FALSE(pool.run(1000, [&](std::size_t) { ++ran; }, &stop));
+  EXPECT_EQ(asked, 3);
+  EXPECT_EQ(ran, 3);
+  // Not asked after the last task: there is nothing left to stop.
+  asked = 0;
+  ran = 0;
+  EXPECT_TRUE(pool.run(3, [&](std::size_t) { ++ran; }, &stop));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(ran, 3);
+  for (unsigned threads : {1u, 4u}) {
+    FitThreads shared(threads);
+    const std::function<bool()> never = [] { return false; };
+    std::atomic<int> count{0};
+    EXPECT_TRUE(shared.run(50, [&](std::size_t) { count.fetch_add(1); }, &never));
+    EXPECT_EQ(count.load(), 50);
+  }
 }
 
 }  // namespace
