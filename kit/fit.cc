@@ -899,8 +899,12 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
                                            static_cast<unsigned>(n / kPerThread)}))
                   : 1;
   }
-  FitThreads fit_threads(start.arithmetic == Arithmetic::kEngine ? threads : 1);
-  problem.share_with(&fit_threads);
+  // The process's threads for a count of the fit's own choosing.
+  FitThreadsLease fit_threads(start.arithmetic == Arithmetic::kEngine ? threads : 1,
+                              options.threads == 0
+                                  ? std::max(threads, std::min(available_threads(), kFitThreads))
+                                  : 0);
+  problem.share_with(fit_threads.get());
   // Residuals at the start that are those of rounding: the start fits, and
   // the solver is not asked (plain Levenberg-Marquardt would take steps of
   // that size; a rejected first step says the same, below).

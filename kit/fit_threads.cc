@@ -1,6 +1,9 @@
 #include "kit/fit_threads.h"
 
+#include <unistd.h>
+
 #include <exception>
+#include <memory>
 
 namespace kit {
 namespace {
@@ -18,7 +21,50 @@ void pause() {
 #endif
 }
 
+// The shared threads, never destroyed: they wait for work until the
+// process ends (joining them at exit would race the interpreter's own
+// shutdown).
+std::mutex shared_mutex;
+bool shared_held = false;
+FitThreads* shared_threads = nullptr;
+pid_t shared_pid = 0;
+
 }  // namespace
+
+FitThreadsLease::FitThreadsLease(unsigned threads, unsigned shared) {
+  if (threads <= 1) return;
+  if (shared >= threads) {
+    std::lock_guard<std::mutex> lock(shared_mutex);
+    if (!shared_held) {
+      if (shared_pid != getpid() || !shared_threads) {
+        // After fork() the parent's are not in this process: left as they are.
+        shared_threads = nullptr;
+        try {
+          shared_threads = new FitThreads(shared);
+          shared_pid = getpid();
+        } catch (const std::exception&) {
+          shared_threads = nullptr;
+        }
+      }
+      if (shared_threads && shared_threads->size() >= threads) {
+        shared_held = true;
+        shared_ = true;
+        threads_ = shared_threads;
+        return;
+      }
+    }
+  }
+  threads_ = new FitThreads(threads);
+}
+
+FitThreadsLease::~FitThreadsLease() {
+  if (shared_) {
+    std::lock_guard<std::mutex> lock(shared_mutex);
+    shared_held = false;
+  } else {
+    delete threads_;
+  }
+}
 
 FitThreads::FitThreads(unsigned threads) {
   try {

@@ -52,6 +52,30 @@ class FitThreads {
   bool stop_ = false;
 };
 
+// The process's threads for fits, kept from one fit to the next: starting
+// them costs about as much as a fit of a few hundred observations. One fit
+// at a time holds them, for as long as the lease lives; a fit that finds
+// them held (another thread's fit), or one in a child of fork() (which has
+// none of its parent's threads), starts its own.
+class FitThreadsLease {
+ public:
+  // `threads` wanted, the calling one included: 1 leases none. The shared
+  // ones are started with `shared` threads where there are none yet, and
+  // leased where they are at least `threads`; shared = 0 (or fewer than
+  // wanted) starts the lease's own.
+  FitThreadsLease(unsigned threads, unsigned shared);
+  ~FitThreadsLease();
+  FitThreadsLease(const FitThreadsLease&) = delete;
+  FitThreadsLease& operator=(const FitThreadsLease&) = delete;
+
+  // The threads to share the work with; null for the calling thread alone.
+  FitThreads* get() const { return threads_; }
+
+ private:
+  bool shared_ = false;
+  FitThreads* threads_ = nullptr;
+};
+
 }  // namespace kit
 
 #endif  // KIT_FIT_THREADS_H_

@@ -70,5 +70,28 @@ TEST(FitThreads, StopEndsTheRunEarly) {
   }
 }
 
+// The shared threads go to one lease at a time and are kept for the next;
+// a lease that finds them held, or wants more than they are, or asks for
+// none shared, has its own.
+TEST(FitThreads, LeasesShareOneSetAtATime) {
+  FitThreads* first = nullptr;
+  {
+    FitThreadsLease lease(3, 3);
+    first = lease.get();
+    ASSERT_NE(first, nullptr);
+    FitThreadsLease meanwhile(3, 3);
+    EXPECT_NE(meanwhile.get(), nullptr);
+    EXPECT_NE(meanwhile.get(), first);
+  }
+  FitThreadsLease again(2, 3);
+  EXPECT_EQ(again.get(), first);
+  FitThreadsLease own(2, 0);
+  EXPECT_NE(own.get(), first);
+  EXPECT_EQ(FitThreadsLease(1, 3).get(), nullptr);
+  std::atomic<int> count{0};
+  again.get()->run(20, [&](std::size_t) { count.fetch_add(1); });
+  EXPECT_EQ(count.load(), 20);
+}
+
 }  // namespace
 }  // namespace kit
