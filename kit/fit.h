@@ -1,7 +1,9 @@
 // The inverse problem: the transport parameters that explain observed
 // concentrations, with their uncertainty. Nonlinear weighted least squares
-// (GSL's trust-region solver, Levenberg-Marquardt with geodesic
-// acceleration) over the logarithms of the fitted parameters, so that none
+// (GSL's trust-region solver: Levenberg-Marquardt on the engine's
+// derivatives, or with geodesic acceleration over central differences where
+// they are not available or end short of a clean optimum) over the
+// logarithms of the fitted parameters, so that none
 // can change sign (a dispersion never steps below zero; a velocity keeps
 // the sign of its start). The statistics are those the classic
 // parameter-fitting programs report, so that their users can compare:

@@ -34,8 +34,9 @@ pid_t shared_pid = 0;
 FitThreadsLease::FitThreadsLease(unsigned threads, unsigned shared) {
   if (threads <= 1) return;
   if (shared >= threads) {
-    std::lock_guard<std::mutex> lock(shared_mutex);
-    if (!shared_held) {
+    // Not waited for: after fork() the child's copy may be locked for good.
+    std::unique_lock<std::mutex> lock(shared_mutex, std::try_to_lock);
+    if (lock.owns_lock() && !shared_held) {
       if (shared_pid != getpid() || !shared_threads) {
         // After fork() the parent's are not in this process: left as they are.
         shared_threads = nullptr;
