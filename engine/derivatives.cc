@@ -43,19 +43,25 @@ bool rates_of(const Model& m, Rates& r) {
   return true;
 }
 
-// The derivatives of the continuous injection's F at a time tau > 0 with
-// respect to VX, DX, DK and tau.
-struct Partials {
-  double vx = 0.0, dx = 0.0, dk = 0.0, time = 0.0;
-};
-
-// exp(g) J_1(z) for z of either sign, g + z^2 taken as one exponent behind
-// the front (J_1(-y) = 2 y exp(y^2) + J_1(y)).
-double weighted_j1(double g, double E, double z) {
-  if (z >= 0.0) return E * scaled_erfc(1, z);
-  const double y = -z;
-  return (2.0 * y) * exp(g + y * y) + E * scaled_erfc(1, y);
+void scalar_exp(const double* in, double* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = exp(in[i]);
 }
+
+void scalar_erfc(int order, const double* z, double* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = scaled_erfc(order, z[i]);
+}
+
+constexpr Kernels kScalarKernels{scalar_exp, scalar_erfc};
+
+// Points a block takes: its arrays stay on the stack.
+constexpr std::size_t kBlock = 64;
+
+// The derivatives of the continuous injection's F at times tau[i] > 0 with
+// respect to VX, DX, DK and tau, and F of the first type itself (for the
+// third type's flux relation); at tau <= 0 all 0.
+struct Partials {
+  double vx[kBlock], dx[kBlock], dk[kBlock], time[kBlock], value[kBlock];
+};
 
 // First type, F = (T- + T+) / 2 with T-+ = exp(A-+) erfc(B-+),
 // A-+ = (VX -+ U) x / (2 DX), B-+ = (x -+ U tau) / S, S = 2 sqrt(DX tau), and
@@ -70,122 +76,201 @@ double weighted_j1(double g, double E, double z) {
 //            interval is short (T+ and T- then cancel; U drops out)
 //   dF/dtau = exp(g) x / (sqrt(pi) S tau).
 // Behind the front (B- < 0) T- = 2 exp(A-) - exp(g) J_0(-B-): the steady
-// state apart, so that exp(g) J_0 never meets an infinity.
-Partials first_type(const Rates& r, double x, double tau, const GradientParts& parts) {
+// state apart, so that exp(g) J_0 never meets an infinity. The special
+// functions of a block are taken a whole array at a time.
+void first_type(const Rates& r, const double* x, const double* tau, std::size_t m,
+                const GradientParts& parts, const Kernels& k, Partials& p) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-  Partials p;
-  const double S = 2.0 * std::sqrt(r.DX * tau);
-  const double delta = (x - r.VX * tau) / S;
-  const double g = -(delta * delta) - r.DK * tau;
-  const double E = exp(g);
-  const double Bm = (x - r.U * tau) / S;
-  const double Bp = (x + r.U * tau) / S;
-  const double Tp = E * scaled_erfc(0, Bp);
-  const double Tm = Bm >= 0.0 ? E * scaled_erfc(0, Bm)
-                              : 2.0 * exp(-r.diff * x / (2.0 * r.DX)) - E * scaled_erfc(0, -Bm);
+  double S[kBlock], g[kBlock], Bm[kBlock], Bp[kBlock], absBm[kBlock], A[kBlock];
+  double E[kBlock], J0p[kBlock], J0m[kBlock], steady[kBlock];
+  for (std::size_t i = 0; i < m; ++i) {
+    // A time <= 0 takes harmless arguments; its results are set to 0 below.
+    const double t = tau[i] > 0.0 ? tau[i] : 1.0;
+    S[i] = 2.0 * std::sqrt(r.DX * t);
+    const double delta = (x[i] - r.VX * t) / S[i];
+    g[i] = -(delta * delta) - r.DK * t;
+    Bm[i] = (x[i] - r.U * t) / S[i];
+    Bp[i] = (x[i] + r.U * t) / S[i];
+    absBm[i] = Bm[i] < 0.0 ? -Bm[i] : Bm[i];
+    A[i] = -r.diff * x[i] / (2.0 * r.DX);
+  }
+  k.exp_many(g, E, m);
+  k.scaled_erfc_many(0, Bp, J0p, m);
+  k.scaled_erfc_many(0, absBm, J0m, m);
+  k.exp_many(A, steady, m);
   // At U = 0 (no flow, no decay) both ratios are 1 in the limit.
   const double rm = r.U > 0.0 ? r.diff / r.U : 1.0;
   const double rp = r.U > 0.0 ? r.sum / r.U : 1.0;
-  p.vx = parts.transport ? x / (4.0 * r.DX) * (rm * Tm + rp * Tp) : nan;
-  p.dx = parts.transport ? x / r.DX * ((r.diff * rm * Tm - r.sum * rp * Tp) / (8.0 * r.DX) +
-                                       E * kOneOverSqrtPi / S)
-                         : nan;
-  p.time = parts.time ? E * (x / (S * tau)) * kOneOverSqrtPi : nan;
-  const double width = Bp - Bm;
-  if (!parts.decay) {
-    p.dk = nan;
-  } else if (Bm >= -1.0 && width <= 1.0 + (Bm > 0.0 ? Bm : 0.0)) {
-    // J_1 changes on the scale 1 + B-: twelve points leave about 1e-13 of
-    // the mean on an interval that short.
-    double mean = 0.0;
-    for (int i = 0; i < kRulePoints; ++i) {
-      mean += kRuleWeight[i] * weighted_j1(g, E, Bm + width * kRuleNode[i]);
-    }
-    p.dk = -(2.0 * x * tau / S) * mean;
-  } else {
-    // J_0(B+) is at most half of J_0(B-) here: no cancellation.
-    p.dk = x / (2.0 * r.U) * (Tp - Tm);
+  double Tm[kBlock], Tp[kBlock];
+  bool any_mean = false;
+  for (std::size_t i = 0; i < m; ++i) {
+    const double t = tau[i] > 0.0 ? tau[i] : 1.0;
+    Tp[i] = E[i] * J0p[i];
+    Tm[i] = Bm[i] >= 0.0 ? E[i] * J0m[i] : 2.0 * steady[i] - E[i] * J0m[i];
+    p.vx[i] = parts.transport ? x[i] / (4.0 * r.DX) * (rm * Tm[i] + rp * Tp[i]) : nan;
+    p.dx[i] = parts.transport ? x[i] / r.DX *
+                                    ((r.diff * rm * Tm[i] - r.sum * rp * Tp[i]) / (8.0 * r.DX) +
+                                     E[i] * kOneOverSqrtPi / S[i])
+                              : nan;
+    p.time[i] = parts.time ? E[i] * (x[i] / (S[i] * t)) * kOneOverSqrtPi : nan;
+    p.value[i] = 0.5 * (Tm[i] + Tp[i]);
+    const double width = Bp[i] - Bm[i];
+    const bool mean = Bm[i] >= -1.0 && width <= 1.0 + (Bm[i] > 0.0 ? Bm[i] : 0.0);
+    any_mean = any_mean || mean;
+    // J_0(B+) is at most half of J_0(B-) off the mean's interval: no
+    // cancellation.
+    p.dk[i] = !parts.decay ? nan : mean ? 0.0 : x[i] / (2.0 * r.U) * (Tp[i] - Tm[i]);
   }
-  return p;
+  if (parts.decay && any_mean) {
+    // J_1 changes on the scale 1 + B-: twelve points leave about 1e-13 of
+    // the mean on such an interval. exp(g) J_1(z) for z of either sign,
+    // g + z^2 taken as one exponent behind the front
+    // (J_1(-y) = 2 y exp(y^2) + J_1(y)).
+    double mean[kBlock] = {};
+    double z[kBlock], az[kBlock], j1[kBlock], e[kBlock];
+    for (int j = 0; j < kRulePoints; ++j) {
+      for (std::size_t i = 0; i < m; ++i) {
+        z[i] = Bm[i] + (Bp[i] - Bm[i]) * kRuleNode[j];
+        az[i] = z[i] < 0.0 ? -z[i] : z[i];
+        e[i] = g[i] + az[i] * az[i];
+      }
+      k.scaled_erfc_many(1, az, j1, m);
+      k.exp_many(e, e, m);
+      for (std::size_t i = 0; i < m; ++i) {
+        const double w = z[i] >= 0.0 ? E[i] * j1[i] : (2.0 * az[i]) * e[i] + E[i] * j1[i];
+        mean[i] += kRuleWeight[j] * w;
+      }
+    }
+    for (std::size_t i = 0; i < m; ++i) {
+      const double width = Bp[i] - Bm[i];
+      if (Bm[i] >= -1.0 && width <= 1.0 + (Bm[i] > 0.0 ? Bm[i] : 0.0)) {
+        const double t = tau[i] > 0.0 ? tau[i] : 1.0;
+        p.dk[i] = -(2.0 * x[i] * t / S[i]) * mean[i];
+      }
+    }
+  }
+  for (std::size_t i = 0; i < m; ++i) {
+    if (tau[i] > 0.0) continue;
+    p.vx[i] = parts.transport ? 0.0 : nan;
+    p.dx[i] = parts.transport ? 0.0 : nan;
+    p.dk[i] = parts.decay ? 0.0 : nan;
+    p.time[i] = parts.time ? 0.0 : nan;
+    p.value[i] = 0.0;
+  }
 }
 
 // Third type: dF/dtau only (the response to an instantaneous injection of
 // flux), 2 VX / S exp(g) (1/sqrt(pi) - (VX tau / S) J_0(b0)),
 // b0 = (x + VX tau) / S, written for b0 >= 0 with
 // 1/sqrt(pi) = J_1(b0) + b0 J_0(b0), and behind the front with the steady
-// part exp(g + b0^2) = exp(VX x / DX - DK tau) apart.
-Partials third_type(const Rates& r, double x, double tau, const GradientParts& parts) {
+// part exp(g + b0^2) = exp(VX x / DX - DK tau) apart. With `flux`, the
+// first type's F beside it.
+void third_type(const Rates& r, const double* x, const double* tau, std::size_t m,
+                const GradientParts& parts, bool flux, const Kernels& k, Partials& p) {
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
-  Partials p;
-  p.vx = p.dx = p.dk = nan;
-  if (!parts.time) {
-    p.time = nan;
-    return p;
+  if (flux) first_type(r, x, tau, m, GradientParts{false, false, false}, k, p);
+  for (std::size_t i = 0; i < m; ++i) {
+    p.vx[i] = p.dx[i] = p.dk[i] = nan;
+    p.time[i] = parts.time ? 0.0 : nan;
+    if (!flux) p.value[i] = 0.0;
   }
-  if (r.VX == 0.0) {
-    p.time = 0.0;
-    return p;
+  if (!parts.time || r.VX == 0.0) return;
+  double S[kBlock], g[kBlock], b0[kBlock], ab0[kBlock], s[kBlock];
+  double E[kBlock], j0[kBlock], j1[kBlock];
+  for (std::size_t i = 0; i < m; ++i) {
+    const double t = tau[i] > 0.0 ? tau[i] : 1.0;
+    S[i] = 2.0 * std::sqrt(r.DX * t);
+    const double delta = (x[i] - r.VX * t) / S[i];
+    g[i] = -(delta * delta) - r.DK * t;
+    b0[i] = (x[i] + r.VX * t) / S[i];
+    ab0[i] = b0[i] < 0.0 ? -b0[i] : b0[i];
+    s[i] = r.VX * x[i] / r.DX - r.DK * t;
   }
-  const double S = 2.0 * std::sqrt(r.DX * tau);
-  const double delta = (x - r.VX * tau) / S;
-  const double g = -(delta * delta) - r.DK * tau;
-  const double E = exp(g);
-  const double b0 = (x + r.VX * tau) / S;
-  const double front = (2.0 * r.VX) / S;
-  if (b0 >= 0.0) {
-    double j0, j1;
-    scaled_erfc_pair(0, b0, j0, j1);
-    p.time = E * (front * (j1 + (x / S) * j0));
-  } else {
-    const double steady = exp(r.VX * x / r.DX - r.DK * tau);
-    p.time = front * (E * kOneOverSqrtPi -
-                      (r.VX * tau / S) * (2.0 * steady - E * scaled_erfc(0, -b0)));
+  k.exp_many(g, E, m);
+  k.scaled_erfc_many(0, ab0, j0, m);
+  k.scaled_erfc_many(1, ab0, j1, m);
+  k.exp_many(s, s, m);
+  for (std::size_t i = 0; i < m; ++i) {
+    if (!(tau[i] > 0.0)) continue;
+    const double front = (2.0 * r.VX) / S[i];
+    if (b0[i] >= 0.0) {
+      p.time[i] = E[i] * (front * (j1[i] + (x[i] / S[i]) * j0[i]));
+    } else {
+      p.time[i] = front * (E[i] * kOneOverSqrtPi -
+                           (r.VX * tau[i] / S[i]) * (2.0 * s[i] - E[i] * j0[i]));
+    }
   }
-  return p;
 }
 
-Partials partials(Boundary boundary, const Rates& r, double x, double tau,
-                  const GradientParts& parts) {
-  if (!(tau > 0.0)) {
-    Partials zero;
-    if (!transport_derivatives(boundary)) {
-      zero.vx = zero.dx = zero.dk = std::numeric_limits<double>::quiet_NaN();
-    }
-    return zero;
+void partials(Boundary boundary, const Rates& r, const double* x, const double* tau,
+              std::size_t m, const GradientParts& parts, bool flux, const Kernels& k,
+              Partials& p) {
+  if (boundary == Boundary::kFirstType) {
+    first_type(r, x, tau, m, parts, k, p);
+  } else {
+    third_type(r, x, tau, m, parts, flux, k, p);
   }
-  return boundary == Boundary::kFirstType ? first_type(r, x, tau, parts)
-                                           : third_type(r, x, tau, parts);
 }
 
 // No infinity or NaN among the parts asked for (and given).
-bool finite(const Gradient& g, Boundary boundary, const GradientParts& parts) {
-  const bool given = transport_derivatives(boundary);
+bool finite(const Gradient& g, bool transport, bool decay, const GradientParts& parts) {
   const auto ok = [](bool asked, double v) { return !asked || std::isfinite(v); };
-  return ok(given && parts.transport, g.velocity) && ok(given && parts.transport, g.dispersion) &&
-         ok(given && parts.decay, g.decay) && ok(parts.time, g.retardation) &&
-         ok(parts.time, g.pulse);
+  return ok(transport && parts.transport, g.velocity) &&
+         ok(transport && parts.transport, g.dispersion) && ok(decay && parts.decay, g.decay) &&
+         ok(parts.time, g.retardation) && ok(parts.time, g.pulse);
 }
 
-Status gradient_at(const Model& model, const Rates& r, double x, double t, Gradient& g,
-                   const GradientParts& parts) {
-  g = Gradient{};
-  if (!std::isfinite(x) || !std::isfinite(t) || !(x >= 0.0)) return Status::kInvalid;
-  const Partials now = partials(model.boundary, r, x, t, parts);
-  const double R = model.retardation;
-  // C = F(t) - F(t - T0) after a pulse's end, F(t) before it.
-  const bool after = model.pulse > 0.0 && t > model.pulse;
-  const double earlier = t - model.pulse;
-  const Partials then = after ? partials(model.boundary, r, x, earlier, parts) : Partials{};
-  g.velocity = (now.vx - then.vx) / R;
-  g.dispersion = (now.dx - then.dx) / R;
-  g.decay = (now.dk - then.dk) / R;
-  g.retardation = -(t * now.time - (after ? earlier * then.time : 0.0)) / R;
-  g.pulse = !parts.time ? std::numeric_limits<double>::quiet_NaN() : after ? then.time : 0.0;
-  if (!finite(g, model.boundary, parts)) {
-    g = Gradient{};
-    return Status::kOverflow;
+// The block's points, valid inputs; `value` (C/C0 of the model, or null)
+// for the third type's flux relation.
+void gradient_block(const Model& model, const Rates& r, const double* x, const double* t,
+                    const double* value, std::size_t m, GradientParts parts, const Kernels& k,
+                    Gradient* g, Status* status) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  const bool flux = value && parts.transport && third_type_transport_applies(model);
+  if (flux) parts.time = true;  // the flux relation takes dC/dR
+  const bool transport = transport_derivatives(model.boundary) || flux;
+  const bool decay = transport_derivatives(model.boundary);
+  double xs[kBlock], now_t[kBlock], then_t[kBlock];
+  bool ok[kBlock];
+  bool any_after = false;
+  for (std::size_t i = 0; i < m; ++i) {
+    ok[i] = std::isfinite(x[i]) && std::isfinite(t[i]) && x[i] >= 0.0;
+    xs[i] = ok[i] ? x[i] : 0.0;
+    now_t[i] = ok[i] ? t[i] : 0.0;
+    const bool after = ok[i] && model.pulse > 0.0 && t[i] > model.pulse;
+    then_t[i] = after ? t[i] - model.pulse : 0.0;
+    any_after = any_after || after;
   }
-  return Status::kOk;
+  Partials now, then;
+  partials(model.boundary, r, xs, now_t, m, parts, flux, k, now);
+  if (any_after) partials(model.boundary, r, xs, then_t, m, parts, flux, k, then);
+  const double R = model.retardation;
+  for (std::size_t i = 0; i < m; ++i) {
+    Gradient& out = g[i];
+    out = Gradient{};
+    if (!ok[i]) {
+      status[i] = Status::kInvalid;
+      continue;
+    }
+    // C = F(t) - F(t - T0) after a pulse's end, F(t) before it.
+    const bool after = model.pulse > 0.0 && t[i] > model.pulse;
+    const auto before = [&](const double* a) { return after ? a[i] : 0.0; };
+    out.velocity = (now.vx[i] - before(then.vx)) / R;
+    out.dispersion = (now.dx[i] - before(then.dx)) / R;
+    out.decay = (now.dk[i] - before(then.dk)) / R;
+    out.retardation = -(t[i] * now.time[i] - (after ? then_t[i] * then.time[i] : 0.0)) / R;
+    out.pulse = !parts.time ? nan : after ? then.time[i] : 0.0;
+    if (flux) {
+      const double first = now.value[i] - before(then.value);
+      if (!third_type_transport(model, x[i], value[i], first, out)) out.velocity = nan;
+    }
+    if (!finite(out, transport, decay, parts)) {
+      out = Gradient{};
+      status[i] = Status::kOverflow;
+      continue;
+    }
+    status[i] = Status::kOk;
+  }
 }
 
 }  // namespace
@@ -193,27 +278,29 @@ Status gradient_at(const Model& model, const Rates& r, double x, double t, Gradi
 bool transport_derivatives(Boundary boundary) { return boundary == Boundary::kFirstType; }
 
 Status gradient(const Model& model, double x, double t, Gradient& g) {
-  QuietEnvironment quiet;
-  Rates r;
-  if (!rates_of(model, r)) {
-    g = Gradient{};
-    return Status::kInvalid;
-  }
-  return gradient_at(model, r, x, t, g, GradientParts{});
+  Status status;
+  gradients(model, &x, &t, 1, &g, &status);
+  return status;
 }
 
 void gradients(const Model& model, const double* x, const double* t, std::size_t n, Gradient* g,
-               Status* status, GradientParts parts) {
+               Status* status, GradientParts parts, const double* value,
+               const Kernels* kernels) {
   QuietEnvironment quiet;
   Rates r;
   const bool valid = rates_of(model, r);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (valid) {
-      status[i] = gradient_at(model, r, x[i], t[i], g[i], parts);
-    } else {
-      g[i] = Gradient{};
-      status[i] = Status::kInvalid;
+  const Kernels& k = kernels ? *kernels : kScalarKernels;
+  for (std::size_t b = 0; b < n; b += kBlock) {
+    const std::size_t m = n - b < kBlock ? n - b : kBlock;
+    if (!valid) {
+      for (std::size_t i = b; i < b + m; ++i) {
+        g[i] = Gradient{};
+        status[i] = Status::kInvalid;
+      }
+      continue;
     }
+    gradient_block(model, r, x + b, t + b, value ? value + b : nullptr, m, parts, k, g + b,
+                   status + b);
   }
 }
 

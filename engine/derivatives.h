@@ -45,9 +45,23 @@ struct GradientParts {
   bool time = true;       // dC/dR and dC/dT0
 };
 
-// The same at the n points (x[i], t[i]), the environment held once.
+// The special functions over arrays: engine::exp and engine::scaled_erfc,
+// or the vector kernels' exp_many and scaled_erfc_many, which give their
+// bits (engine/vector_kernels.h, in soltran_engine_vector).
+struct Kernels {
+  void (*exp_many)(const double* in, double* out, std::size_t count);
+  void (*scaled_erfc_many)(int n, const double* z, double* out, std::size_t count);
+};
+
+// The same at the n points (x[i], t[i]), the environment held once, the
+// special functions taken a block of points at a time by `kernels` (null:
+// the scalar ones; the same bits either way). Where `value` is given (C/C0
+// of the model at the points, as `concentration` gives it) and
+// third_type_transport applies, dC/dV and dC/dD are formed by it (and
+// dC/dR and dC/dT0 with them).
 void gradients(const Model& model, const double* x, const double* t, std::size_t n, Gradient* g,
-               Status* status, GradientParts parts = {});
+               Status* status, GradientParts parts = {}, const double* value = nullptr,
+               const Kernels* kernels = nullptr);
 
 // True where third_type_transport applies: a third-type model without decay.
 bool third_type_transport_applies(const Model& model);

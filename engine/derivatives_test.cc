@@ -63,6 +63,9 @@ TEST(GradientTest, AgreesWithTheReferenceDerivatives) {
     Gradient g;
     ASSERT_EQ(gradient(m, r.x, r.t, g), Status::kOk);
     ASSERT_EQ(third_type_transport_applies(m), r.boundary == 3 && r.mu == 0.0);
+    // The flux relation two ways: from the first type's C/C0 as the engine
+    // gives it, and within the batch, which forms it beside its derivatives.
+    Gradient batch = g;
     if (third_type_transport_applies(m)) {
       EXPECT_TRUE(std::isnan(g.velocity) && std::isnan(g.dispersion));
       Model first = m;
@@ -71,18 +74,25 @@ TEST(GradientTest, AgreesWithTheReferenceDerivatives) {
       ASSERT_EQ(concentration(m, r.x, r.t, c3), Status::kOk);
       ASSERT_EQ(concentration(first, r.x, r.t, c1), Status::kOk);
       ASSERT_TRUE(third_type_transport(m, r.x, c3, c1, g));
+      Status s;
+      gradients(m, &r.x, &r.t, 1, &batch, &s, GradientParts{}, &c3);
+      ASSERT_EQ(s, Status::kOk);
     }
-    for (int k = 0; k < 5; ++k) {
-      const double got = component(g, k);
-      if (std::isnan(r.d[k])) {
-        EXPECT_TRUE(std::isnan(got)) << names[k] << " at model " << r.model;
-        continue;
+    const auto check = [&](const Gradient& got_all, const char* way) {
+      for (int k = 0; k < 5; ++k) {
+        const double got = component(got_all, k);
+        if (std::isnan(r.d[k])) {
+          EXPECT_TRUE(std::isnan(got)) << names[k] << " at model " << r.model << way;
+          continue;
+        }
+        const double scale = std::max(std::fabs(r.d[k]), kColumnShare * largest[r.model][k]);
+        EXPECT_LE(std::fabs(got - r.d[k]), kTolerance * scale)
+            << "dC/d" << names[k] << " of model " << r.model << " at x = " << r.x
+            << ", t = " << r.t << ": " << got << " against " << r.d[k] << way;
       }
-      const double scale = std::max(std::fabs(r.d[k]), kColumnShare * largest[r.model][k]);
-      EXPECT_LE(std::fabs(got - r.d[k]), kTolerance * scale)
-          << "dC/d" << names[k] << " of model " << r.model << " at x = " << r.x
-          << ", t = " << r.t << ": " << got << " against " << r.d[k];
-    }
+    };
+    check(g, "");
+    if (third_type_transport_applies(m)) check(batch, " (batch)");
   }
 }
 

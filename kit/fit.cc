@@ -318,8 +318,8 @@ class Problem {
     // C0, and the case at v.
     if (!concentrations(v, C_, nullptr)) return done;
     const engine::Model& model = derived_.model;
-    // The third type's dC/dV and dC/dD without decay come from C/C0 of the
-    // first type beside its own.
+    // The third type's dC/dV and dC/dD without decay come from its C/C0 and
+    // the first type's, which the derivatives form.
     const bool flux = engine::third_type_transport_applies(model);
     const bool transport = engine::transport_derivatives(model.boundary) || flux;
     const bool decay = engine::transport_derivatives(model.boundary);
@@ -373,20 +373,8 @@ class Problem {
           break;
       }
     }
-    if (!model_.gradients(derived_, gradient_, parts)) return none;
-    if (flux && std::find(done.begin(), done.end(), true) != done.end()) {
-      Derived first = derived_;
-      first.boundary = solutions::Boundary::kFirstType;
-      first.model.boundary = engine::Boundary::kFirstType;
-      std::size_t failed = 0;
-      solutions::Status status = solutions::Status::kOk;
-      if (!model_.relative(case_, first, first_c_rel_, failed, status)) return none;
-      for (std::size_t i = 0; i < n(); ++i) {
-        if (!engine::third_type_transport(model, x_[i], last_c_rel_[i], first_c_rel_[i],
-                                          gradient_[i])) {
-          return none;
-        }
-      }
+    if (!model_.gradients(derived_, gradient_, parts, flux ? last_c_rel_.data() : nullptr)) {
+      return none;
     }
     const engine::Model& m = derived_.model;
     const double c0 = case_.c0;
@@ -453,7 +441,7 @@ class Problem {
   std::vector<double> x_, t_, observed_;
   PointModel model_;
   std::vector<double> c_rel_, C_, plus_, minus_, base_;
-  std::vector<double> last_v_, last_C_, last_c_rel_, first_c_rel_;
+  std::vector<double> last_v_, last_C_, last_c_rel_;
   std::vector<engine::Gradient> gradient_;
   const std::function<bool()>* interrupted_ = nullptr;
   bool stopped_ = false;

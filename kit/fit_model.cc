@@ -5,6 +5,10 @@
 
 #include "kit/engine_points.h"
 
+#ifdef KIT_ENGINE_VECTOR
+#include "engine/vector_kernels.h"
+#endif
+
 namespace kit {
 
 using solutions::Status;
@@ -77,12 +81,20 @@ bool PointModel::in_pieces(const std::function<void(std::size_t, std::size_t)>& 
 }
 
 bool PointModel::gradients(const Derived& d, std::vector<engine::Gradient>& g,
-                           engine::GradientParts parts) {
+                           engine::GradientParts parts, const double* c_rel) {
+#ifdef KIT_ENGINE_VECTOR
+  // The vector kernels' special functions: the scalar ones' bits.
+  static constexpr engine::Kernels kKernels{engine::exp_many, engine::scaled_erfc_many};
+  const engine::Kernels* kernels = &kKernels;
+#else
+  const engine::Kernels* kernels = nullptr;
+#endif
   g.resize(size_);
   engine_status_.resize(size_);
   const bool whole = in_pieces([&](std::size_t begin, std::size_t end) {
     engine::gradients(d.model, x_.data() + begin, t_.data() + begin, end - begin,
-                      g.data() + begin, engine_status_.data() + begin, parts);
+                      g.data() + begin, engine_status_.data() + begin, parts,
+                      c_rel ? c_rel + begin : nullptr, kernels);
   });
   return whole && std::all_of(engine_status_.begin(), engine_status_.end(),
                      [](engine::Status s) { return s == engine::Status::kOk; });

@@ -35,8 +35,10 @@ class PointModel {
 
   // The engine's derivatives of C/C0 at every point into g (resized); false
   // when one is not representable. Only under the engine's arithmetic.
+  // c_rel (C/C0 at the points, or null) lets a third-type model without
+  // decay have dC/dV and dC/dD (engine::gradients).
   bool gradients(const Derived& d, std::vector<engine::Gradient>& g,
-                 engine::GradientParts parts = {});
+                 engine::GradientParts parts = {}, const double* c_rel = nullptr);
 
   // Threads for the engine's evaluations (none: the calling thread alone);
   // they must outlive the model's use of them.
