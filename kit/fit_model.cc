@@ -14,15 +14,7 @@ namespace kit {
 using solutions::Status;
 
 PointModel::PointModel(const std::vector<double>& x, const std::vector<double>& t)
-    : size_(x.size()), x_(x), t_(t) {
-  std::map<double, std::size_t> group_of;
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    const auto [it, added] = group_of.emplace(x[i], groups_.size());
-    if (added) groups_.push_back(Group{x[i], {}, {}});
-    groups_[it->second].index.push_back(i);
-    groups_[it->second].t.push_back(t[i]);
-  }
-}
+    : size_(x.size()), x_(x), t_(t) {}
 
 void PointModel::continuous(const Derived& d, const Group& g, double shift, bool shifted,
                             std::vector<double>& value, std::vector<Status>& fault) {
@@ -123,6 +115,16 @@ bool PointModel::relative(const Case& c, const Derived& d, std::vector<double>& 
       }
     }
     return failed == size_;
+  }
+  if (!grouped_) {
+    std::map<double, std::size_t> group_of;
+    for (std::size_t i = 0; i < size_; ++i) {
+      const auto [it, added] = group_of.try_emplace(x_[i], groups_.size());
+      if (added) groups_.push_back(Group{x_[i], {}, {}});
+      groups_[it->second].index.push_back(i);
+      groups_[it->second].t.push_back(t_[i]);
+    }
+    grouped_ = true;
   }
   for (const Group& g : groups_) {
     continuous(d, g, 0.0, false, first_, first_status_);

@@ -69,8 +69,9 @@ class PointModel {
   FitThreads* threads_ = nullptr;
   std::function<bool()> stop_;
   std::vector<engine::Status> engine_status_;
-  std::vector<double> x_, t_;  // the points, for the engine
-  std::vector<Group> groups_;  // for the calculator's routines
+  std::vector<double> x_, t_;  // the points
+  std::vector<Group> groups_;  // for the calculator's routines, formed at its first use
+  bool grouped_ = false;
   // Scratch, kept between calls.
   std::vector<double> times_, out_, first_, second_;
   std::vector<std::size_t> where_;

@@ -8,10 +8,12 @@
 namespace kit {
 namespace {
 
-// A waiting thread looks this many times for new work before it sleeps:
-// about the time the solver spends between two evaluations of the model,
-// so that a fit's threads seldom sleep, and no longer.
-constexpr int kSpins = 2000;
+// A waiting thread looks this many times for new work before it sleeps
+// (some hundred microseconds): about the time the solver spends between two
+// evaluations of the model of thousands of observations, so that a fit's
+// threads seldom need waking (a futex call each, a fifth of such a fit's
+// time when they slept after a tenth of this), and no longer.
+constexpr int kSpins = 10000;
 
 void pause() {
 #if defined(__x86_64__) || defined(__i386__)
