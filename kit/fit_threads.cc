@@ -8,20 +8,17 @@
 namespace kit {
 namespace {
 
-// A waiting thread looks this many times for new work before it sleeps
-// (some hundred microseconds): about the time the solver spends between two
-// evaluations of the model of thousands of observations, so that a fit's
-// threads seldom need waking (a futex call each, a fifth of such a fit's
-// time when they slept after a tenth of this), and no longer.
-constexpr int kSpins = 10000;
+// A waiting thread looks this many times for new work before it sleeps,
+// yielding its processor between looks (some hundred microseconds on an
+// idle machine): about the time the solver spends between two evaluations
+// of the model of thousands of observations, so that a fit's threads seldom
+// need waking (a futex call each, a fifth of such a fit's time when they
+// slept sooner). Yielding, not pausing: on a machine busy with other work a
+// thread that spins in place keeps the one that holds a piece off its
+// processor, and the whole evaluation waits for it.
+constexpr int kSpins = 1000;
 
-void pause() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
+void pause() { std::this_thread::yield(); }
 
 // The shared threads, never destroyed: they wait for work until the
 // process ends (joining them at exit would race the interpreter's own
