@@ -4,8 +4,9 @@
 // grouped once by x-coordinate and each group is one call of the library's
 // grid (one environment switch for a whole breakthrough curve); the engine
 // takes the points as they are, in pieces shared among the fit's threads
-// (each point on its own, so the thread count changes no bit), and gives
-// the derivatives with respect to the model's parameters too.
+// (each point on its own, so the thread count changes no bit), those of a
+// time that many share as a row of its vector path (the same bits), and
+// gives the derivatives with respect to the model's parameters too.
 #ifndef KIT_FIT_MODEL_H_
 #define KIT_FIT_MODEL_H_
 
@@ -64,6 +65,26 @@ class PointModel {
   // The engine's points [begin, end) as task k of the threads; false when
   // stop_ ended the evaluation early.
   bool in_pieces(const std::function<void(std::size_t, std::size_t)>& piece);
+  // task(k) for k < tasks, on the threads; false as in_pieces.
+  bool in_tasks(std::size_t tasks, const std::function<void(std::size_t)>& task);
+  // The rows and the rest of the points, formed at the engine's first use.
+  void form_rows();
+
+  // A piece of the points for the engine: row `row`'s points [begin, end),
+  // or (row = npos) the other points' [begin, end).
+  struct Piece {
+    std::size_t row, begin, end;
+  };
+  struct Row {
+    double t;
+    std::vector<std::size_t> index;  // into the points
+    std::vector<double> x;
+  };
+  std::vector<Row> rows_;                 // times that many points share
+  std::vector<std::size_t> others_;       // the points of no row
+  std::vector<double> others_x_, others_t_;
+  std::vector<Piece> pieces_;
+  bool rowed_ = false;
 
   std::size_t size_;
   FitThreads* threads_ = nullptr;

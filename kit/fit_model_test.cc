@@ -148,3 +148,55 @@ TEST(PointModel, GradientsAreThePointwiseOnesToTheBit) {
 
 }  // namespace
 }  // namespace kit
+
+namespace kit {
+namespace {
+
+// Times that many observations share go to the engine as rows (its vector
+// path where the build has it), the others one by one: every point is the
+// engine's own value to the bit, in its place, with or without threads.
+TEST(PointModel, RowsOfASharedTimeAreThePointwiseValues) {
+  std::vector<double> x, t;
+  for (double time : {0.0, 5.0, 20.0, 21.5, 60.0}) {
+    for (int w = 0; w < 12; ++w) {
+      x.push_back(w == 0 ? 0.0 : 2.5 * w);
+      t.push_back(time);
+    }
+  }
+  for (int k = 0; k < 30; ++k) {  // scattered among them, no time shared
+    x.insert(x.begin() + 3 * k, 1.0 + k);
+    t.insert(t.begin() + 3 * k, 0.7 + 3.1 * k);
+  }
+  FitThreads threads(3);
+  for (auto boundary : {solutions::Boundary::kFirstType, solutions::Boundary::kThirdType}) {
+    for (bool pulse : {false, true}) {
+      for (FitThreads* shared : {static_cast<FitThreads*>(nullptr), &threads}) {
+        Case c;
+        c.boundary = boundary;
+        c.velocity = 0.5;
+        c.dispersion = 1.25;
+        c.decay = 0.004;
+        if (pulse) c.pulse = 20.0;
+        c.x = {1.0};
+        c.t = {1.0};
+        Derived d;
+        std::string error;
+        ASSERT_TRUE(derive(c, d, error)) << error;
+        PointModel model(x, t);
+        model.share_with(shared);
+        std::vector<double> c_rel;
+        std::size_t failed = 0;
+        solutions::Status status;
+        ASSERT_TRUE(model.relative(c, d, c_rel, failed, status));
+        for (std::size_t i = 0; i < x.size(); ++i) {
+          double alone = 0.0;
+          ASSERT_EQ(engine::concentration(d.model, x[i], t[i], alone), engine::Status::kOk);
+          EXPECT_EQ(c_rel[i], alone) << "x = " << x[i] << ", t = " << t[i];
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kit

@@ -5,7 +5,8 @@ The script a user would otherwise write: curve_fit on the closed form in
 numpy, made stable with scipy.special.erfcx so that exp * erfc neither
 overflows nor loses the front. Both fit the same observations (five wells
 sampled at the same times, seeded noise of 0.01 in C/C0) from the same
-start, at 50, 500 and 5000 observations:
+start, at 50, 500 and 5000 observations (--wells 10: ten wells, whose
+shared times take soltran's vector rows):
 
   first       first-type boundary, velocity and dispersion fitted
   third       third-type boundary, velocity and dispersion fitted
@@ -14,11 +15,13 @@ start, at 50, 500 and 5000 observations:
 Each fit is timed as the median of several repetitions (the first run of
 each, which warms the caches, is discarded), and the estimates of the two
 must agree to 1e-7 relative. Prints one line per case and size: both
-medians, their ratio, curve_fit's model evaluations, soltran's iterations
-and the largest relative difference of the estimates. Exit status 1 when an
-estimate disagrees. Needs python3-numpy and python3-scipy:
+medians, their ratio, curve_fit's model evaluations, soltran's iterations,
+the largest relative difference of the estimates, and how far soltran's
+and curve_fit's are from curve_fit held to 1e-14 (untimed). Exit status 1
+when an estimate disagrees. Needs python3-numpy and python3-scipy:
 
     PYTHONPATH=build/python /usr/bin/python3 python/fit_bench.py [--repeat N] [--sizes 50,500]
+        [--wells N]
 """
 import argparse
 import statistics
@@ -31,7 +34,7 @@ from scipy.special import erfc, erfcx
 
 import soltran
 
-WELLS = np.array([5.0, 10.0, 15.0, 20.0, 25.0])
+WELLS = np.array([5.0, 10.0, 15.0, 20.0, 25.0])  # --wells N: N wells from 5 to 25
 AGREEMENT = 1e-7
 
 
@@ -100,10 +103,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--repeat", type=int, default=15)
     parser.add_argument("--sizes", default="50,500,5000")
+    parser.add_argument("--wells", type=int, default=5)
     args = parser.parse_args()
+    global WELLS
+    WELLS = np.linspace(5.0, 25.0, args.wells)
     sizes = [int(s) for s in args.sizes.split(",")]
     print(f"{'case':6} {'n':>5} {'soltran ms':>11} {'curve_fit ms':>13} {'ratio':>6} "
-          f"{'nfev':>5} {'iter':>5} {'agreement':>10}")
+          f"{'nfev':>5} {'iter':>5} {'agreement':>10} {'tight':>8} {'theirs':>8}")
     worst = 0.0
     for name, (boundary, truth, start, names, model) in CASES.items():
         for n in sizes:
@@ -122,9 +128,16 @@ def main():
             agreement = max(abs(result.estimates[k] - popt[j]) / abs(popt[j])
                             for j, k in enumerate(names))
             worst = max(worst, agreement)
+            # curve_fit's defaults stop at a relative step of 1.5e-8: held to
+            # 1e-14 (untimed) it says how far each is from the optimum.
+            tight = curve_fit(model, xt, c, p0=p0, xtol=1e-14, ftol=1e-14, gtol=1e-14)[0]
+            to_tight = max(abs(result.estimates[k] - tight[j]) / abs(tight[j])
+                           for j, k in enumerate(names))
+            theirs_to_tight = max(abs(popt[j] - tight[j]) / abs(tight[j])
+                                  for j in range(len(names)))
             print(f"{name:6} {n:5d} {ours_time * 1e3:11.3f} {theirs_time * 1e3:13.3f} "
                   f"{ours_time / theirs_time:6.2f} {info['nfev']:5d} {result.iterations:5d} "
-                  f"{agreement:10.1e}", flush=True)
+                  f"{agreement:10.1e} {to_tight:8.1e} {theirs_to_tight:8.1e}", flush=True)
     print(f"largest relative difference of the estimates: {worst:.1e} (at most {AGREEMENT:g})")
     return 0 if worst <= AGREEMENT else 1
 
