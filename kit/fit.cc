@@ -13,12 +13,12 @@
 #include <limits>
 #include <memory>
 
-#include "kit/error.h"
 #include "engine/derivatives.h"
+#include "kit/error.h"
 #include "kit/fit_model.h"
 #include "kit/fit_threads.h"
-#include "kit/workers.h"
 #include "kit/number_text.h"
+#include "kit/workers.h"
 
 namespace kit {
 namespace {

@@ -83,13 +83,14 @@ struct FitOptions {
   std::vector<FitBound> bounds;
   std::size_t max_iterations = 200;
   // Threads for the model's evaluations under the engine's arithmetic, the
-  // calling one included; 0: as many as help (one for each 64
-  // observations per thread, at most kFitThreads). No result depends on it.
+  // calling one included, started for this fit; 0: as many as help (one for
+  // each 64 observations, at most kFitThreads), the process's own kept
+  // between fits. No result depends on it.
   unsigned threads = 0;
   // Asked before each evaluation of the model (and, under the engine's
-  // arithmetic, between the pieces of one of some hundreds of observations), on
-  // the calling thread; once it returns true the fit stops there and throws
-  // FitInterrupted. Empty: the fit runs to its end.
+  // arithmetic, between the pieces of one of some hundreds of
+  // observations), on the calling thread; once it returns true the fit
+  // stops there and throws FitInterrupted. Empty: the fit runs to its end.
   std::function<bool()> interrupted;
 };
 
