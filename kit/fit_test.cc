@@ -700,3 +700,119 @@ TEST(Fit, ResultsDoNotDependOnTheThreads) {
 
 }  // namespace
 }  // namespace kit
+
+namespace kit {
+namespace {
+
+// The engine's derivatives against the differences of the model: the same
+// fit under the calculator's arithmetic (every column by central
+// differences, values within some eps of the engine's) reaches the same
+// estimates and, from its Jacobian at the optimum, the same standard errors
+// and correlations. Each case takes a column of its own through the chain
+// from the engine's derivatives: velocity and dispersion of either type
+// (the third by its flux relation), a dispersivity, retardation with decay
+// in one phase and in both, decay, c0 and a pulse.
+TEST(Fit, DerivativesGiveTheStatisticsOfDifferences) {
+  if (!calculator_arithmetic_available()) GTEST_SKIP() << "no calculator arithmetic here";
+  using P = FitParameter;
+  const struct {
+    const char* what;
+    solutions::Boundary boundary;
+    bool dispersivity;
+    double decay;
+    DecayPhase phase;
+    std::optional<double> pulse;
+    std::vector<FitParameter> fit;
+  } cases[] = {
+      {"first, V D decay", solutions::Boundary::kFirstType, false, 0.01, DecayPhase::kDissolved,
+       std::nullopt, {P::kVelocity, P::kDispersion, P::kDecay}},
+      {"first, dispersivity, R and decay in both phases", solutions::Boundary::kFirstType, true,
+       0.004, DecayPhase::kBoth, std::nullopt, {P::kDispersivity, P::kRetardation, P::kDecay}},
+      {"first, R and decay, c0", solutions::Boundary::kFirstType, false, 0.01,
+       DecayPhase::kDissolved, std::nullopt, {P::kRetardation, P::kDecay, P::kC0}},
+      {"first, pulse", solutions::Boundary::kFirstType, false, 0.0, DecayPhase::kDissolved, 20.0,
+       {P::kVelocity, P::kDispersion, P::kPulse}},
+      {"third, V D pulse", solutions::Boundary::kThirdType, false, 0.0, DecayPhase::kDissolved,
+       20.0, {P::kVelocity, P::kDispersion, P::kPulse}},
+      {"third, V and dispersivity", solutions::Boundary::kThirdType, true, 0.0,
+       DecayPhase::kDissolved, std::nullopt, {P::kVelocity, P::kDispersivity}},
+      {"third, R and c0 with decay", solutions::Boundary::kThirdType, false, 0.01,
+       DecayPhase::kDissolved, std::nullopt, {P::kRetardation, P::kC0}},
+  };
+  for (const auto& c : cases) {
+    Case truth;
+    truth.boundary = c.boundary;
+    truth.velocity = 0.5;
+    if (c.dispersivity) {
+      truth.dispersivity = 2.5;
+      truth.diffusion = 0.1;
+    } else {
+      truth.dispersion = 1.25;
+    }
+    truth.retardation = 1.5;
+    truth.decay = c.decay;
+    truth.decay_phase = c.phase;
+    truth.pulse = c.pulse;
+    truth.c0 = 10.0;
+    truth.x = {1.0};
+    truth.t = {1.0};
+    Derived d;
+    std::string error;
+    ASSERT_TRUE(derive(truth, d, error)) << error;
+    Observations obs;
+    for (double x : {5.0, 12.0, 20.0}) {
+      for (int k = 0; k < 40; ++k) {
+        const double t = 3.0 + 2.5 * k;
+        double value = 0.0;
+        ASSERT_EQ(engine::concentration(d.model, x, t, value), engine::Status::kOk);
+        obs.points.push_back(
+            {x, t, truth.c0 * value + 0.05 * std::sin(2.3 * obs.points.size()), 1.0});
+      }
+    }
+    Case start = truth;
+    for (FitParameter p : c.fit) {
+      switch (p) {
+        case P::kVelocity: *start.velocity *= 1.2; break;
+        case P::kDispersion: *start.dispersion *= 0.8; break;
+        case P::kDispersivity: *start.dispersivity *= 0.8; break;
+        case P::kRetardation: start.retardation *= 1.2; break;
+        case P::kDecay: start.decay *= 1.3; break;
+        case P::kC0: start.c0 *= 0.9; break;
+        case P::kPulse: *start.pulse *= 0.9; break;
+        case P::kDiffusion: break;
+      }
+    }
+    FitOptions options;
+    options.fit = c.fit;
+    const FitResult engine_fit = fit(start, obs, options);
+    start.arithmetic = Arithmetic::kCalculator;
+    const FitResult differences = fit(start, obs, options);
+    ASSERT_TRUE(engine_fit.converged) << c.what << ": " << engine_fit.reason;
+    ASSERT_TRUE(differences.converged) << c.what << ": " << differences.reason;
+    for (std::size_t k = 0; k < engine_fit.parameters.size(); ++k) {
+      const ParameterResult& a = engine_fit.parameters[k];
+      const ParameterResult& b = differences.parameters[k];
+      if (a.fixed) {
+        EXPECT_EQ(a.estimate, b.estimate) << c.what;
+        continue;
+      }
+      EXPECT_LE(relative_error(a.estimate, b.estimate), 1e-7)
+          << c.what << ": " << fit_parameter_name(a.parameter);
+      ASSERT_EQ(a.standard_error.has_value(), b.standard_error.has_value()) << c.what;
+      if (a.standard_error) {
+        EXPECT_LE(relative_error(*a.standard_error, *b.standard_error), 1e-6)
+            << c.what << ": " << fit_parameter_name(a.parameter);
+      }
+    }
+    for (std::size_t a = 0; a < engine_fit.p; ++a) {
+      for (std::size_t b = 0; b < engine_fit.p; ++b) {
+        ASSERT_TRUE(engine_fit.correlation[a][b] && differences.correlation[a][b]) << c.what;
+        EXPECT_NEAR(*engine_fit.correlation[a][b], *differences.correlation[a][b], 1e-6)
+            << c.what;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kit
