@@ -13,9 +13,12 @@
 #include <limits>
 #include <memory>
 
+#include "engine/derivatives.h"
 #include "kit/error.h"
 #include "kit/fit_model.h"
+#include "kit/fit_threads.h"
 #include "kit/number_text.h"
+#include "kit/workers.h"
 
 namespace kit {
 namespace {
@@ -54,6 +57,9 @@ constexpr double kStationary = 1e-8;
 // rounding of the model and of the observations' digits: the start fits.
 constexpr double kRounding = 1e-12;
 constexpr double kGtol = 1e-10;
+// Observations per thread of the model's evaluations: below, waking a
+// thread costs about what it saves.
+constexpr std::size_t kPerThread = 64;
 
 // The case's value of a parameter, for reading (const Case) or setting.
 template <typename CaseType>
@@ -157,12 +163,25 @@ class Problem {
       : case_(start), coordinates_(std::move(coordinates)),
         root_weight_(std::move(root_weight)), x_(column(obs, &ObservedPoint::x)),
         t_(column(obs, &ObservedPoint::t)), observed_(column(obs, &ObservedPoint::c)),
-        model_(x_, t_) {}
+        model_(x_, t_) {
+    // derive checks every coordinate of the lists, which fit() has done
+    // once: each evaluation checks the first point alone.
+    case_.x.assign(1, x_.empty() ? 0.0 : x_[0]);
+    case_.t.assign(1, t_.empty() ? 0.0 : t_[0]);
+  }
 
   // Asked before each evaluation of the model; once it says stop, no
   // evaluation succeeds any more and stopped() is true.
   void ask_before_evaluating(const std::function<bool()>& interrupted) {
     interrupted_ = &interrupted;
+    // A trial point far off can cost many times a usual evaluation (a
+    // pulse's quadrature at a huge dispersion): asked between its pieces too.
+    if (interrupted) {
+      model_.ask_between_pieces([this] {
+        if (!stopped_) stopped_ = (*interrupted_)();
+        return stopped_;
+      });
+    }
   }
   bool stopped() const { return stopped_; }
 
@@ -182,12 +201,20 @@ class Problem {
   // C at every point for the logarithms v; false when the case does not
   // derive or a value is not representable (`why` says which).
   bool concentrations(const double* v, std::vector<double>& C, std::string* why) {
-    if (!stopped_ && interrupted_ && *interrupted_) stopped_ = (*interrupted_)();
     if (stopped_) return false;
-    for (std::size_t k = 0; k < p(); ++k) {
-      slot(case_, coordinates_[k].parameter) = static_cast<double>(
-          coordinates_[k].sign * std::exp(static_cast<long double>(v[k])));
+    // The solver evaluates its start twice, and the optimum is evaluated
+    // again for the report: the same v gives the same values.
+    if (last_v_.size() == p() && std::equal(last_v_.begin(), last_v_.end(), v)) {
+      std::string error;
+      at(v);
+      if (derive(case_, derived_, error)) {
+        C = last_C_;
+        return true;
+      }
     }
+    if (interrupted_ && *interrupted_) stopped_ = (*interrupted_)();
+    if (stopped_) return false;
+    at(v);
     std::string error;
     if (!derive(case_, derived_, error)) {
       if (why) *why = error;
@@ -196,23 +223,43 @@ class Problem {
     std::size_t failed = 0;
     solutions::Status status = solutions::Status::kOk;
     if (!model_.relative(case_, derived_, c_rel_, failed, status)) {
+      if (stopped_) return false;
       if (why) *why = point_text(failed, solutions::status_text(status));
       return false;
     }
     C.resize(n());
+    const bool engine = derived_.arithmetic == Arithmetic::kEngine;
     for (std::size_t i = 0; i < n(); ++i) {
-      C[i] = static_cast<double>(static_cast<long double>(c_rel_[i]) * case_.c0);
+      // The engine's values are doubles to begin with: one rounding either way.
+      C[i] = engine ? c_rel_[i] * case_.c0
+                    : static_cast<double>(static_cast<long double>(c_rel_[i]) * case_.c0);
       if (!std::isfinite(C[i])) {
         if (why) *why = point_text(i, "C0 times C/C0 overflows");
         return false;
       }
     }
+    // The solver asks for the Jacobian where it evaluated last: kept.
+    last_v_.assign(v, v + p());
+    last_C_ = C;
+    last_c_rel_ = c_rel_;
     return true;
+  }
+
+  // The case at the logarithms v.
+  void at(const double* v) {
+    for (std::size_t k = 0; k < p(); ++k) {
+      slot(case_, coordinates_[k].parameter) = static_cast<double>(
+          coordinates_[k].sign * std::exp(static_cast<long double>(v[k])));
+    }
   }
 
   // f_i = sqrt(w_i) (C_i - c_i).
   bool residuals(const double* v, double* f, std::string* why) {
     if (!concentrations(v, C_, why)) return false;
+    if (derived_.arithmetic == Arithmetic::kEngine) {
+      for (std::size_t i = 0; i < n(); ++i) f[i] = root_weight_[i] * (C_[i] - observed_[i]);
+      return true;
+    }
     for (std::size_t i = 0; i < n(); ++i) {
       f[i] = static_cast<double>(static_cast<long double>(root_weight_[i]) *
                                  (static_cast<long double>(C_[i]) - observed_[i]));
@@ -220,15 +267,22 @@ class Problem {
     return true;
   }
 
-  // d f / d v by central differences, column k into J(:, k) scaled by
-  // scale[k]; where one side cannot be evaluated, a one-sided difference
-  // from v itself, and a column with neither is 0.
+  void share_with(FitThreads* threads) { model_.share_with(threads); }
+  // False: every column of J by differences.
+  void use_derivatives(bool use) { derivatives_ = use; }
+
+  // d f / d v, column k into J(:, k) scaled by scale[k]: from the engine's
+  // derivatives where it has them, else by central differences; where one
+  // side of a difference cannot be evaluated, a one-sided difference from v
+  // itself, and a column with neither is 0.
   void jacobian(const double* v, const double* scale, gsl_matrix* J) {
+    const std::vector<bool> done = derivatives(v, scale, J);
     std::vector<double> at(v, v + p());
     plus_.resize(n());
     minus_.resize(n());
     enum class Base { kUnknown, kOk, kFailed } base = Base::kUnknown;
     for (std::size_t k = 0; k < p(); ++k) {
+      if (done[k]) continue;
       at[k] = v[k] + kLogStep;
       const bool up = residuals(at.data(), plus_.data(), nullptr);
       at[k] = v[k] - kLogStep;
@@ -254,6 +308,116 @@ class Problem {
     }
   }
 
+  // The columns of J the engine's derivatives give, filled in; the rest
+  // are left to the differences (all of them under the calculator's
+  // arithmetic, or where a derivative is not representable).
+  std::vector<bool> derivatives(const double* v, const double* scale, gsl_matrix* J) {
+    std::vector<bool> done(p(), false);
+    if (!derivatives_ || case_.arithmetic != Arithmetic::kEngine) return done;
+    // C at v (the solver's last evaluation, as a rule) for the column of
+    // C0, and the case at v.
+    if (!concentrations(v, C_, nullptr)) return done;
+    const engine::Model& model = derived_.model;
+    // The third type's dC/dV and dC/dD without decay come from its C/C0 and
+    // the first type's, which the derivatives form.
+    const bool flux = engine::third_type_transport_applies(model);
+    const bool transport = engine::transport_derivatives(model.boundary) || flux;
+    const bool decay = engine::transport_derivatives(model.boundary);
+    // mu = L R where the sorbed phase decays as well.
+    const bool both = case_.decay_phase == DecayPhase::kBoth && model.decay != 0.0;
+    for (std::size_t k = 0; k < p(); ++k) {
+      switch (coordinates_[k].parameter) {
+        case FitParameter::kVelocity:
+        case FitParameter::kDispersion:
+        case FitParameter::kDispersivity:
+          done[k] = transport;
+          break;
+        case FitParameter::kDecay:
+          done[k] = decay;
+          break;
+        case FitParameter::kRetardation:
+          done[k] = decay || !both;
+          break;
+        case FitParameter::kC0:
+        case FitParameter::kPulse:
+          done[k] = true;
+          break;
+        case FitParameter::kDiffusion:
+          break;
+      }
+    }
+    const std::vector<bool> none(p(), false);
+    // Only the derivatives the columns take.
+    engine::GradientParts parts{false, false, false};
+    for (std::size_t k = 0; k < p(); ++k) {
+      if (!done[k]) continue;
+      switch (coordinates_[k].parameter) {
+        case FitParameter::kVelocity:
+        case FitParameter::kDispersion:
+        case FitParameter::kDispersivity:
+          parts.transport = true;
+          parts.time = parts.time || flux;  // the flux relation takes dC/dR
+          break;
+        case FitParameter::kDecay:
+          parts.decay = true;
+          break;
+        case FitParameter::kRetardation:
+          parts.time = true;
+          parts.decay = parts.decay || both;
+          break;
+        case FitParameter::kPulse:
+          parts.time = true;
+          break;
+        case FitParameter::kC0:
+        case FitParameter::kDiffusion:
+          break;
+      }
+    }
+    if (!model_.gradients(derived_, gradient_, parts, flux ? last_c_rel_.data() : nullptr)) {
+      return none;
+    }
+    const engine::Model& m = derived_.model;
+    const double c0 = case_.c0;
+    // d D / d log|V| for a dispersivity: A |V|.
+    const double spread = case_.dispersivity ? *case_.dispersivity * std::fabs(m.velocity) : 0.0;
+    for (std::size_t k = 0; k < p(); ++k) {
+      if (!done[k]) continue;
+      const FitParameter parameter = coordinates_[k].parameter;
+      for (std::size_t i = 0; i < n(); ++i) {
+        const engine::Gradient& g = gradient_[i];
+        double d = 0.0;  // d C / d log|parameter|
+        switch (parameter) {
+          case FitParameter::kVelocity:
+            d = c0 * (m.velocity * g.velocity + spread * g.dispersion);
+            break;
+          case FitParameter::kDispersion:
+            d = c0 * (m.dispersion * g.dispersion);
+            break;
+          case FitParameter::kDispersivity:
+            d = c0 * (spread * g.dispersion);
+            break;
+          case FitParameter::kRetardation:
+            // mu = L R where the sorbed phase decays too.
+            d = c0 * (m.retardation * g.retardation + (both ? m.decay * g.decay : 0.0));
+            break;
+          case FitParameter::kDecay:
+            d = c0 * (m.decay * g.decay);
+            break;
+          case FitParameter::kC0:
+            d = C_[i];
+            break;
+          case FitParameter::kPulse:
+            d = c0 * (m.pulse * g.pulse);
+            break;
+          case FitParameter::kDiffusion:
+            break;
+        }
+        gsl_matrix_set(J, i, k, root_weight_[i] * d * scale[k]);
+      }
+    }
+    return done;
+  }
+
   const Case& fitted_case() const { return case_; }
   const Derived& fitted_derived() const { return derived_; }
 
@@ -277,8 +441,11 @@ class Problem {
   std::vector<double> x_, t_, observed_;
   PointModel model_;
   std::vector<double> c_rel_, C_, plus_, minus_, base_;
+  std::vector<double> last_v_, last_C_, last_c_rel_;
+  std::vector<engine::Gradient> gradient_;
   const std::function<bool()>* interrupted_ = nullptr;
   bool stopped_ = false;
+  bool derivatives_ = true;
 };
 
 // The solver's callbacks, in its coordinates u.
@@ -441,6 +608,28 @@ std::string stop_reason(FitStop stop, int status, std::size_t max_iterations) {
       break;
   }
   return std::string("solver failure: ") + gsl_strerror(status);
+}
+
+// True where J^T W J at v is singular as the report judges it (or J is
+// not available there); J at v (in the logarithms) into `J`.
+bool singular_at(Problem& problem, const std::vector<double>& v, MatrixPtr& J) {
+  const std::size_t n = problem.n();
+  const std::size_t p = problem.p();
+  const std::vector<double> ones(p, 1.0);
+  J = matrix(n, p);
+  problem.jacobian(v.data(), ones.data(), J.get());
+  if (problem.stopped()) throw FitInterrupted();
+  MatrixPtr decomposed = matrix(n, p);
+  gsl_matrix_memcpy(decomposed.get(), J.get());
+  MatrixPtr right = matrix(p, p);
+  VectorPtr singular = vector(p);
+  VectorPtr work = vector(p);
+  if (gsl_linalg_SV_decomp(decomposed.get(), right.get(), singular.get(), work.get()) !=
+      GSL_SUCCESS) {
+    return true;
+  }
+  const double largest = gsl_vector_get(singular.get(), 0);
+  return !(largest > 0.0) || !(gsl_vector_get(singular.get(), p - 1) > kSingularRatio * largest);
 }
 
 // When the solver's first iteration found no step at all, the start is one
@@ -691,6 +880,23 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
 
   Problem problem(start, obs, coordinates, root_weight);
   problem.ask_before_evaluating(options.interrupted);
+  unsigned threads = options.threads;
+  if (threads == 0) {
+    threads = start.arithmetic == Arithmetic::kEngine
+                  ? std::max(1u, std::min({available_threads(), kFitThreads,
+                                           static_cast<unsigned>(n / kPerThread)}))
+                  : 1;
+  }
+  // The process's threads for a count of the fit's own choosing.
+  FitThreadsLease fit_threads(start.arithmetic == Arithmetic::kEngine ? threads : 1,
+                              options.threads == 0
+                                  ? std::max(threads, std::min(available_threads(), kFitThreads))
+                                  : 0);
+  problem.share_with(fit_threads.get());
+  // Residuals at the start that are those of rounding: the start fits, and
+  // the solver is not asked (plain Levenberg-Marquardt would take steps of
+  // that size; a rejected first step says the same, below).
+  bool start_fits = false;
   {
     std::vector<double> f(n);
     std::string why;
@@ -698,6 +904,9 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
       if (problem.stopped()) throw FitInterrupted();
       throw Error(kValueStatus, "at the start of the fit, " + why);
     }
+    long double f2 = 0.0L;
+    for (double fi : f) f2 += static_cast<long double>(fi) * fi;
+    start_fits = std::sqrt(f2) <= kRounding * problem.observed_norm();
   }
   if (overflow) {
     const ObservedPoint& o = obs.points[overflowing];
@@ -709,11 +918,6 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
 
   GslErrorsReturned errors_returned;
   Solver solver{&problem, {}, {}};
-  gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
-  parameters.trs = gsl_multifit_nlinear_trs_lmaccel;
-  std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> workspace(
-      gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, p));
-  if (!workspace) throw std::bad_alloc();
   gsl_multifit_nlinear_fdf fdf{};
   fdf.f = solver_f;
   fdf.df = solver_df;
@@ -723,24 +927,66 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   fdf.params = &solver;
   VectorPtr u0 = vector(p);
   for (std::size_t k = 0; k < p; ++k) gsl_vector_set(u0.get(), k, coordinates[k].u_of(v0[k]));
-  int status = gsl_multifit_nlinear_init(u0.get(), &fdf, workspace.get());
-  int info = 0;
-  if (status == GSL_SUCCESS) {
-    status = gsl_multifit_nlinear_driver(options.max_iterations, kXtol, kGtol, 0.0, nullptr,
-                                         nullptr, &info, workspace.get());
+  struct Run {
+    int status = GSL_SUCCESS;
+    int info = 0;
+    std::size_t iterations = 0;
+    std::vector<double> v;
+  };
+  const auto solve = [&](const gsl_multifit_nlinear_trs* trs) {
+    gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
+    parameters.trs = trs;
+    std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> workspace(
+        gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, p));
+    if (!workspace) throw std::bad_alloc();
+    Run run;
+    run.status = gsl_multifit_nlinear_init(u0.get(), &fdf, workspace.get());
+    if (run.status == GSL_SUCCESS) {
+      run.status = gsl_multifit_nlinear_driver(options.max_iterations, kXtol, kGtol, 0.0,
+                                               nullptr, nullptr, &run.info, workspace.get());
+    }
+    if (problem.stopped()) throw FitInterrupted();
+    run.iterations = gsl_multifit_nlinear_niter(workspace.get());
+    const gsl_vector* u = gsl_multifit_nlinear_position(workspace.get());
+    run.v.resize(p);
+    for (std::size_t k = 0; k < p; ++k) run.v[k] = coordinates[k].log_of(gsl_vector_get(u, k));
+    return run;
+  };
+  Run run;
+  run.v = v0;
+  MatrixPtr kept_J;
+  if (!start_fits) {
+    // Plain Levenberg-Marquardt on the engine's derivatives: the geodesic
+    // acceleration saves no iteration there and costs a further evaluation
+    // of the model in each. Exact slopes let a start far off reach a flat
+    // region (a dispersion stepped to nothing) and stop there as if
+    // converged, though, where differences of the model wander on. Only a
+    // clean optimum is kept; otherwise, and under the calculator's
+    // arithmetic, the accelerated steps over differences decide.
+    bool accelerate = start.arithmetic != Arithmetic::kEngine;
+    MatrixPtr optimum_J;  // J at the clean optimum, for its statistics
+    if (!accelerate) {
+      run = solve(gsl_multifit_nlinear_trs_lm);
+      accelerate = run.status != GSL_SUCCESS || singular_at(problem, run.v, optimum_J);
+    }
+    if (accelerate) {
+      problem.use_derivatives(false);
+      optimum_J.reset();
+      run = solve(gsl_multifit_nlinear_trs_lmaccel);
+    }
+    kept_J = std::move(optimum_J);
   }
-  if (problem.stopped()) throw FitInterrupted();
+  const int status = run.status;
+  const int info = run.info;
 
   FitResult result;
   result.n = n;
   result.p = p;
   result.fitted = fitted;
-  result.iterations = gsl_multifit_nlinear_niter(workspace.get());
-  result.stop = stop_of(status, info);
+  result.iterations = run.iterations;
+  result.stop = start_fits ? FitStop::kStartFits : stop_of(status, info);
 
-  const gsl_vector* u = gsl_multifit_nlinear_position(workspace.get());
-  std::vector<double> v(p), ones(p, 1.0);
-  for (std::size_t k = 0; k < p; ++k) v[k] = coordinates[k].log_of(gsl_vector_get(u, k));
+  std::vector<double> v = run.v, ones(p, 1.0);
   // The driver reports a first iteration without any step as its
   // iteration limit, with the info "no progress".
   if (status == GSL_EMAXITER && info == GSL_ENOPROG && result.iterations <= 1) {
@@ -760,6 +1006,8 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     throw Error(kValueStatus, "at the end of the fit, " + why);
   }
   result.fitted_case = problem.fitted_case();
+  result.fitted_case.x = start.x;
+  result.fitted_case.t = start.t;
   result.fitted_derived = problem.fitted_derived();
   long double rss = 0.0L, sum_w = 0.0L, sum_wc = 0.0L;
   for (std::size_t i = 0; i < n; ++i) {
@@ -800,8 +1048,11 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   const long double s2 = rss / static_cast<long double>(n - p);
   result.rmse_dof = static_cast<double>(std::sqrt(s2));
 
-  MatrixPtr J = matrix(n, p);
-  problem.jacobian(v.data(), ones.data(), J.get());
+  MatrixPtr J = std::move(kept_J);
+  if (!J) {
+    J = matrix(n, p);
+    problem.jacobian(v.data(), ones.data(), J.get());
+  }
   // The problem evaluated around the optimum; the estimates back in place.
   problem.concentrations(v.data(), C, nullptr);
   if (problem.stopped()) throw FitInterrupted();

@@ -1,7 +1,9 @@
 // The inverse problem: the transport parameters that explain observed
 // concentrations, with their uncertainty. Nonlinear weighted least squares
-// (GSL's trust-region solver, Levenberg-Marquardt with geodesic
-// acceleration) over the logarithms of the fitted parameters, so that none
+// (GSL's trust-region solver: Levenberg-Marquardt on the engine's
+// derivatives, or with geodesic acceleration over central differences where
+// they are not available or end short of a clean optimum) over the
+// logarithms of the fitted parameters, so that none
 // can change sign (a dispersion never steps below zero; a velocity keeps
 // the sign of its start). The statistics are those the classic
 // parameter-fitting programs report, so that their users can compare:
@@ -71,14 +73,24 @@ struct FitBound {
   double high;
 };
 
+// The most threads a fit takes by itself: beyond them the solver's own
+// work between evaluations outweighs what more would save.
+constexpr unsigned kFitThreads = 8;
+
 struct FitOptions {
   std::vector<FitParameter> fit;
   Weighting weighting = Weighting::kNone;
   std::vector<FitBound> bounds;
   std::size_t max_iterations = 200;
-  // Asked before each evaluation of the model, on the calling thread; once
-  // it returns true the fit stops there and throws FitInterrupted. Empty:
-  // the fit runs to its end.
+  // Threads for the model's evaluations under the engine's arithmetic, the
+  // calling one included, started for this fit; 0: as many as help (one for
+  // each 64 observations, at most kFitThreads), the process's own kept
+  // between fits. No result depends on it.
+  unsigned threads = 0;
+  // Asked before each evaluation of the model (and, under the engine's
+  // arithmetic, between the pieces of one of some hundreds of
+  // observations), on the calling thread; once it returns true the fit
+  // stops there and throws FitInterrupted. Empty: the fit runs to its end.
   std::function<bool()> interrupted;
 };
 

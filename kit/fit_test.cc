@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "engine/concentration.h"
 #include "kit/arithmetic_test_support.h"
 #include "kit/error.h"
 #include "kit/grid.h"
@@ -464,7 +466,8 @@ TEST(Fit, InterruptionStopsTheFitAtOnce) {
   options.interrupted = [&asked] { return ++asked < 0; };
   const FitResult asked_throughout = fit(start, pulse_observations(), options);
   const int evaluations = asked;
-  ASSERT_GT(evaluations, 10);
+  // Enough evaluations that the stops below fall at different stages.
+  ASSERT_GT(evaluations, 6);
   EXPECT_EQ(asked_throughout.iterations, plain.iterations);
   EXPECT_EQ(asked_throughout.parameters[0].estimate, plain.parameters[0].estimate);
   EXPECT_EQ(asked_throughout.rss, plain.rss);
@@ -624,6 +627,192 @@ TEST(Fit, NamesReadBack) {
   FitParameter p;
   EXPECT_FALSE(fit_parameter_of("porosity", p));
   EXPECT_FALSE(fit_parameter_of("Velocity", p));
+}
+
+}  // namespace
+}  // namespace kit
+
+namespace kit {
+namespace {
+
+// Each observation is evaluated on its own, so the threads that share the
+// evaluations change no bit of the result: the derivatives' columns (first
+// type, the third type's flux relation and pulse) and the differences' (the
+// third type with decay) alike.
+TEST(Fit, ResultsDoNotDependOnTheThreads) {
+  const struct {
+    const char* what;
+    solutions::Boundary boundary;
+    double decay;
+    std::optional<double> pulse;
+    std::initializer_list<FitParameter> fit;
+  } cases[] = {
+      {"first type, decay", solutions::Boundary::kFirstType, 0.01, std::nullopt,
+       {FitParameter::kVelocity, FitParameter::kDispersion, FitParameter::kDecay}},
+      {"third type, pulse", solutions::Boundary::kThirdType, 0.0, 20.0,
+       {FitParameter::kVelocity, FitParameter::kDispersion, FitParameter::kPulse}},
+      {"third type, decay", solutions::Boundary::kThirdType, 0.01, std::nullopt,
+       {FitParameter::kVelocity, FitParameter::kDispersion, FitParameter::kDecay}},
+  };
+  for (const auto& c : cases) {
+    Case truth;
+    truth.boundary = c.boundary;
+    truth.velocity = 0.5;
+    truth.dispersion = 1.25;
+    truth.decay = c.decay;
+    truth.pulse = c.pulse;
+    Derived d;
+    std::string error;
+    truth.x = {1.0};
+    truth.t = {1.0};
+    ASSERT_TRUE(derive(truth, d, error)) << error;
+    Observations obs;
+    for (double x : {5.0, 12.0, 20.0}) {
+      for (int k = 0; k < 400; ++k) {
+        const double t = 2.0 + 0.3 * k;
+        double value = 0.0;
+        ASSERT_EQ(engine::concentration(d.model, x, t, value), engine::Status::kOk);
+        // Deterministic noise of about 0.01.
+        obs.points.push_back({x, t, value + 0.01 * std::sin(1.7 * obs.points.size()), 1.0});
+      }
+    }
+    Case start = truth;
+    *start.velocity = 0.4;
+    *start.dispersion = 1.6;
+    if (c.decay != 0.0) start.decay = 1.5 * c.decay;
+    if (c.pulse) *start.pulse = 15.0;
+    FitOptions options = fitting(c.fit);
+    options.threads = 1;
+    const FitResult alone = fit(start, obs, options);
+    ASSERT_TRUE(alone.converged) << c.what << ": " << alone.reason;
+    for (unsigned threads : {2u, 5u}) {
+      options.threads = threads;
+      const FitResult shared = fit(start, obs, options);
+      EXPECT_EQ(shared.iterations, alone.iterations) << c.what << ", " << threads;
+      EXPECT_EQ(shared.rss, alone.rss) << c.what << ", " << threads;
+      for (std::size_t k = 0; k < alone.parameters.size(); ++k) {
+        EXPECT_EQ(shared.parameters[k].estimate, alone.parameters[k].estimate) << c.what;
+        EXPECT_EQ(shared.parameters[k].standard_error, alone.parameters[k].standard_error)
+            << c.what;
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kit
+
+namespace kit {
+namespace {
+
+// The engine's derivatives against the differences of the model: the same
+// fit under the calculator's arithmetic (every column by central
+// differences, values within some eps of the engine's) reaches the same
+// estimates and, from its Jacobian at the optimum, the same standard errors
+// and correlations. Each case takes a column of its own through the chain
+// from the engine's derivatives: velocity and dispersion of either type
+// (the third by its flux relation), a dispersivity, retardation with decay
+// in one phase and in both, decay, c0 and a pulse.
+TEST(Fit, DerivativesGiveTheStatisticsOfDifferences) {
+  if (!calculator_arithmetic_available()) GTEST_SKIP() << "no calculator arithmetic here";
+  using P = FitParameter;
+  const struct {
+    const char* what;
+    solutions::Boundary boundary;
+    bool dispersivity;
+    double decay;
+    DecayPhase phase;
+    std::optional<double> pulse;
+    std::vector<FitParameter> fit;
+  } cases[] = {
+      {"first, V D decay", solutions::Boundary::kFirstType, false, 0.01, DecayPhase::kDissolved,
+       std::nullopt, {P::kVelocity, P::kDispersion, P::kDecay}},
+      {"first, dispersivity, R and decay in both phases", solutions::Boundary::kFirstType, true,
+       0.004, DecayPhase::kBoth, std::nullopt, {P::kDispersivity, P::kRetardation, P::kDecay}},
+      {"first, R and decay, c0", solutions::Boundary::kFirstType, false, 0.01,
+       DecayPhase::kDissolved, std::nullopt, {P::kRetardation, P::kDecay, P::kC0}},
+      {"first, pulse", solutions::Boundary::kFirstType, false, 0.0, DecayPhase::kDissolved, 20.0,
+       {P::kVelocity, P::kDispersion, P::kPulse}},
+      {"third, V D pulse", solutions::Boundary::kThirdType, false, 0.0, DecayPhase::kDissolved,
+       20.0, {P::kVelocity, P::kDispersion, P::kPulse}},
+      {"third, V and dispersivity", solutions::Boundary::kThirdType, true, 0.0,
+       DecayPhase::kDissolved, std::nullopt, {P::kVelocity, P::kDispersivity}},
+      {"third, R and c0 with decay", solutions::Boundary::kThirdType, false, 0.01,
+       DecayPhase::kDissolved, std::nullopt, {P::kRetardation, P::kC0}},
+  };
+  for (const auto& c : cases) {
+    Case truth;
+    truth.boundary = c.boundary;
+    truth.velocity = 0.5;
+    if (c.dispersivity) {
+      truth.dispersivity = 2.5;
+      truth.diffusion = 0.1;
+    } else {
+      truth.dispersion = 1.25;
+    }
+    truth.retardation = 1.5;
+    truth.decay = c.decay;
+    truth.decay_phase = c.phase;
+    truth.pulse = c.pulse;
+    truth.c0 = 10.0;
+    truth.x = {1.0};
+    truth.t = {1.0};
+    Derived d;
+    std::string error;
+    ASSERT_TRUE(derive(truth, d, error)) << error;
+    Observations obs;
+    for (double x : {5.0, 12.0, 20.0}) {
+      for (int k = 0; k < 40; ++k) {
+        const double t = 3.0 + 2.5 * k;
+        double value = 0.0;
+        ASSERT_EQ(engine::concentration(d.model, x, t, value), engine::Status::kOk);
+        obs.points.push_back(
+            {x, t, truth.c0 * value + 0.05 * std::sin(2.3 * obs.points.size()), 1.0});
+      }
+    }
+    Case start = truth;
+    for (FitParameter p : c.fit) {
+      switch (p) {
+        case P::kVelocity: *start.velocity *= 1.2; break;
+        case P::kDispersion: *start.dispersion *= 0.8; break;
+        case P::kDispersivity: *start.dispersivity *= 0.8; break;
+        case P::kRetardation: start.retardation *= 1.2; break;
+        case P::kDecay: start.decay *= 1.3; break;
+        case P::kC0: start.c0 *= 0.9; break;
+        case P::kPulse: *start.pulse *= 0.9; break;
+        case P::kDiffusion: break;
+      }
+    }
+    FitOptions options;
+    options.fit = c.fit;
+    const FitResult engine_fit = fit(start, obs, options);
+    start.arithmetic = Arithmetic::kCalculator;
+    const FitResult differences = fit(start, obs, options);
+    ASSERT_TRUE(engine_fit.converged) << c.what << ": " << engine_fit.reason;
+    ASSERT_TRUE(differences.converged) << c.what << ": " << differences.reason;
+    for (std::size_t k = 0; k < engine_fit.parameters.size(); ++k) {
+      const ParameterResult& a = engine_fit.parameters[k];
+      const ParameterResult& b = differences.parameters[k];
+      if (a.fixed) {
+        EXPECT_EQ(a.estimate, b.estimate) << c.what;
+        continue;
+      }
+      EXPECT_LE(relative_error(a.estimate, b.estimate), 1e-7)
+          << c.what << ": " << fit_parameter_name(a.parameter);
+      ASSERT_EQ(a.standard_error.has_value(), b.standard_error.has_value()) << c.what;
+      if (a.standard_error) {
+        EXPECT_LE(relative_error(*a.standard_error, *b.standard_error), 1e-6)
+            << c.what << ": " << fit_parameter_name(a.parameter);
+      }
+    }
+    for (std::size_t a = 0; a < engine_fit.p; ++a) {
+      for (std::size_t b = 0; b < engine_fit.p; ++b) {
+        ASSERT_TRUE(engine_fit.correlation[a][b] && differences.correlation[a][b]) << c.what;
+        EXPECT_NEAR(*engine_fit.correlation[a][b], *differences.correlation[a][b], 1e-6)
+            << c.what;
+      }
+    }
+  }
 }
 
 }  // namespace

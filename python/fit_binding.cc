@@ -291,8 +291,9 @@ py::str outcome_repr(const FitOutcome& o) {
 constexpr const char* kFitDoc =
     R"(Fits transport parameters to observed concentrations, as soltran-kit fit
 (the same routine, the same numbers): weighted nonlinear least squares by
-GSL's trust-region solver (Levenberg-Marquardt with geodesic acceleration)
-over the logarithm of each fitted parameter, so that none can change sign
+GSL's trust-region solver (Levenberg-Marquardt on closed-form derivatives,
+with geodesic acceleration over differences where they do not serve) over
+the logarithm of each fitted parameter, so that none can change sign
 (a dispersion never steps below zero; a velocity keeps the sign of its
 start).
 
