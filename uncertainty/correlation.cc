@@ -44,9 +44,8 @@ Result<Correlation> Correlation::from_matrix(std::size_t n, std::span<const doub
     double pivot = r[j * n + j];
     for (std::size_t k = 0; k < j; ++k) pivot -= l[j * n + k] * l[j * n + k];
     if (!(pivot > 1e-12))
-      return R::failure("the correlation matrix is not positive definite (pivot " +
-                        std::to_string(j + 1) + " of the Cholesky factorization is " +
-                        number_text(pivot) + ")");
+      return R::failure("the correlation matrix is not positive definite (its Cholesky "
+                        "factorization fails at row " + std::to_string(j + 1) + ")");
     const double d = std::sqrt(pivot);
     l[j * n + j] = d;
     for (std::size_t i = j + 1; i < n; ++i) {
