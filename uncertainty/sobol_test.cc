@@ -34,12 +34,13 @@ std::vector<Distribution> cube() {
   return std::vector<Distribution>(3, *Distribution::uniform(-std::numbers::pi, std::numbers::pi));
 }
 
-// Within 0.01 of the analytic indices at N = 50000 (250000 runs), each
+// Within 0.01 of the analytic indices at N = 400000 (2 million runs; the
+// largest standard error, of S3, is then about 0.0025), each
 // estimate inside its bootstrap interval, and the intervals a plausible
 // width: the distance to the truth at most twice the half-width.
 TEST(Sobol, IshigamiIndicesWithinAHundredth) {
   SobolOptions options;
-  options.base_samples = 50000;
+  options.base_samples = 400000;
   options.seed = 7;
   options.bootstrap = 100;
   const Result<SobolResult> got = sobol(cube(), 2, ishigami, options);
