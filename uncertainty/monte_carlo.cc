@@ -176,7 +176,11 @@ Result<Summary> monte_carlo(const Sampler& sampler, std::size_t outputs, const M
   // Streaming: waves of blocks evaluated in parallel, merged in block order.
   const std::size_t thresholds = options.thresholds.size();
   const std::uint64_t blocks = (n + kBlock - 1) / kBlock;
-  const std::size_t wave = 16 * thread_count(threads);
+  // Sixteen blocks a thread, unless that would hold more than 2^23 values
+  // (64 MiB, a map of many outputs); never fewer blocks than threads.
+  const std::size_t workers = thread_count(threads);
+  const std::size_t affordable = (std::size_t{1} << 23) / (kBlock * outputs);
+  const std::size_t wave = std::max(workers, std::min(16 * workers, affordable));
   Totals totals{std::vector<Moments>(outputs), std::vector<std::uint64_t>(outputs * thresholds)};
   std::vector<BlockStats> slots(wave);
   std::vector<std::vector<double>> scratch(wave, std::vector<double>(kBlock * outputs));

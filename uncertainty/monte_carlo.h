@@ -7,8 +7,9 @@
 // failing realization (the lowest index, whatever the threads).
 //
 // Memory: exact percentiles need every value, K x N doubles (8 K N bytes,
-// plus one sorted column of N); without percentiles the run keeps a few
-// numbers per output and per block of a wave of blocks, whatever N.
+// plus one sorted column of N); without percentiles the run keeps the
+// values of one wave of blocks (at most 64 MiB, or one block a thread) and
+// a few numbers per output, whatever N.
 // Means and standard deviations are combined block by block (256
 // realizations) in block order (Chan's update), so their bits do not
 // depend on the number of threads or on whether the values were kept.
