@@ -126,7 +126,8 @@ R Distribution::from_spec(const std::string& name, const DistributionSpec& spec)
   std::vector<std::string> alternatives;
   for (const auto& set : form->key_sets) alternatives.push_back(join(set, " and "));
   const std::string needs = std::string(form->kind) + " takes " + join(alternatives, ", or ");
-  for (const auto& [key, value] : spec.values) {
+  for (const auto& entry : spec.values) {
+    const std::string& key = entry.first;  // (a structured binding: not capturable in clang 14)
     const bool known = keys != nullptr
                            ? std::find(keys->begin(), keys->end(), key) != keys->end()
                            : std::any_of(form->key_sets.begin(), form->key_sets.end(),

@@ -1,8 +1,8 @@
 #include "uncertainty/portable_math.h"
 
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "engine/double_double.h"
@@ -21,21 +21,35 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kLn2Hi = 6.93147180369123816490e-01;
 constexpr double kLn2Lo = 1.90821492927058770002e-10;
 
+// The representation's bits (memcpy rather than std::bit_cast, which not
+// every C++ library has).
+std::uint64_t bits_of(double x) {
+  std::uint64_t b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+double from_bits(std::uint64_t b) {
+  double x;
+  std::memcpy(&x, &b, sizeof x);
+  return x;
+}
+
 }  // namespace
 
 double log(double x) {
   if (std::isnan(x) || x < 0.0) return kNaN;
   if (x == 0.0) return -kInf;
   if (x == kInf) return kInf;
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(x);
+  std::uint64_t bits = bits_of(x);
   int k = static_cast<int>((bits >> 52) & 0x7ff);
   if (k == 0) {  // subnormal: scale into the normal range exactly
-    bits = std::bit_cast<std::uint64_t>(x * 0x1p54);
+    bits = bits_of(x * 0x1p54);
     k = static_cast<int>((bits >> 52) & 0x7ff) - 54;
   }
   k -= 1023;
   // m in [1, 2), then halved above sqrt(2) (exactly).
-  double m = std::bit_cast<double>((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+  double m = from_bits((bits & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
   if (m > 1.4142135623730951) {
     m *= 0.5;
     ++k;
