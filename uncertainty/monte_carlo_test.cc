@@ -116,6 +116,31 @@ TEST(MonteCarlo, SameBitsForAnyThreadsChunksAndMemoryForm) {
   }
 }
 
+// A model of many outputs (a map) streams in short waves, which hold at
+// most 2^23 values: the same bits as the kept values still.
+TEST(MonteCarlo, ManyOutputsStreamInShortWavesWithTheSameBits) {
+  constexpr std::uint64_t n = 700;
+  constexpr std::size_t outputs = 5000;  // 6 blocks of 256 a wave
+  const Sampler s = *Sampler::create({*Distribution::lognormal_median_gsd(1.0, 2.0)},
+                                     std::nullopt, Method::kRandom, 12, n);
+  const Model model = [](std::span<const double> x, std::span<double> y) {
+    for (std::size_t k = 0; k < y.size(); ++k) y[k] = x[0] * static_cast<double>(k % 17) - 3.0;
+    return true;
+  };
+  SummaryOptions kept;
+  kept.percentiles = {50};
+  kept.thresholds = {0.0};
+  SummaryOptions streaming = kept;
+  streaming.percentiles.clear();
+  const Summary whole = *monte_carlo(s, outputs, model, kept, 2);
+  for (unsigned threads : {1u, 9u}) {
+    const Summary streamed = *monte_carlo(s, outputs, model, streaming, threads);
+    EXPECT_TRUE(same_bits(streamed.mean, whole.mean));
+    EXPECT_TRUE(same_bits(streamed.sd, whole.sd));
+    EXPECT_TRUE(same_bits(streamed.exceedance, whole.exceedance));
+  }
+}
+
 // A failing model ends the run with the lowest failing realization,
 // whatever the threads and whether the values are kept.
 TEST(MonteCarlo, TheFirstFailingRealizationIsNamed) {
