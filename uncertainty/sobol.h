@@ -10,6 +10,9 @@
 // (Jansen 1999; Saltelli et al. 2010, table 2). An output that does not
 // vary (V = 0) has NaN indices.
 //
+// The parameters are independent (the decomposition of the variance into
+// the indices assumes it), so there is no correlation here.
+//
 // Bootstrap: replicate r draws N row numbers with replacement from stream
 // (seed, kBootstrap, r) and evaluates the same estimators on those rows;
 // the interval at `level` is the replicates' type-7 percentiles at

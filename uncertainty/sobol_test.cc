@@ -66,6 +66,33 @@ TEST(Sobol, IshigamiIndicesWithinAHundredth) {
   EXPECT_NEAR(got->variance[0], 13.844587940719, 0.3);
 }
 
+// An additive model of independent parameters of other kinds: y = sum c_i x_i
+// has S_i = ST_i = c_i^2 Var x_i / sum_j c_j^2 Var x_j. Variances: normal
+// sd^2 = 4, uniform on [0, 6] 36/12 = 3, lognormal (log_sd 0.5, log_mean 0)
+// (e^(1/4) - 1) e^(1/4) = 0.3646846...
+TEST(Sobol, AdditiveModelOfOtherDistributions) {
+  const std::vector<Distribution> d = {*Distribution::normal(1.0, 2.0),
+                                       *Distribution::uniform(0.0, 6.0),
+                                       *Distribution::lognormal_log(0.0, 0.5)};
+  const double c[] = {1.0, -1.0, 3.0};
+  const Model model = [&](std::span<const double> x, std::span<double> y) {
+    y[0] = c[0] * x[0] + c[1] * x[1] + c[2] * x[2];
+    return true;
+  };
+  const double e = std::exp(0.25);
+  const double parts[] = {4.0, 3.0, 9.0 * (e - 1.0) * e};
+  const double v = parts[0] + parts[1] + parts[2];
+  SobolOptions options;
+  options.base_samples = 100000;
+  options.bootstrap = 0;
+  const SobolResult got = *sobol(d, 1, model, options);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(got.first[i], parts[i] / v, 0.01) << i;
+    EXPECT_NEAR(got.total[i], parts[i] / v, 0.01) << i;
+  }
+  EXPECT_NEAR(got.variance[0], v, 0.02 * v);
+}
+
 TEST(Sobol, SameBitsForAnyThreads) {
   SobolOptions options;
   options.base_samples = 1000;
