@@ -46,7 +46,8 @@ class Distribution {
   static Result<Distribution> from_spec(const std::string& name, const DistributionSpec& spec);
 
   // This distribution restricted to [lower, upper] (either may be infinite);
-  // refused when that interval holds no probability.
+  // refused when that interval holds no probability. The bounds apply to the
+  // untruncated form: a second truncation replaces the first.
   Result<Distribution> truncated(double lower, double upper) const;
 
   Kind kind() const { return kind_; }
