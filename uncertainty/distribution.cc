@@ -102,22 +102,22 @@ R Distribution::triangular(double low, double mode, double high) {
   return Distribution(Kind::kTriangular, low, mode, high);
 }
 
-R Distribution::from_spec(const std::string& name, const DistributionSpec& spec) {
+R Distribution::from_input(const std::string& name, const DistributionInput& input) {
   const std::string prefix = name + ": ";
   const Form* form = nullptr;
   std::vector<std::string> kinds;
   for (const Form& f : forms()) {
     kinds.push_back(f.kind);
-    if (spec.kind == f.kind) form = &f;
+    if (input.kind == f.kind) form = &f;
   }
   if (form == nullptr)
-    return refuse(prefix + "unknown distribution '" + spec.kind + "' (one of " +
+    return refuse(prefix + "unknown distribution '" + input.kind + "' (one of " +
                   join(kinds, ", ") + ")");
   // The first alternative all of whose keys are given, and nothing else.
   const std::vector<std::string>* keys = nullptr;
   for (const auto& set : form->key_sets) {
     const bool all = std::all_of(set.begin(), set.end(),
-                                 [&](const std::string& k) { return spec.values.count(k) > 0; });
+                                 [&](const std::string& k) { return input.values.count(k) > 0; });
     if (all) {
       keys = &set;
       break;
@@ -126,7 +126,7 @@ R Distribution::from_spec(const std::string& name, const DistributionSpec& spec)
   std::vector<std::string> alternatives;
   for (const auto& set : form->key_sets) alternatives.push_back(join(set, " and "));
   const std::string needs = std::string(form->kind) + " takes " + join(alternatives, ", or ");
-  for (const auto& entry : spec.values) {
+  for (const auto& entry : input.values) {
     const std::string& key = entry.first;  // (a structured binding: not capturable in clang 14)
     const bool known = keys != nullptr
                            ? std::find(keys->begin(), keys->end(), key) != keys->end()
@@ -139,7 +139,7 @@ R Distribution::from_spec(const std::string& name, const DistributionSpec& spec)
   }
   if (keys == nullptr) return refuse(prefix + "missing values: " + needs);
 
-  auto v = [&](const char* key) { return spec.values.at(key); };
+  auto v = [&](const char* key) { return input.values.at(key); };
   R made = refuse("");
   switch (form - forms().data()) {
     case 0: made = normal(v("mean"), v("sd")); break;
@@ -152,9 +152,9 @@ R Distribution::from_spec(const std::string& name, const DistributionSpec& spec)
     default: made = triangular(v("low"), v("mode"), v("high")); break;
   }
   if (!made) return refuse(prefix + made.message());
-  if (!spec.lower && !spec.upper) return made;
+  if (!input.lower && !input.upper) return made;
   constexpr double inf = std::numeric_limits<double>::infinity();
-  R cut = made->truncated(spec.lower.value_or(-inf), spec.upper.value_or(inf));
+  R cut = made->truncated(input.lower.value_or(-inf), input.upper.value_or(inf));
   if (!cut) return refuse(prefix + cut.message());
   return cut;
 }

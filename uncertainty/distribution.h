@@ -26,7 +26,7 @@ enum class Kind { kNormal, kLognormal, kUniform, kLogUniform, kTriangular };
 
 // A distribution as a case file gives it: a name, named numbers, and
 // optional truncation bounds.
-struct DistributionSpec {
+struct DistributionInput {
   std::string kind;  // "normal", "lognormal", "uniform", "log_uniform", "triangular"
   std::map<std::string, double> values;
   std::optional<double> lower;
@@ -43,7 +43,7 @@ class Distribution {
   static Result<Distribution> log_uniform(double low, double high);
   static Result<Distribution> triangular(double low, double mode, double high);
   // From a case file's form; `name` (the parameter) begins each message.
-  static Result<Distribution> from_spec(const std::string& name, const DistributionSpec& spec);
+  static Result<Distribution> from_input(const std::string& name, const DistributionInput& input);
 
   // This distribution restricted to [lower, upper] (either may be infinite);
   // refused when that interval holds no probability. The bounds apply to the

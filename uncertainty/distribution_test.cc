@@ -12,8 +12,8 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-Distribution make(const DistributionSpec& spec) {
-  Result<Distribution> d = Distribution::from_spec("p", spec);
+Distribution make(const DistributionInput& input) {
+  Result<Distribution> d = Distribution::from_input("p", input);
   EXPECT_TRUE(d.ok()) << d.message();
   return *d;
 }
@@ -23,7 +23,7 @@ Distribution make(const DistributionSpec& spec) {
 TEST(Distribution, QuantilesOfEachKind) {
   const double phi1 = 0.8413447460685429;  // Phi(1)
   struct Case {
-    DistributionSpec spec;
+    DistributionInput input;
     double u;
     double want;
   } cases[] = {
@@ -40,16 +40,16 @@ TEST(Distribution, QuantilesOfEachKind) {
       {{"triangular", {{"low", 0.0}, {"mode", 0.0}, {"high", 2.0}}, {}, {}}, 0.75, 1.0},
   };
   for (const Case& c : cases) {
-    const Distribution d = make(c.spec);
-    EXPECT_NEAR(d.quantile(c.u), c.want, 1e-13 * (1 + std::fabs(c.want))) << c.spec.kind;
-    EXPECT_NEAR(d.cdf(c.want), c.u, 1e-13) << c.spec.kind;
+    const Distribution d = make(c.input);
+    EXPECT_NEAR(d.quantile(c.u), c.want, 1e-13 * (1 + std::fabs(c.want))) << c.input.kind;
+    EXPECT_NEAR(d.cdf(c.want), c.u, 1e-13) << c.input.kind;
   }
 }
 
 // quantile and cdf invert each other, plain and truncated, and truncated
 // values stay within the bounds.
 TEST(Distribution, QuantileAndCdfAreInverse) {
-  const std::vector<DistributionSpec> specs = {
+  const std::vector<DistributionInput> inputs = {
       {"normal", {{"mean", 1.0}, {"sd", 0.5}}, {}, {}},
       {"normal", {{"mean", 1.0}, {"sd", 0.5}}, 0.0, 1.2},
       {"normal", {{"mean", 0.0}, {"sd", 1.0}}, 6.0, {}},  // far upper tail
@@ -61,16 +61,16 @@ TEST(Distribution, QuantileAndCdfAreInverse) {
       {"log_uniform", {{"low", 1e-3}, {"high", 1e3}}, {}, 1.0},
       {"triangular", {{"low", 0.0}, {"mode", 3.0}, {"high", 4.0}}, 1.0, 3.5},
   };
-  for (const DistributionSpec& spec : specs) {
-    const Distribution d = make(spec);
+  for (const DistributionInput& input : inputs) {
+    const Distribution d = make(input);
     double previous = -kInf;
     for (double u : {1e-9, 0.01, 0.2, 0.5, 0.7, 0.99, 1.0 - 1e-9}) {
       const double x = d.quantile(u);
-      EXPECT_GE(x, previous) << spec.kind;
+      EXPECT_GE(x, previous) << input.kind;
       previous = x;
-      EXPECT_GE(x, spec.lower.value_or(-kInf)) << spec.kind;
-      EXPECT_LE(x, spec.upper.value_or(kInf)) << spec.kind;
-      EXPECT_NEAR(d.cdf(x), u, 1e-9) << spec.kind << " u " << u << " x " << x;
+      EXPECT_GE(x, input.lower.value_or(-kInf)) << input.kind;
+      EXPECT_LE(x, input.upper.value_or(kInf)) << input.kind;
+      EXPECT_NEAR(d.cdf(x), u, 1e-9) << input.kind << " u " << u << " x " << x;
     }
   }
 }
@@ -92,7 +92,7 @@ TEST(Distribution, FromNormalScore) {
 
 TEST(Distribution, EveryRefusalSaysWhy) {
   struct Case {
-    DistributionSpec spec;
+    DistributionInput input;
     std::string message;
   } cases[] = {
       {{"lognorm", {}, {}, {}},
@@ -132,7 +132,7 @@ TEST(Distribution, EveryRefusalSaysWhy) {
        "p: truncation to [-inf, -1] leaves no probability"},
   };
   for (const Case& c : cases) {
-    const Result<Distribution> d = Distribution::from_spec("p", c.spec);
+    const Result<Distribution> d = Distribution::from_input("p", c.input);
     ASSERT_FALSE(d.ok()) << c.message;
     EXPECT_EQ(d.message(), c.message);
   }
