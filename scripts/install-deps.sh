@@ -8,7 +8,7 @@
 #   test        GoogleTest and Google Benchmark: the test suite, the benchmarks
 #   figures     PLplot with its cairo drivers: the plot subcommand of soltran-kit
 #   kit         CLI11, toml++, nlohmann-json and GSL: the toolkit soltran-kit;
-#               Highway: the engine's vector kernels
+#               Highway: the engine's vector kernels; Random123: the uncertainty room
 #   python      pybind11, numpy, pytest and matplotlib for Debian's python3: the
 #               Python module soltran, its tests and its example (with kit)
 #   fuzz        clang with its sanitizer and libFuzzer runtimes: the fuzz targets
@@ -40,7 +40,7 @@ for group in "$@"; do
     test) packages="$packages libgtest-dev libgmock-dev libbenchmark-dev" ;;
     figures) packages="$packages libplplot-dev plplot-driver-cairo" ;;
     kit) packages="$packages libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libgsl-dev
-                     libhwy-dev" ;;
+                     libhwy-dev librandom123-dev" ;;
     python) packages="$packages python3-dev pybind11-dev python3-pybind11 python3-numpy
                       python3-pytest python3-matplotlib" ;;
     fuzz) packages="$packages clang libclang-rt-dev" ;;
@@ -60,7 +60,7 @@ for group in "$@"; do
           command -v node >/dev/null 2>&1 || packages="$packages nodejs" ;;
     all) packages="$packages g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                    libplplot-dev plplot-driver-cairo
-                   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libgsl-dev libhwy-dev
+                   libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libgsl-dev libhwy-dev librandom123-dev
                    python3-dev pybind11-dev python3-pybind11 python3-numpy
                    python3-pytest python3-matplotlib" ;;
     -h | --help) usage ;;
