@@ -212,7 +212,8 @@ class Kernel final : public Integrand {
       tau[i] = linear_ ? t_ - u[i] : std::exp(u[i]);
       exponent[i] = exponent_at(tau[i], linear_ ? u[i] : t_ - tau[i], rel[i]);
     }
-    exps(exponent, e, n);
+    // Whole vectors of 8 (zeros beyond n) keep the remainder off the scalar path.
+    exps(exponent, e, std::min(kMaxBatch, (n + 7) / 8 * 8));
     double fy[kMaxBatch], fz[kMaxBatch];
     if (is_boundary_source(c_.kind)) {
       double a[kMaxBatch], b[kMaxBatch], d[kMaxBatch];
