@@ -55,6 +55,40 @@ double centred_sum(double m, double h) {
   return sum;
 }
 
+// centred_sum for n pairs at once, the same operations element by element
+// (an element stops where the single sum would), interleaved so that the
+// pairs' recurrences overlap.
+void centred_sums(const double* m, const double* h, int n, double* out) {
+  double h2[kMaxBatch], coefficient[kMaxBatch], low[kMaxBatch], high[kMaxBatch];
+  bool done[kMaxBatch];
+  for (int i = 0; i < n; ++i) {
+    h2[i] = h[i] * h[i];
+    coefficient[i] = h[i];
+    low[i] = 1;
+    high[i] = 2 * m[i];
+    out[i] = coefficient[i];
+    done[i] = false;
+  }
+  int left = n;
+  for (int j = 0; j < 40 && left > 0; ++j) {
+    const int k = 2 * j + 1;
+    for (int i = 0; i < n; ++i) {
+      if (done[i]) continue;
+      const double h_even = 2 * m[i] * high[i] - 2 * k * low[i];
+      const double h_odd = 2 * m[i] * h_even - 2 * (k + 1) * high[i];
+      low[i] = h_even;
+      high[i] = h_odd;
+      coefficient[i] *= h2[i] * kSeriesRatio.v[j];
+      const double term = coefficient[i] * low[i];
+      out[i] += term;
+      if (std::fabs(term) <= 1e-17 * std::fabs(out[i])) {
+        done[i] = true;
+        --left;
+      }
+    }
+  }
+}
+
 // m^2 = (a + b)^2 / 4 from the exact sum a + b.
 engine::DoubleDouble midpoint_square(double a, double b) {
   const engine::DoubleDouble sum = engine::dd::two_sum(a, b);
@@ -223,6 +257,15 @@ void erf_differences(const double* a_in, const double* b_in, int n, double* out)
   }
   exp_all(exp_in, exp_out, exps_used);
   scaled_erfc_all(erfc_in, erfc_out, erfcs_used);
+  double series_m[kMaxBatch], series_h[kMaxBatch], series_sum[kMaxBatch];
+  int series_slot[kMaxBatch], series_used = 0;
+  for (int i = 0; i < n; ++i) {
+    if (pairs[i].branch != kSeries) continue;
+    series_m[series_used] = 0.5 * pairs[i].a + 0.5 * pairs[i].b;
+    series_h[series_used] = 0.5 * pairs[i].a - 0.5 * pairs[i].b;
+    series_slot[i] = series_used++;
+  }
+  centred_sums(series_m, series_h, series_used, series_sum);
   for (int i = 0; i < n; ++i) {
     const Pair& p = pairs[i];
     const double a = p.a, b = p.b;
@@ -230,12 +273,9 @@ void erf_differences(const double* a_in, const double* b_in, int n, double* out)
     switch (p.branch) {
       case kDone:
         continue;
-      case kSeries: {
-        const double m = 0.5 * a + 0.5 * b;
-        const double h = 0.5 * a - 0.5 * b;
-        value = 2 * kTwoOverSqrtPi * (exp_out[p.e0] * (1 - p.lo_a)) * centred_sum(m, h);
+      case kSeries:
+        value = 2 * kTwoOverSqrtPi * (exp_out[p.e0] * (1 - p.lo_a)) * series_sum[series_slot[i]];
         break;
-      }
       case kStraddle: {
         const double upper = a > 6.5 ? 1 : 1 - erfc_out[p.z0] * (exp_out[p.e0] * (1 - p.lo_a));
         double lower;
