@@ -507,7 +507,7 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
   }
   if (breaks.back() < end) breaks.push_back(end);
   // No piece wider than 3 in ln tau to start with, nor one across which the
-  // bound changes by more than e^12 (with or without the distances to the
+  // bound changes by more than e^20 (with or without the distances to the
   // source's band) unless it lies e^40 below that bound's peak: the 8-point
   // rule and its halves then see the shape of the tails, which fall
   // double-exponentially in ln tau.
@@ -524,9 +524,9 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
                   level(std::clamp(u_banded, start, end)).banded};
   const auto needs_split = [&](const Level& p, const Level& q) {
     const bool plain = std::max(p.plain, q.plain) > peak_level.plain - 40 &&
-                       std::fabs(p.plain - q.plain) > 12;
+                       std::fabs(p.plain - q.plain) > 20;
     const bool banded = std::max(p.banded, q.banded) > peak_level.banded - 40 &&
-                        std::fabs(p.banded - q.banded) > 12;
+                        std::fabs(p.banded - q.banded) > 20;
     return plain || banded;
   };
   std::vector<double> fine{breaks.front()};
