@@ -116,7 +116,7 @@ DomenicoStatus domenico(const DomenicoModel& model, double x, double y, double z
   if (t <= 0) {
     if (x > 0) return DomenicoStatus::kOk;
     longitudinal = 1.0;  // erfc(0)
-  } else if (vt == kInf) {
+  } else if (!(ax * vt < kInf)) {  // beyond the double range: the steady state
     longitudinal = 2.0 * engine::exp(a);
   } else {
     const double b = (x - vt * s) / (2.0 * std::sqrt(ax * vt));

@@ -136,6 +136,8 @@ TEST(Domenico, LimitsAndSymmetries) {
   ASSERT_EQ(domenico(m, 700, 10, 2, kInf, steady), DomenicoStatus::kOk);
   ASSERT_EQ(domenico(m, 700, 10, 2, 1e6, late), DomenicoStatus::kOk);
   EXPECT_NEAR(late, steady, 1e-15 * steady);
+  ASSERT_EQ(domenico(m, 700, 10, 2, 5e305, late), DomenicoStatus::kOk);  // ax v t overflows
+  EXPECT_EQ(late, steady);
   EXPECT_GT(steady, 0.0);
   // Before the release: nothing beyond the source plane.
   ASSERT_EQ(domenico(m, 700, 0, 0, 0.0, c), DomenicoStatus::kOk);

@@ -14,7 +14,7 @@ The source strength in time is f(s) = exp(-ks s) for 0 <= s < T0 and 0 after
 One-dimensional heat kernels (tau > 0):
     g(u, d, tau) = exp(-u^2 / (4 d tau)) / sqrt(4 pi d tau)
     gx = g(x - v tau, dx, tau),  gy = g(y, dy, tau)
-Vertical factor of a point at z = 0:
+Vertical factor of a point at z = 0 (on the water table for top and finite):
     none  : Gz = g(z, dz, tau)                      (z unbounded)
     top   : Gz = 2 g(z, dz, tau)                    (no flux at z = 0, z >= 0)
     finite: Gz = 2 sum_n g(z - 2 n H, dz, tau)      (no flux at 0 and H)
@@ -44,22 +44,30 @@ with lo = max(0, t - T0). The mass-rate sources release into pore water that
 is in equilibrium with the solid: the released mass M dt spreads over
 n R per unit volume, hence M / (n R) (no decay: int n R C dV = M t).
 The point and the well hold for any x (x < 0 is upstream); the line and the
-patch for x >= 0, with the boundary value itself at x = 0. Steady state
+patch for x >= 0, with the boundary value itself at x = 0 (C0 f(t) inside
+the source, 0 outside; no point on its edge is drawn). Steady state
 (t = inf, only with ks = 0 and T0 = inf): the integral over 0 < tau < inf.
-Closed forms checked by --self-test: the steady point,
+Checked by --self-test: the steady point in closed form,
     C = M/(n R) exp(x v/(2 dx)) exp(-rho sqrt(b)) / (4 pi rho sqrt(dx dy dz)),
     rho^2 = x^2/dx + y^2/dy + z^2/dz, b = k + v^2/(4 dx)   (none; x 2 for top),
-and the steady well, M/(n R) exp(x v/(2 dx)) K0(rho sqrt(b)) / (2 pi sqrt(dx dy)).
+the steady well, M/(n R) exp(x v/(2 dx)) K0(rho sqrt(b)) / (2 pi sqrt(dx dy)),
+the transient point source through erfc (see self_test), a very wide patch
+against the 1-D first-type solution, and the two finite-thickness series
+against a long image sum.
 
 The quadrature: mpmath.quad (tanh-sinh) over [lo, t] (or [0, inf)) split at
 the peak of the exponent's quadratic part, tau* = rho / (2 sqrt(b)), at
-tau* +- j sigma (j = 1, 3, 8; sigma = sqrt(2 tau*^3) / rho, the width of the
-peak) and at decades towards both ends. Every value is computed twice: at 32
-digits with tanh-sinh and at 44 digits with Gauss-Legendre on twice as many
-pieces; a row is written only when the two agree to 1e-22 relative (or both
-are below 1e-280), else it is recomputed with a finer split, and dropped if
-it still does not settle (the count goes to standard error); points whose C
-is below 1e-280 (out of double range) are dropped too.
+tau* +- j sigma (j = 1, 2, 4, 8, 14, 22: out to exp(-240); sigma =
+sqrt(2 tau*^3) / rho, the width of the peak), at decades towards both ends
+and, for the steady state, at 1 to 100 times 1/b beyond the peak (the
+tail's scale); the integrand is scaled to order one first (mpmath stops on
+an absolute error). Every value is computed twice: at 32 digits with
+tanh-sinh and at 44 digits with Gauss-Legendre on twice as many pieces; a
+row is written only when the two agree to 1e-22 relative (or both are below
+1e-280), else it is recomputed on a finer split (more multiples of sigma,
+steps of 3 in place of decades), and dropped if it still does not settle
+(the count goes to standard error); points whose C is below 1e-280 (out of
+double range) are dropped too.
 
 The file
 --------
@@ -238,7 +246,7 @@ def split_points(c, m, lo, hi, refine):
     if rho > 0:
         ts = rho / (2 * mp.sqrt(b))
         sigma = mp.sqrt(2 * ts ** 3) / rho
-        js = (1, 3, 8) if refine == 0 else (0.5, 1, 2, 3, 5, 8, 12)
+        js = (1, 2, 4, 8, 14, 22) if refine == 0 else (0.5, 1, 2, 3, 5, 8, 12, 16, 22, 30)
         pts.add(ts)
         for j in js:
             pts.add(ts + j * sigma)
@@ -256,6 +264,12 @@ def split_points(c, m, lo, hi, refine):
     while q < hi and q < ref[-1] * mp.mpf('1e6'):
         out.add(q)
         q *= step
+    if mp.isinf(hi) and rho > 0:
+        # The steady state's tail falls like exp(-b tau) at the latest:
+        # pieces of a few 1/b out to exp(-100) beyond the peak, so that the
+        # last, infinite piece is negligible.
+        for j in (1, 2, 4, 8, 16, 32, 64, 100):
+            out.add(ts + j / b)
     return [lo] + sorted(o for o in out if lo < o < hi) + [hi]
 
 
@@ -412,6 +426,41 @@ def self_test():
                 exact = pre * mp.besselk(0, rho * mp.sqrt(b)) / (2 * mp.pi * mp.sqrt(dx * dy))
             worst = max(worst, abs(q / exact - 1))
     print('steady closed forms: worst relative difference', mp.nstr(worst, 3))
+    # The transient point source in closed form: with a^2 = rho^2 and
+    # b' = b - ks (the source's decay taken out of the integrand),
+    #   I(s) = int_0^s (4 pi tau)^(-3/2) exp(-a^2/(4 tau) - b' tau) dtau
+    #        = [e^(-a sqrt b') erfc(a/(2 sqrt s) - sqrt(b' s))
+    #           + e^(a sqrt b') erfc(a/(2 sqrt s) + sqrt(b' s))] / (8 pi a),
+    # C = M/(n R) e^(x v/(2 dx)) e^(-ks t) (I(t) - I(lo)) / sqrt(dx dy dz).
+    worst = 0
+    for _ in range(30):
+        V, R, Dx = rng.uniform(0.1, 2), rng.uniform(1, 4), rng.uniform(0.1, 5)
+        vertical = rng.choice(['none', 'top'])
+        t = rng.uniform(1, 100)
+        c = Case(source='point', vertical=vertical, phase=rng.choice(['both', 'dissolved']), V=V,
+                 R=R, Dx=Dx, Dy=Dx * 0.3, Dz=Dx * 0.1, lam=rng.choice([0.0, 0.02]),
+                 ks=rng.choice([0.0, 0.01]), T0=rng.choice([float('inf'), t * 0.4]), S=2.0, n=0.3,
+                 Y=0.0, z1=0.0, z2=0.0, H=0.0, x=rng.uniform(-5, 1.2 * V / R * t),
+                 y=rng.uniform(-3, 3), z=rng.uniform(0, 2), t=t)
+        q = settled(c)
+        m = prepare(c)
+        v, dx, dy, dz, k = m['v'], m['dx'], m['dy'], m['dz'], m['k']
+        bp = k + v * v / (4 * dx) - c.ksm
+        a = mp.sqrt(c.xm ** 2 / dx + c.ym ** 2 / dy + c.zm ** 2 / dz)
+
+        def I(s):
+            if s <= 0:
+                return mp.mpf(0)
+            r, u = a / (2 * mp.sqrt(s)), mp.sqrt(bp * s)
+            return (mp.exp(-a * mp.sqrt(bp)) * mp.erfc(r - u)
+                    + mp.exp(a * mp.sqrt(bp)) * mp.erfc(r + u)) / (8 * mp.pi * a)
+        lo = max(mp.mpf(0), c.tm - c.T0m) if not mp.isinf(c.T0m) else mp.mpf(0)
+        exact = (c.Sm / (c.nm * c.Rm) * mp.exp(c.xm * v / (2 * dx)) * mp.exp(-c.ksm * c.tm)
+                 * (I(c.tm) - I(lo)) / mp.sqrt(dx * dy * dz))
+        if vertical == 'top':
+            exact *= 2
+        worst = max(worst, abs(q / exact - 1))
+    print('transient point against its closed form: worst relative difference', mp.nstr(worst, 3))
     # A patch far wider and thicker than the plume is the 1-D first-type
     # solution on its centre line (decay k: U = sqrt(v^2 + 4 dx k)).
     worst = 0

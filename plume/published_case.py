@@ -26,7 +26,8 @@ For each combination: the largest |published - exact| over the 66 values and
 the range of published - exact.
 
 It then writes published_case.txt: for the conventions found, the exact
-value and the Domenico approximation (the standard form, decay inside the
+value (30 digits by tanh-sinh, held to Gauss-Legendre at 40 digits within
+1e-24 relative) and the Domenico approximation (the standard form, decay inside the
 longitudinal term, the water-table form with Z in place of Z/2) at every
 point, 25 significant digits. Each line:
     kind half_life x t C
@@ -80,7 +81,7 @@ def rates(half_life, phase, velocity):
     return v, dx, dy, dz, k
 
 
-def exact(x, t, half_life, phase, placement, velocity):
+def exact(x, t, half_life, phase, placement, velocity, method='tanh-sinh'):
     if x == 0:
         return C0
     x, t = mp.mpf(x), mp.mpf(t)
@@ -93,7 +94,21 @@ def exact(x, t, half_life, phase, placement, velocity):
                 * mp.erf(Y / (4 * mp.sqrt(dy * tau))) * fz(dz, tau))
     ta = x / v
     pts = [mp.mpf(0)] + [p for p in (ta / 4, ta / 2, ta, 2 * ta) if p < t] + [t]
-    return C0 * mp.quad(f, pts)
+    if method == 'gauss-legendre':
+        pts = sorted(set(pts) | {(a + b) / 2 for a, b in zip(pts, pts[1:])})
+    # mpmath stops on an absolute error: the integrand scaled to order one.
+    scale = max(abs(f(p)) * p for p in pts[1:] + [(pts[0] + pts[1]) / 2]) or mp.mpf(1)
+    return C0 * scale * mp.quad(lambda tau: f(tau) / scale, pts, method=method)
+
+
+def checked_exact(x, t, half_life, phase, placement, velocity):
+    """The value at 30 digits by tanh-sinh, held to Gauss-Legendre at 40."""
+    a = exact(x, t, half_life, phase, placement, velocity)
+    with mp.workdps(40):
+        b = exact(x, t, half_life, phase, placement, velocity, 'gauss-legendre')
+    if abs(a - b) > mp.mpf('1e-24') * abs(b) + mp.mpf('1e-200'):
+        raise ArithmeticError('no agreement at x = %s, t = %s: %s %s' % (x, t, a, b))
+    return a
 
 
 def domenico(x, t, half_life, phase):
@@ -152,7 +167,7 @@ def main():
         for hl in (0, 10):
             for t in range(1, 6):
                 for x in XS:
-                    c = (exact(x, t, hl, phase, placement, velocity) if kind == 'exact'
+                    c = (checked_exact(x, t, hl, phase, placement, velocity) if kind == 'exact'
                          else domenico(x, t, hl, phase))
                     print(kind, hl, x, t, mp.nstr(c, 25, min_fixed=1, max_fixed=0))
 
