@@ -589,14 +589,14 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
   const QuadratureResult q = integrate(kernel, fine, tolerance, linear ? nullptr : &bounds);
   double error = q.error;
   if (linear) {
-    // Each node's tau = t - w is rounded by eps t; over the range that moves
-    // the value by at most eps t times the integrand's variation.
-    error += 2 * kEpsilon * t * q.largest;
+    // Each node's tau = t - w is rounded by eps t / 2; over the range that
+    // moves the value by at most that times the integrand's total variation.
+    error += kEpsilon * t * q.variation;
   } else {
     // The nodes' tau = e^u carry a relative eps; the ends ln(t - T0) and
     // ln t are rounded by eps |u|, which at an end where the integrand is
     // not negligible moves the value by that much.
-    error += 2 * kEpsilon * q.largest;
+    error += kEpsilon * q.variation;
     double rel;
     const auto end_shift = [&](double u) {
       return std::fabs(kernel.at(std::exp(u), t - std::exp(u), rel)) * (std::fabs(u) + 1) * 2 *
