@@ -689,7 +689,7 @@ void concentrations(const Aquifer& aquifer, const SourceZone& source, const doub
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   const auto run = [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i)
-      out[i] = concentration(aquifer, source, x[i], y[i], z[i], t[i], tolerance);
+      out[i] = concentration(aquifer, source, x[i], y[i], z ? z[i] : 0.0, t[i], tolerance);
   };
   const std::size_t count = std::min<std::size_t>(threads, (n + 15) / 16);
   if (count <= 1) {
