@@ -17,7 +17,7 @@ struct Piece {
   double value;     // the 15-point Kronrod rule
   double gauss;     // the 7-point Gauss rule on its odd nodes
   double rounding;  // the nodes' rounding, weighted
-  double largest;   // the largest |integrand| at a node
+  double spread;    // the largest less the smallest integrand value at a node
   double error() const { return std::fabs(value - gauss); }
 };
 
@@ -26,15 +26,16 @@ Piece make_piece(const Integrand& integrand, double a, double b) {
   const double width = b - a;
   for (int i = 0; i < kKronrodPoints; ++i) u[i] = a + width * kKronrodNode[i];
   integrand.evaluate(u, kKronrodPoints, f, rel);
-  double value = 0, gauss = 0, rounding = 0, largest = 0;
+  double value = 0, gauss = 0, rounding = 0, largest = f[0], smallest = f[0];
   for (int i = 0; i < kKronrodPoints; ++i) {
     const double term = kKronrodWeight[i] * f[i];
     value += term;
     rounding += std::fabs(term) * rel[i];
-    largest = std::max(largest, std::fabs(f[i]));
+    largest = std::max(largest, f[i]);
+    smallest = std::min(smallest, f[i]);
   }
   for (int i = 0; i < kGaussPoints; ++i) gauss += kGaussWeight[i] * f[2 * i + 1];
-  return {a, b, width * value, width * gauss, std::fabs(width) * rounding, largest};
+  return {a, b, width * value, width * gauss, std::fabs(width) * rounding, largest - smallest};
 }
 
 }  // namespace
@@ -93,7 +94,7 @@ QuadratureResult integrate(const Integrand& integrand, const std::vector<double>
                  1e4 * std::numeric_limits<double>::denorm_min();
   result.converged = result.error <= tolerance * std::fabs(value) || result.error <= 1e-300;
   result.pieces = static_cast<int>(pieces.size());
-  for (const Piece& p : pieces) result.largest = std::max(result.largest, p.largest);
+  for (const Piece& p : pieces) result.variation += 2 * p.spread;
   return result;
 }
 

@@ -27,7 +27,8 @@ struct QuadratureResult {
   double error = 0;        // the pieces' estimates plus the rounding bound
   bool converged = false;  // error <= tolerance |value| (or below 1e-300)
   int pieces = 0;
-  double largest = 0;      // the largest |integrand| at a node of the kept pieces
+  double variation = 0;    // a bound of the integrand's total variation over the kept
+                           // pieces, from their nodes (each piece's at most two monotone runs)
 };
 
 // The integral over the pieces between consecutive breakpoints (sorted,

@@ -26,6 +26,15 @@ constexpr double kTwoOverSqrtPi = 1.1283791670955126;
 // Hermite polynomials. The terms fall at least like 1/(2j+1)! once 2 m h <= 1,
 // and for large m they are all of one sign.
 // The series' sum alone: centred_series is 2 (2/sqrt(pi)) e^(-m^2) times it.
+// 1 / ((2j + 2) (2j + 3)), the ratio of h^(2j+3)/(2j+3)! to h^(2j+1)/(2j+1)! over h^2.
+constexpr auto kSeriesRatio = [] {
+  struct Table {
+    double v[40];
+  } t{};
+  for (int j = 0; j < 40; ++j) t.v[j] = 1.0 / ((2.0 * j + 2) * (2.0 * j + 3));
+  return t;
+}();
+
 double centred_sum(double m, double h) {
   const double h2 = h * h;
   double coefficient = h;       // h^(2j+1) / (2j+1)!
@@ -38,12 +47,46 @@ double centred_sum(double m, double h) {
     const double h_odd = 2 * m * h_even - 2 * (n + 1) * hermite_high;
     hermite_low = h_even;
     hermite_high = h_odd;
-    coefficient *= h2 / ((n + 1) * (n + 2));
+    coefficient *= h2 * kSeriesRatio.v[j];
     const double term = coefficient * hermite_low;
     sum += term;
     if (std::fabs(term) <= 1e-17 * std::fabs(sum)) break;
   }
   return sum;
+}
+
+// centred_sum for n pairs at once, the same operations element by element
+// (an element stops where the single sum would), interleaved so that the
+// pairs' recurrences overlap.
+void centred_sums(const double* m, const double* h, int n, double* out) {
+  double h2[kMaxBatch], coefficient[kMaxBatch], low[kMaxBatch], high[kMaxBatch];
+  bool done[kMaxBatch];
+  for (int i = 0; i < n; ++i) {
+    h2[i] = h[i] * h[i];
+    coefficient[i] = h[i];
+    low[i] = 1;
+    high[i] = 2 * m[i];
+    out[i] = coefficient[i];
+    done[i] = false;
+  }
+  int left = n;
+  for (int j = 0; j < 40 && left > 0; ++j) {
+    const int k = 2 * j + 1;
+    for (int i = 0; i < n; ++i) {
+      if (done[i]) continue;
+      const double h_even = 2 * m[i] * high[i] - 2 * k * low[i];
+      const double h_odd = 2 * m[i] * h_even - 2 * (k + 1) * high[i];
+      low[i] = h_even;
+      high[i] = h_odd;
+      coefficient[i] *= h2[i] * kSeriesRatio.v[j];
+      const double term = coefficient[i] * low[i];
+      out[i] += term;
+      if (std::fabs(term) <= 1e-17 * std::fabs(out[i])) {
+        done[i] = true;
+        --left;
+      }
+    }
+  }
 }
 
 // m^2 = (a + b)^2 / 4 from the exact sum a + b.
@@ -53,9 +96,15 @@ engine::DoubleDouble midpoint_square(double a, double b) {
   return {0.25 * square.hi, 0.25 * square.lo};
 }
 
+// With the vector kernels, n is rounded up to whole vectors of 8 (the
+// callers' arrays have room and zeros there), which keeps the remainder off
+// the scalar path: the same bits either way.
+constexpr int kLanes = 8;
+int padded(int n) { return (n + kLanes - 1) / kLanes * kLanes; }
+
 void exp_all(const double* in, double* out, int n) {
 #if PLUME_ENGINE_VECTOR
-  engine::exp_many(in, out, static_cast<std::size_t>(n));
+  engine::exp_many(in, out, static_cast<std::size_t>(padded(n)));
 #else
   for (int i = 0; i < n; ++i) out[i] = engine::exp(in[i]);
 #endif
@@ -63,7 +112,7 @@ void exp_all(const double* in, double* out, int n) {
 
 void scaled_erfc_all(const double* in, double* out, int n) {
 #if PLUME_ENGINE_VECTOR
-  engine::scaled_erfc_many(0, in, out, static_cast<std::size_t>(n));
+  engine::scaled_erfc_many(0, in, out, static_cast<std::size_t>(padded(n)));
 #else
   for (int i = 0; i < n; ++i) out[i] = engine::scaled_erfc(0, in[i]);
 #endif
@@ -110,7 +159,13 @@ double erf_difference(double a, double b) {
   return erfc(b) - erfc(a);  // m < 1 and a - b > 1: no cancellation to speak of
 }
 
-void exps(const double* in, double* out, int n) { exp_all(in, out, n); }
+void exps(const double* in, double* out, int n) {
+#if PLUME_ENGINE_VECTOR
+  engine::exp_many(in, out, static_cast<std::size_t>(n));
+#else
+  for (int i = 0; i < n; ++i) out[i] = engine::exp(in[i]);
+#endif
+}
 
 void erf_differences(const double* a_in, const double* b_in, int n, double* out) {
   // Each pair's branch as in erf_difference; the exps and scaled erfcs it
@@ -123,8 +178,8 @@ void erf_differences(const double* a_in, const double* b_in, int n, double* out)
     int e0, e1, z0, z1;  // slots of the exps and scaled erfcs
   };
   Pair pairs[kMaxBatch];
-  double exp_in[2 * kMaxBatch] = {}, exp_out[2 * kMaxBatch];
-  double erfc_in[2 * kMaxBatch] = {}, erfc_out[2 * kMaxBatch];
+  double exp_in[2 * kMaxBatch + kLanes] = {}, exp_out[2 * kMaxBatch + kLanes];
+  double erfc_in[2 * kMaxBatch + kLanes] = {}, erfc_out[2 * kMaxBatch + kLanes];
   int exps_used = 0, erfcs_used = 0;
   const auto add_exp = [&](double v) {
     exp_in[exps_used] = v;
@@ -202,6 +257,15 @@ void erf_differences(const double* a_in, const double* b_in, int n, double* out)
   }
   exp_all(exp_in, exp_out, exps_used);
   scaled_erfc_all(erfc_in, erfc_out, erfcs_used);
+  double series_m[kMaxBatch], series_h[kMaxBatch], series_sum[kMaxBatch];
+  int series_slot[kMaxBatch], series_used = 0;
+  for (int i = 0; i < n; ++i) {
+    if (pairs[i].branch != kSeries) continue;
+    series_m[series_used] = 0.5 * pairs[i].a + 0.5 * pairs[i].b;
+    series_h[series_used] = 0.5 * pairs[i].a - 0.5 * pairs[i].b;
+    series_slot[i] = series_used++;
+  }
+  centred_sums(series_m, series_h, series_used, series_sum);
   for (int i = 0; i < n; ++i) {
     const Pair& p = pairs[i];
     const double a = p.a, b = p.b;
@@ -209,12 +273,9 @@ void erf_differences(const double* a_in, const double* b_in, int n, double* out)
     switch (p.branch) {
       case kDone:
         continue;
-      case kSeries: {
-        const double m = 0.5 * a + 0.5 * b;
-        const double h = 0.5 * a - 0.5 * b;
-        value = 2 * kTwoOverSqrtPi * (exp_out[p.e0] * (1 - p.lo_a)) * centred_sum(m, h);
+      case kSeries:
+        value = 2 * kTwoOverSqrtPi * (exp_out[p.e0] * (1 - p.lo_a)) * series_sum[series_slot[i]];
         break;
-      }
       case kStraddle: {
         const double upper = a > 6.5 ? 1 : 1 - erfc_out[p.z0] * (exp_out[p.e0] * (1 - p.lo_a));
         double lower;

@@ -212,7 +212,8 @@ class Kernel final : public Integrand {
       tau[i] = linear_ ? t_ - u[i] : std::exp(u[i]);
       exponent[i] = exponent_at(tau[i], linear_ ? u[i] : t_ - tau[i], rel[i]);
     }
-    exps(exponent, e, n);
+    // Whole vectors of 8 (zeros beyond n) keep the remainder off the scalar path.
+    exps(exponent, e, std::min(kMaxBatch, (n + 7) / 8 * 8));
     double fy[kMaxBatch], fz[kMaxBatch];
     if (is_boundary_source(c_.kind)) {
       double a[kMaxBatch], b[kMaxBatch], d[kMaxBatch];
@@ -506,7 +507,7 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
   }
   if (breaks.back() < end) breaks.push_back(end);
   // No piece wider than 3 in ln tau to start with, nor one across which the
-  // bound changes by more than e^12 (with or without the distances to the
+  // bound changes by more than e^20 (with or without the distances to the
   // source's band) unless it lies e^40 below that bound's peak: the 8-point
   // rule and its halves then see the shape of the tails, which fall
   // double-exponentially in ln tau.
@@ -523,9 +524,9 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
                   level(std::clamp(u_banded, start, end)).banded};
   const auto needs_split = [&](const Level& p, const Level& q) {
     const bool plain = std::max(p.plain, q.plain) > peak_level.plain - 40 &&
-                       std::fabs(p.plain - q.plain) > 12;
+                       std::fabs(p.plain - q.plain) > 20;
     const bool banded = std::max(p.banded, q.banded) > peak_level.banded - 40 &&
-                        std::fabs(p.banded - q.banded) > 12;
+                        std::fabs(p.banded - q.banded) > 20;
     return plain || banded;
   };
   std::vector<double> fine{breaks.front()};
@@ -588,14 +589,14 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
   const QuadratureResult q = integrate(kernel, fine, tolerance, linear ? nullptr : &bounds);
   double error = q.error;
   if (linear) {
-    // Each node's tau = t - w is rounded by eps t; over the range that moves
-    // the value by at most eps t times the integrand's variation.
-    error += 2 * kEpsilon * t * q.largest;
+    // Each node's tau = t - w is rounded by eps t / 2; over the range that
+    // moves the value by at most that times the integrand's total variation.
+    error += kEpsilon * t * q.variation;
   } else {
     // The nodes' tau = e^u carry a relative eps; the ends ln(t - T0) and
     // ln t are rounded by eps |u|, which at an end where the integrand is
     // not negligible moves the value by that much.
-    error += 2 * kEpsilon * q.largest;
+    error += kEpsilon * q.variation;
     double rel;
     const auto end_shift = [&](double u) {
       return std::fabs(kernel.at(std::exp(u), t - std::exp(u), rel)) * (std::fabs(u) + 1) * 2 *
@@ -688,7 +689,7 @@ void concentrations(const Aquifer& aquifer, const SourceZone& source, const doub
   if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
   const auto run = [&](std::size_t begin, std::size_t end) {
     for (std::size_t i = begin; i < end; ++i)
-      out[i] = concentration(aquifer, source, x[i], y[i], z[i], t[i], tolerance);
+      out[i] = concentration(aquifer, source, x[i], y[i], z ? z[i] : 0.0, t[i], tolerance);
   };
   const std::size_t count = std::min<std::size_t>(threads, (n + 15) / 16);
   if (count <= 1) {

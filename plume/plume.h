@@ -92,7 +92,7 @@ Value concentration(const Aquifer& aquifer, const SourceZone& source, double x, 
 
 // The same at the n points (x[i], y[i], z[i], t[i]) into out[i], on `threads`
 // threads (0: all the machine's cores); the values do not depend on the
-// number of threads.
+// number of threads. z may be null (z = 0 throughout, as 2-D sources take).
 void concentrations(const Aquifer& aquifer, const SourceZone& source, const double* x,
                     const double* y, const double* z, const double* t, std::size_t n, Value* out,
                     double tolerance = kDefaultTolerance, unsigned threads = 0);

@@ -131,10 +131,9 @@ Published published_case(double half_life) {
   return p;
 }
 
-// Its exact centre line by mpmath (published_case.txt) within the estimates,
-// where C/C0 >= 1e-12: below that, far ahead of the front at t = 1 and 2 yr,
-// the file's single tanh-sinh pass over [0, t] is off by up to 2e-3 (a
-// check with 40 halvings towards t agrees with this evaluation to 1e-11).
+// Its exact centre line by mpmath (published_case.txt), far ahead of the
+// front too: within the estimates everywhere, the estimates within the
+// tolerance where C/C0 >= 1e-12.
 TEST(PlumePublishedCase, CentreLineAgainstTheMpmathValues) {
   std::ifstream in(PLUME_SOURCE_DIR "/published_case.txt");
   std::string line;
@@ -146,15 +145,16 @@ TEST(PlumePublishedCase, CentreLineAgainstTheMpmathValues) {
     if (line.empty() || line[0] == '#' || !(fields >> kind >> half_life >> x >> t >> c) ||
         kind != "exact")
       continue;
-    if (c < 9e-12) continue;
     const Published p = published_case(half_life);
     const Value v = concentration(p.aquifer, p.source, x, 0, 0, t);
     ASSERT_EQ(v.status, Status::kOk) << line;
     EXPECT_LE(std::fabs(v.c - c), v.error) << line << "\n got " << v.c;
-    EXPECT_LE(v.error, 1e-10 * v.c) << line;
+    if (c >= 9e-12) {
+      EXPECT_LE(v.error, 1e-10 * v.c) << line;
+    }
     ++rows;
   }
-  EXPECT_GE(rows, 60);
+  EXPECT_EQ(rows, 110);
 }
 
 // The published values themselves (rounded to 0.001 mg/L, from unrounded

@@ -251,7 +251,11 @@ TEST(PlumeValues, ThreadsDoNotChangeTheValues) {
   std::vector<Value> one(x.size()), many(x.size());
   concentrations(a, s, x.data(), y.data(), z.data(), t.data(), x.size(), one.data(), 1e-10, 1);
   concentrations(a, s, x.data(), y.data(), z.data(), t.data(), x.size(), many.data(), 1e-10, 7);
+  // A null z is z = 0 at every point.
+  std::vector<Value> flat(x.size());
+  concentrations(a, s, x.data(), y.data(), nullptr, t.data(), x.size(), flat.data(), 1e-10, 3);
   for (std::size_t i = 0; i < x.size(); ++i) {
+    EXPECT_EQ(flat[i].c, concentration(a, s, x[i], y[i], 0, t[i]).c) << i;
     const Value single = concentration(a, s, x[i], y[i], z[i], t[i]);
     EXPECT_EQ(one[i].c, single.c) << i;
     EXPECT_EQ(many[i].c, single.c) << i;
