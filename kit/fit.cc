@@ -483,6 +483,34 @@ int solver_df(const gsl_vector* u, void* data, gsl_matrix* J) {
   return s.problem->stopped() ? GSL_EBADFUNC : GSL_SUCCESS;
 }
 
+// GSL's driver loop (gsl_multifit_nlinear_driver, the same statuses), but
+// leaving at once when the fit is interrupted: GSL's own loop discards a
+// failed evaluation's status and would go on to its iteration limit, each
+// iteration's linear algebra over every observation still done.
+int drive(std::size_t max_iterations, const Problem& problem, int& info,
+          gsl_multifit_nlinear_workspace* w) {
+  std::size_t iterations = 0;
+  int status = GSL_SUCCESS;
+  do {
+    status = gsl_multifit_nlinear_iterate(w);
+    if (problem.stopped()) return status;
+    // No step at all from the start: more iterations will not find one.
+    if (status == GSL_ENOPROG && iterations == 0) {
+      info = status;
+      return GSL_EMAXITER;
+    }
+    ++iterations;
+    status = gsl_multifit_nlinear_test(kXtol, kGtol, 0.0, &info, w);
+  } while (status == GSL_CONTINUE && iterations < max_iterations);
+  // Converged to within the arithmetic's reach.
+  if (status == GSL_ETOLF || status == GSL_ETOLX || status == GSL_ETOLG) {
+    info = status;
+    status = GSL_SUCCESS;
+  }
+  if (iterations >= max_iterations && status != GSL_SUCCESS) status = GSL_EMAXITER;
+  return status;
+}
+
 // GSL's default handler aborts the process; its statuses are read here.
 class GslErrorsReturned {
  public:
@@ -942,8 +970,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     Run run;
     run.status = gsl_multifit_nlinear_init(u0.get(), &fdf, workspace.get());
     if (run.status == GSL_SUCCESS) {
-      run.status = gsl_multifit_nlinear_driver(options.max_iterations, kXtol, kGtol, 0.0,
-                                               nullptr, nullptr, &run.info, workspace.get());
+      run.status = drive(options.max_iterations, problem, run.info, workspace.get());
     }
     if (problem.stopped()) throw FitInterrupted();
     run.iterations = gsl_multifit_nlinear_niter(workspace.get());
