@@ -99,11 +99,11 @@ class Painter {
     plcol0(kInkColour);
     plwidth(style_.line_width * 0.5);
     plschr(style_.char_height, 1.0);
-    pl_setcontlabelformat(3, 3);
-    pl_setcontlabelparam(0.006, 0.28, 0.25, 1);
+    pl_setcontlabelformat(3, 2);
+    pl_setcontlabelparam(0.006, 0.45, 0.15, 1);
     plcont(a, nx, ny, 1, nx, 1, ny, lines.data(), static_cast<PLINT>(lines.size()), pltr1,
            &grid);
-    pl_setcontlabelparam(0.006, 0.28, 0.25, 0);
+    pl_setcontlabelparam(0.006, 0.45, 0.15, 0);
   }
 
   void outline_and_receptors() {
