@@ -18,6 +18,7 @@
 #include "kit/plume_figure.h"
 #include "plot/figure_loader.h"
 #include "plot/figure_plan.h"
+#include "plot/map_figure.h"
 #include "plot/observations.h"
 #include "plot/output_file.h"
 #include "plot/texts.h"
@@ -30,6 +31,9 @@ struct PlotSettings {
   CaseOptions case_options;
   std::string observations;
   bool log_time = false;
+  std::string view = "lines";
+  bool log_levels = false;
+  std::string receptors;
 };
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
@@ -62,10 +66,79 @@ plot::Format check_output(const PlotSettings& settings) {
   return format;
 }
 
+// Draws a finished page into `output`, created only now.
+template <typename Draw>
+void write_page(const std::string& output, Draw draw) {
+  plot::PendingOutput file;
+  if (!file.create(output)) usage_error(cannot_write(output, errno));
+  const plot::DrawOutcome drawn = draw(file.fd());
+  if (drawn.kind == plot::DrawOutcome::Kind::kWriteFailed) {
+    file.discard();
+    throw Error(kValueStatus, cannot_write(output, drawn.write_error));
+  }
+  if (drawn.kind == plot::DrawOutcome::Kind::kLibraryFailed) {
+    file.discard();
+    throw Error(kPlotLibraryStatus, drawn.library_error);
+  }
+  if (!file.commit()) throw Error(kValueStatus, cannot_write(output, errno));
+}
+
+const plot::FigureModule& loaded_figures(plot::Format format) {
+  std::string error;
+  // The drawing, with the plotting library, is loaded only now.
+  const plot::FigureModule* figures = plot::figure_module(error);
+  if (!figures) throw Error(kPlotLibraryStatus, error);
+  figures->set_library_exit_report(std::string(kProgramName) + ": error: ", kPlotLibraryStatus,
+                                   plot::discard_pending_output);
+  if (!figures->device_available(format, error)) throw Error(kPlotLibraryStatus, error);
+  return *figures;
+}
+
+// A plume's map or section: every value evaluated before the output exists.
+void run_map(const PlotSettings& settings, const Case& c, PlumeView view, plot::Format format) {
+  if (!settings.observations.empty()) {
+    usage_error("--observations: observations are drawn on the lines view (--view lines)");
+  }
+  if (settings.log_time) {
+    usage_error("--log-time: the lines view's time axis; a map's levels take --log");
+  }
+  const PlumeFigure plume(c, view);
+  check_figure_labels(c);
+  const std::vector<PlumeReceptor> receptors =
+      parse_receptors(settings.receptors, three_dimensional(plume.model().source));
+  const plot::FigureModule& figures = loaded_figures(format);
+  const plot::MapFigure map = plume.map(settings.log_levels, receptors);
+  plot::MapPlan plan;
+  std::string error;
+  if (!plot::plan_map(map, plan, error)) throw Error(kValueStatus, error);
+  if (!plot::all_drawable(plot::map_texts(plan), error)) usage_error(error);
+  write_page(settings.case_options.output(),
+             [&](int fd) { return figures.draw_map_page(plan, format, fd); });
+}
+
 void run_plot(const PlotSettings& settings) {
-  const std::string& output = settings.case_options.output();
   const plot::Format format = check_output(settings);
+  PlumeView view = PlumeView::kLines;
+  if (!parse_plume_view(settings.view, view)) {
+    usage_error("--view: '" + settings.view + "' is not lines, map or section");
+  }
   CheckedCase checked{settings.case_options.build(), {}};
+  if (view != PlumeView::kLines) {
+    if (!checked.c.plume.source) {
+      usage_error("--view " + settings.view + ": a map or section is drawn of a plume (give "
+                  "--source line or patch)");
+    }
+    run_map(settings, checked.c, view, format);
+    return;
+  }
+  if (settings.log_levels) {
+    usage_error("--log: the levels of a map or section (--view map or section); the lines "
+                "view's time axis takes --log-time");
+  }
+  if (!settings.receptors.empty()) {
+    usage_error("--receptors: receptors are drawn on a map or section (--view map or "
+                "section)");
+  }
   std::unique_ptr<PlumeFigure> plume;
   if (checked.c.plume.source) {
     plume = std::make_unique<PlumeFigure>(checked.c);
@@ -85,29 +158,13 @@ void run_plot(const PlotSettings& settings) {
       !plot::read_observations(settings.observations, checked.c.c0, data.observations, error)) {
     usage_error(error);
   }
-  // The drawing, with the plotting library, is loaded only now.
-  const plot::FigureModule* figures = plot::figure_module(error);
-  if (!figures) throw Error(kPlotLibraryStatus, error);
-  figures->set_library_exit_report(std::string(kProgramName) + ": error: ", kPlotLibraryStatus,
-                                   plot::discard_pending_output);
-  if (!figures->device_available(format, error)) throw Error(kPlotLibraryStatus, error);
+  const plot::FigureModule& figures = loaded_figures(format);
   // Every curve is evaluated before the output file exists.
   plot::FigurePlan plan;
   if (!plot::plan_figure(data, plan, error)) throw Error(kValueStatus, error);
   if (!plot::all_drawable(plot::plan_texts(plan), error)) usage_error(error);
-
-  plot::PendingOutput file;
-  if (!file.create(output)) usage_error(cannot_write(output, errno));
-  const plot::DrawOutcome drawn = figures->draw_figure(plan, format, file.fd());
-  if (drawn.kind == plot::DrawOutcome::Kind::kWriteFailed) {
-    file.discard();
-    throw Error(kValueStatus, cannot_write(output, drawn.write_error));
-  }
-  if (drawn.kind == plot::DrawOutcome::Kind::kLibraryFailed) {
-    file.discard();
-    throw Error(kPlotLibraryStatus, drawn.library_error);
-  }
-  if (!file.commit()) throw Error(kValueStatus, cannot_write(output, errno));
+  write_page(settings.case_options.output(),
+             [&](int fd) { return figures.draw_figure(plan, format, fd); });
 }
 
 }  // namespace
@@ -124,6 +181,21 @@ void add_plot_command(CLI::App& app) {
       ->type_name("FILE.csv");
   command->add_flag("--log-time", settings->log_time,
                     "a logarithmic time axis (the breakthrough curves over the times above 0)");
+  command
+      ->add_option("--view", settings->view,
+                   "for a plume (--source line or patch): lines (profiles and breakthrough "
+                   "curves along one line, the default), map (plan view of C at one --t and "
+                   "--z over the --x and --y lists) or section (x-z at one --t and --y over the "
+                   "--x and --z lists; a patch)")
+      ->type_name("lines|map|section");
+  command->add_flag("--log", settings->log_levels,
+                    "a map's or section's levels on a log scale: 1, 2 and 5 per decade over "
+                    "5 decades below the largest C");
+  command
+      ->add_option("--receptors", settings->receptors,
+                   "points drawn and labelled R1, R2, ... on a map (x:y) or section (x:y:z, "
+                   "those with a z)")
+      ->type_name("x:y[:z],...");
   command->footer(
       "Each curve is evaluated at 400 points over the case's range and passes through markers "
       "at the case's own x and t; at most 20 profiles and 8 breakthrough curves are drawn. A "

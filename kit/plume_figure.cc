@@ -1,11 +1,12 @@
 #include "kit/plume_figure.h"
 
-#include <atomic>
 #include <algorithm>
+#include <atomic>
 
 #include "kit/case_figure.h"
 #include "kit/error.h"
 #include "kit/number_text.h"
+#include "kit/progress.h"
 #include "kit/workers.h"
 
 namespace kit {
@@ -21,9 +22,85 @@ std::string upper(std::string text) {
 // Points a worker takes at a time from the figure's dense grid.
 constexpr std::size_t kPiece = 64;
 
+std::string source_words(const PlumeModel& m) {
+  std::string source = upper(plume_source_name(m.source)) + " SOURCE";
+  if (three_dimensional(m.source)) {
+    source += m.water_table ? " AT THE WATER TABLE" : m.aquifer_thickness ? " CENTRED" : "";
+  }
+  return source;
+}
+
+// A length with its unit, for the figure's subtitle.
+std::string length_text(double value, const std::string& unit) {
+  return unit.empty() ? shortest(value) : shortest(value) + " " + unit;
+}
+
+std::string with_unit(const std::string& text, const std::string& unit) {
+  return unit.empty() ? text : text + " (" + unit + ")";
+}
+
+// The list in increasing order without repeats: a map's grid.
+std::vector<double> grid_of(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  v.erase(std::unique(v.begin(), v.end()), v.end());
+  return v;
+}
+
 }  // namespace
 
-PlumeFigure::PlumeFigure(const Case& c) : c_(c) {
+bool parse_plume_view(const std::string& text, PlumeView& view) {
+  if (text == "lines") {
+    view = PlumeView::kLines;
+  } else if (text == "map") {
+    view = PlumeView::kMap;
+  } else if (text == "section") {
+    view = PlumeView::kSection;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+std::vector<PlumeReceptor> parse_receptors(const std::string& text, bool three_d) {
+  std::vector<PlumeReceptor> receptors;
+  if (text.empty()) return receptors;
+  const std::string form = three_d ? "x:y or x:y:z" : "x:y";
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t end = std::min(text.find(',', begin), text.size());
+    const std::string item = text.substr(begin, end - begin);
+    std::vector<double> numbers;
+    std::size_t from = 0;
+    for (;;) {
+      const std::size_t colon = std::min(item.find(':', from), item.size());
+      const std::string part = item.substr(from, colon - from);
+      double value = 0;
+      const RealText read = read_real(part, value);
+      if (read != RealText::kNumber) {
+        usage_error("--receptors: '" + part + "' in '" + item + "' " + refusal(read) +
+                    " (each receptor is " + form + ")");
+      }
+      numbers.push_back(value);
+      if (colon == item.size()) break;
+      from = colon + 1;
+    }
+    if (numbers.size() < 2 || numbers.size() > (three_d ? 3u : 2u)) {
+      usage_error("--receptors: '" + item + "' is not " + form +
+                  (three_d ? "" : " (a 2-D source has no z)"));
+    }
+    PlumeReceptor r;
+    r.x = numbers[0];
+    r.y = numbers[1];
+    r.has_z = numbers.size() == 3;
+    if (r.has_z) r.z = numbers[2];
+    receptors.push_back(r);
+    if (end == text.size()) break;
+    begin = end + 1;
+  }
+  return receptors;
+}
+
+PlumeFigure::PlumeFigure(const Case& c, PlumeView view) : c_(c), view_(view) {
   std::string error;
   if (!derive_plume(c, model_, error)) usage_error(error);
   if (mass_rate_source(model_.source)) {
@@ -34,32 +111,48 @@ PlumeFigure::PlumeFigure(const Case& c) : c_(c) {
     usage_error("--approximation and --compare go with the table; a figure shows the exact "
                 "solution");
   }
-  if (c.plume.y.size() > 1 || c.plume.z.size() > 1) {
-    usage_error(std::string(c.plume.y.size() > 1 ? "--y" : "--z") +
-                ": a plume's figure is drawn along one line parallel to the flow; give one "
-                "value (default 0, the centre line)");
+  const bool three_d = three_dimensional(model_.source);
+  const std::size_t ny = c.plume.y.size(), nz = c.plume.z.size();
+  switch (view) {
+    case PlumeView::kLines:
+      if (ny > 1 || nz > 1) {
+        usage_error(std::string(ny > 1 ? "--y" : "--z") +
+                    ": a plume's figure is drawn along one line parallel to the flow; give one "
+                    "value (default 0, the centre line)");
+      }
+      break;
+    case PlumeView::kMap:
+    case PlumeView::kSection: {
+      const bool map = view == PlumeView::kMap;
+      const char* name = map ? "map" : "section";
+      if (!map && !three_d) {
+        usage_error(std::string("--view section: a vertical section needs a 3-D source "
+                                "(--source patch); a ") +
+                    plume_source_name(model_.source) + " source's plume has no z");
+      }
+      if (c.t.size() != 1) {
+        usage_error(std::string("--t: a ") + name + " is drawn at one time; give one value");
+      }
+      if (c.x.size() < 2) {
+        usage_error(std::string("--x: a ") + name + " needs at least 2 values");
+      }
+      if (map && ny < 2) usage_error("--y: a map needs at least 2 values");
+      if (map && nz > 1) usage_error("--z: a map is drawn at one depth; give one value");
+      if (!map && nz < 2) usage_error("--z: a section needs at least 2 values");
+      if (!map && ny > 1) usage_error("--y: a section is drawn at one y; give one value");
+      break;
+    }
   }
-  y_ = c.plume.y.empty() ? 0.0 : c.plume.y.front();
-  z_ = c.plume.z.empty() ? 0.0 : c.plume.z.front();
+  y_ = ny == 1 ? c.plume.y.front() : 0.0;
+  z_ = nz == 1 ? c.plume.z.front() : 0.0;
   points_ = std::make_unique<PlumePoints>(model_);
   if (std::string problem = points_->problem(); !problem.empty()) usage_error(problem);
 }
 
-plot::FigureData PlumeFigure::data() const {
+std::vector<std::string> PlumeFigure::caption() const {
   using plot::caption_item;
   const PlumeModel& m = model_;
   const bool three_d = three_dimensional(m.source);
-  plot::FigureData data;
-  for (const std::string& line : c_.title) {
-    if (line.find_first_not_of(' ') != std::string::npos) data.title.push_back(line);
-  }
-  std::string where = "Y = " + shortest(y_);
-  if (three_d) where += ", Z = " + shortest(z_);
-  std::string source = upper(plume_source_name(m.source)) + " SOURCE";
-  if (three_d) {
-    source += m.water_table ? " AT THE WATER TABLE" : m.aquifer_thickness ? " CENTRED" : "";
-  }
-  data.boundary = source + ", ALONG " + where;
   const CaptionUnits units = caption_units(c_);
   // The dispersivities as given; the dispersions worked out from them to
   // six significant digits.
@@ -91,7 +184,20 @@ plot::FigureData PlumeFigure::data() const {
   }
   if (m.source_decay != 0.0) items.push_back(caption_item("KS", m.source_decay, units.rate));
   if (m.pulse) items.push_back(caption_item("PULSE T0", *m.pulse, c_.time_unit));
-  data.caption = plot::caption_rows(items, kCaptionWidth);
+  return plot::caption_rows(items, kCaptionWidth);
+}
+
+plot::FigureData PlumeFigure::data() const {
+  const PlumeModel& m = model_;
+  const bool three_d = three_dimensional(m.source);
+  plot::FigureData data;
+  for (const std::string& line : c_.title) {
+    if (line.find_first_not_of(' ') != std::string::npos) data.title.push_back(line);
+  }
+  std::string where = "Y = " + shortest(y_);
+  if (three_d) where += ", Z = " + shortest(z_);
+  data.boundary = source_words(m) + ", ALONG " + where;
+  data.caption = caption();
   data.x = c_.x;
   data.t = c_.t;
   data.length_unit = c_.length_unit;
@@ -130,6 +236,103 @@ plot::FigureData PlumeFigure::data() const {
     return true;
   };
   return data;
+}
+
+plot::MapFigure PlumeFigure::map(bool log_levels,
+                                 const std::vector<PlumeReceptor>& receptors) const {
+  const PlumeModel& m = model_;
+  const bool plan_view = view_ != PlumeView::kSection;
+  const std::string& unit = c_.length_unit;
+  plot::MapFigure f;
+  for (const std::string& line : c_.title) {
+    if (line.find_first_not_of(' ') != std::string::npos) f.title.push_back(line);
+  }
+  const std::string time = "T = " + (c_.time_unit.empty() ? shortest(c_.t.front())
+                                                          : shortest(c_.t.front()) + " " +
+                                                                c_.time_unit);
+  const bool depth = m.water_table || m.aquifer_thickness;
+  if (plan_view) {
+    f.subtitle = source_words(m) + ", PLAN AT " + time;
+    if (three_dimensional(m.source)) f.subtitle += ", Z = " + length_text(z_, unit);
+  } else {
+    f.subtitle = source_words(m) + ", SECTION AT " + time + ", Y = " + length_text(y_, unit);
+  }
+  f.x_label = with_unit("x-coordinate", unit);
+  f.y_label = with_unit(plan_view ? "y-coordinate" : depth ? "Depth z" : "z-coordinate", unit);
+  f.value_label = with_unit("C", c_.conc_unit);
+  f.log_levels = log_levels;
+  f.y_downward = !plan_view && depth;
+  f.x = grid_of(c_.x);
+  f.y = grid_of(plan_view ? c_.plume.y : c_.plume.z);
+  f.caption = caption();
+  // The source where it meets the plane: its width across the map, its
+  // thickness down the section.
+  f.source_x = {0, 0};
+  if (plan_view) {
+    f.source_y = {-m.width / 2, m.width / 2};
+  } else if (m.water_table) {
+    f.source_y = {0, m.thickness};
+  } else if (m.aquifer_thickness) {
+    f.source_y = {*m.aquifer_thickness / 2 - m.thickness / 2,
+                  *m.aquifer_thickness / 2 + m.thickness / 2};
+  } else {
+    f.source_y = {-m.thickness / 2, m.thickness / 2};
+  }
+  for (std::size_t k = 0; k < receptors.size(); ++k) {
+    const PlumeReceptor& r = receptors[k];
+    const std::string label = "R" + std::to_string(k + 1);
+    if (!plan_view && !r.has_z) continue;  // a receptor off the section's plane
+    const double across = plan_view ? r.y : r.z;
+    if (r.x < f.x.front() || r.x > f.x.back() || across < f.y.front() || across > f.y.back()) {
+      usage_error("--receptors: " + label + " (x = " + shortest(r.x) + ", " +
+                  (plan_view ? "y = " : "z = ") + shortest(across) + ") lies outside the " +
+                  (plan_view ? "map" : "section") + "'s x and " + (plan_view ? "y" : "z") +
+                  " lists");
+    }
+    f.receptors.push_back({r.x, across, label});
+  }
+
+  // Every value, pieces taken from a shared counter, the bar moved by the
+  // calling thread's worker.
+  const std::size_t nx = f.x.size(), n = nx * f.y.size();
+  std::vector<double> c_rel(n), err(n);
+  std::vector<PlumePointStatus> status(n);
+  const double t = c_.t.front();
+  const std::size_t pieces = (n + kPiece - 1) / kPiece;
+  std::atomic<std::size_t> next{0}, done{0};
+  Progress progress(pieces);
+  run_workers(std::max(1u, std::min<unsigned>(available_threads(),
+                                              static_cast<unsigned>(pieces))),
+              [&](unsigned worker) {
+                double px[kPiece], py[kPiece], pz[kPiece], pt[kPiece];
+                for (std::size_t piece; (piece = next.fetch_add(1)) < pieces;) {
+                  const std::size_t first = piece * kPiece;
+                  const std::size_t count = std::min(kPiece, n - first);
+                  for (std::size_t k = 0; k < count; ++k) {
+                    const double across = f.y[(first + k) / nx];
+                    px[k] = f.x[(first + k) % nx];
+                    py[k] = plan_view ? across : y_;
+                    pz[k] = plan_view ? z_ : across;
+                    pt[k] = t;
+                  }
+                  points_->exact(px, py, pz, pt, count, &c_rel[first], &err[first],
+                                 &status[first]);
+                  const std::size_t finished = done.fetch_add(1) + 1;
+                  if (worker == 0) progress.update(finished);
+                }
+              });
+  f.values.resize(n);
+  for (std::size_t k = 0; k < n; ++k) {
+    if (status[k] != PlumePointStatus::kOk) {
+      const double across = f.y[k / nx];
+      throw Error(kValueStatus, "at x=" + shortest(f.x[k % nx]) + ", " +
+                                    (plan_view ? "y=" : "z=") + shortest(across) +
+                                    ", t=" + shortest(t) + ": C did not reach --tolerance " +
+                                    shortest(m.tolerance));
+    }
+    f.values[k] = c_rel[k] * points_->scale();
+  }
+  return f;
 }
 
 }  // namespace kit

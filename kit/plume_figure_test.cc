@@ -1,16 +1,19 @@
-// The plume's figure: what it shows along its line (the published patch
-// case's centre line, as published), its caption, the figure file the
-// plot subcommand writes, and the refusals.
+// The plume's figures: what the lines show along their line (the published
+// patch case's centre line, as published), the map's and the section's
+// values on their grids, source and receptors, the figure files the plot
+// subcommand writes, and the refusals.
 #include "kit/plume_figure.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "kit/case_sources.h"
 #include "kit/error.h"
+#include "plot/xml_test_support.h"
 #include "testing/child.h"
 #include "testing/scratch_dir.h"
 
@@ -99,6 +102,144 @@ TEST(PlumeFigure, RefusalsNameTheOption) {
   }
 }
 
+const std::vector<double> kCentreLine = {0,    250,  500,  750,  1000, 1250,
+                                          1500, 1750, 2000, 2250, 2500};
+const double kPublishedAt5[] = {9.000, 4.699, 2.772, 1.932, 1.423, 0.947,
+                                0.459, 0.134, 0.021, 0.002, 0.000};
+
+// The map at t = 5: C (mg/L) over x and y, its y = 0 row the published
+// centre line, symmetric about it; the lists sorted, the source across the
+// map, the receptors at their x and y.
+TEST(PlumeMap, ItsValuesAreThePlumeOverThePlane) {
+  const Case c =
+      case_of(with(kPublished, {"--x", "0:2500:11", "--t", "5", "--y", "60,0,-60,-20,20"}));
+  const PlumeFigure figure(c, PlumeView::kMap);
+  const plot::MapFigure map = figure.map(false, {{500, 20, 0, false}, {1000, -60, 0, false}});
+  EXPECT_EQ(map.subtitle, "PATCH SOURCE AT THE WATER TABLE, PLAN AT T = 5 yr, Z = 0 ft");
+  EXPECT_EQ(map.x_label, "x-coordinate (ft)");
+  EXPECT_EQ(map.y_label, "y-coordinate (ft)");
+  EXPECT_EQ(map.value_label, "C (mg/L)");
+  EXPECT_FALSE(map.y_downward);
+  EXPECT_EQ(map.x, kCentreLine);
+  EXPECT_EQ(map.y, (std::vector<double>{-60, -20, 0, 20, 60}));
+  EXPECT_EQ(map.source_y, (std::vector<double>{-50, 50}));
+  ASSERT_EQ(map.receptors.size(), 2u);
+  EXPECT_EQ(map.receptors[1].label, "R2");
+  EXPECT_EQ(map.receptors[1].y, -60);
+  ASSERT_EQ(map.values.size(), 11u * 5);
+  const std::size_t nx = map.x.size();
+  for (std::size_t i = 0; i < nx; ++i) {
+    EXPECT_NEAR(map.values[2 * nx + i], kPublishedAt5[i], 0.0015) << "x = " << map.x[i];
+    EXPECT_DOUBLE_EQ(map.values[1 * nx + i], map.values[3 * nx + i]) << "x = " << map.x[i];
+    EXPECT_DOUBLE_EQ(map.values[0 * nx + i], map.values[4 * nx + i]) << "x = " << map.x[i];
+    if (i > 0) {
+      EXPECT_LT(map.values[4 * nx + i], map.values[3 * nx + i]) << "x = " << map.x[i];
+    }
+  }
+  EXPECT_TRUE(figure.map(true, {}).log_levels);
+}
+
+// The section at y = 0: depth downwards, its z = 0 row the centre line, C
+// falling with depth below the source's 10 ft; receptors without a z left off.
+TEST(PlumeMap, TheSectionRunsDownFromTheWaterTable) {
+  const Case c = case_of(with(kPublished, {"--x", "0:2500:11", "--t", "5", "--z", "0,5,10,20"}));
+  const PlumeFigure figure(c, PlumeView::kSection);
+  const plot::MapFigure map = figure.map(false, {{500, 0, 5, true}, {700, 0, 0, false}});
+  EXPECT_EQ(map.subtitle, "PATCH SOURCE AT THE WATER TABLE, SECTION AT T = 5 yr, Y = 0 ft");
+  EXPECT_EQ(map.y_label, "Depth z (ft)");
+  EXPECT_TRUE(map.y_downward);
+  EXPECT_EQ(map.source_y, (std::vector<double>{0, 10}));
+  ASSERT_EQ(map.receptors.size(), 1u);
+  EXPECT_EQ(map.receptors[0].y, 5);
+  const std::size_t nx = map.x.size();
+  for (std::size_t i = 0; i < nx; ++i) {
+    EXPECT_NEAR(map.values[i], kPublishedAt5[i], 0.0015) << "x = " << map.x[i];
+    if (i > 0 && map.values[i] > 1e-3) {
+      EXPECT_LT(map.values[3 * nx + i], map.values[2 * nx + i]) << "x = " << map.x[i];
+    }
+  }
+}
+
+TEST(PlumeMap, Receptors) {
+  const std::vector<PlumeReceptor> r = parse_receptors("500:0,1e3:-20.5:7", true);
+  ASSERT_EQ(r.size(), 2u);
+  EXPECT_EQ(r[0].x, 500);
+  EXPECT_FALSE(r[0].has_z);
+  EXPECT_EQ(r[1].y, -20.5);
+  EXPECT_TRUE(r[1].has_z);
+  EXPECT_EQ(r[1].z, 7);
+  EXPECT_TRUE(parse_receptors("", false).empty());
+  const struct {
+    const char* text;
+    bool three_d;
+    const char* message;
+  } cases[] = {
+      {"500", true, "--receptors: '500' is not x:y or x:y:z"},
+      {"1:2:3", false, "--receptors: '1:2:3' is not x:y (a 2-D source has no z)"},
+      {"1:2:3:4", true, "--receptors: '1:2:3:4' is not x:y or x:y:z"},
+      {"1:a", true, "--receptors: 'a' in '1:a' is not a finite number (each receptor is x:y or "
+                    "x:y:z)"},
+      {"1:2,", false, "--receptors: '' in '' is not a finite number (each receptor is x:y)"},
+  };
+  for (const auto& k : cases) {
+    try {
+      parse_receptors(k.text, k.three_d);
+      ADD_FAILURE() << "no refusal: " << k.text;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.status(), kUsageStatus);
+      EXPECT_STREQ(e.what(), k.message);
+    }
+  }
+  const Case c = case_of(with(kPublished, {"--x", "0:2500:11", "--t", "5", "--y", "-60,60"}));
+  try {
+    PlumeFigure(c, PlumeView::kMap).map(false, {{100, 0, 0, false}, {2600, 0, 0, false}});
+    ADD_FAILURE() << "a receptor beyond the map";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.status(), kUsageStatus);
+    EXPECT_STREQ(e.what(), "--receptors: R2 (x = 2600, y = 0) lies outside the map's x and y "
+                           "lists");
+  }
+}
+
+TEST(PlumeMap, RefusalsNameTheOption) {
+  const std::vector<std::string> line = {
+      "--source", "line", "--velocity", "1", "--dispersivity", "1",
+      "--dispersivity-transverse", "0.1", "--source-width", "2", "--x", "0,1", "--t", "1"};
+  const struct {
+    std::vector<std::string> args;
+    PlumeView view;
+    const char* message;
+  } cases[] = {
+      {with(kPublished, {"--x", "0,1", "--t", "1,2", "--y", "0,1"}), PlumeView::kMap,
+       "--t: a map is drawn at one time; give one value"},
+      {with(kPublished, {"--x", "0", "--t", "1", "--y", "0,1"}), PlumeView::kMap,
+       "--x: a map needs at least 2 values"},
+      {with(kPublished, {"--x", "0,1", "--t", "1"}), PlumeView::kMap,
+       "--y: a map needs at least 2 values"},
+      {with(kPublished, {"--x", "0,1", "--t", "1", "--y", "0,1", "--z", "0,1"}), PlumeView::kMap,
+       "--z: a map is drawn at one depth; give one value"},
+      {with(kPublished, {"--x", "0,1", "--t", "1", "--z", "0"}), PlumeView::kSection,
+       "--z: a section needs at least 2 values"},
+      {with(kPublished, {"--x", "0,1", "--t", "1", "--z", "0,1", "--y", "0,1"}),
+       PlumeView::kSection, "--y: a section is drawn at one y; give one value"},
+      {with(kPublished, {"--x", "0,1", "--t", "1,2", "--z", "0,1"}), PlumeView::kSection,
+       "--t: a section is drawn at one time; give one value"},
+      {with(line, {"--y", "0,1"}), PlumeView::kSection,
+       "--view section: a vertical section needs a 3-D source (--source patch); a line source's "
+       "plume has no z"},
+  };
+  for (const auto& k : cases) {
+    const Case c = case_of(k.args);
+    try {
+      const PlumeFigure figure(c, k.view);
+      ADD_FAILURE() << "no refusal: " << k.message;
+    } catch (const Error& e) {
+      EXPECT_EQ(e.status(), kUsageStatus);
+      EXPECT_STREQ(e.what(), k.message);
+    }
+  }
+}
+
 class PlumeFigureFile : public testing_support::ScratchDirTest {};
 
 // The plot subcommand draws it: a whole PNG file, nothing else said.
@@ -114,6 +255,62 @@ TEST_F(PlumeFigureFile, PlotWritesTheFigure) {
   const std::string png = testing_support::read_file(at("plume.png"));
   ASSERT_GT(png.size(), 1000u);
   EXPECT_EQ(png.substr(0, 8), "\x89PNG\r\n\x1a\n");
+}
+
+// The map as a user draws it: an SVG whose texts are the map's.
+TEST_F(PlumeFigureFile, PlotWritesTheMap) {
+  const ChildResult r = testing_support::run_program(
+      KIT_PROGRAM_PATH,
+      with(with({"plot"}, kPublished),
+           {"--view", "map", "--log", "--x", "0:2500:26", "--y", "-200:200:21", "--t", "5",
+            "--receptors", "500:0,1500:-40", "-o", at("map.svg")}),
+      "", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
+  plot_testing::XmlElement root;
+  std::string error;
+  ASSERT_TRUE(plot_testing::parse_xml(testing_support::read_file(at("map.svg")), root, error))
+      << error;
+  std::vector<const plot_testing::XmlElement*> elements;
+  plot_testing::collect(root, "text", elements);
+  std::vector<std::string> texts;
+  for (const auto* e : elements) texts.push_back(plot_testing::all_text(*e));
+  for (const char* text : {"PATCH SOURCE AT THE WATER TABLE, PLAN AT T = 5 yr, Z = 0 ft",
+                           "x-coordinate (ft)", "y-coordinate (ft)", "C (mg/L)", "R1", "R2",
+                           "10", "0.0001"}) {
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), text), 1) << text;
+  }
+}
+
+// The plot subcommand's own refusals: status 2, nothing written.
+TEST_F(PlumeFigureFile, PlotRefusesAViewItCannotDraw) {
+  const std::vector<std::string> map = {"--x", "0,100", "--y", "-10,10", "--t", "5"};
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {with(with(kPublished, map), {"--view", "plan"}),
+       "--view: 'plan' is not lines, map or section"},
+      {{"--velocity", "1", "--dispersion", "1", "--x", "0,1", "--t", "1", "--view", "map"},
+       "--view map: a map or section is drawn of a plume (give --source line or patch)"},
+      {with(kPublished, {"--x", "0,100", "--t", "1", "--log"}),
+       "--log: the levels of a map or section (--view map or section); the lines view's time "
+       "axis takes --log-time"},
+      {with(kPublished, {"--x", "0,100", "--t", "1", "--receptors", "1:0"}),
+       "--receptors: receptors are drawn on a map or section (--view map or section)"},
+      {with(with(kPublished, map), {"--view", "map", "--log-time"}),
+       "--log-time: the lines view's time axis; a map's levels take --log"},
+      {with(with(kPublished, map), {"--view", "map", "--receptors", "50:20"}),
+       "--receptors: R1 (x = 50, y = 20) lies outside the map's x and y lists"},
+  };
+  for (const auto& k : cases) {
+    const ChildResult r = testing_support::run_program(
+        KIT_PROGRAM_PATH, with(with({"plot"}, k.args), {"-o", at("refused.svg")}), "", "");
+    EXPECT_EQ(r.status, 2) << k.message;
+    EXPECT_EQ(r.err, std::string("soltran-kit: error: ") + k.message + "\n");
+    EXPECT_FALSE(std::filesystem::exists(at("refused.svg"))) << k.message;
+  }
 }
 
 }  // namespace

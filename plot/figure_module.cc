@@ -21,8 +21,13 @@ plot::DrawOutcome fit_page(const plot::FitPage& page, plot::Format format, int f
   return plot::draw_fit_page(page, format, fd);
 }
 
+plot::DrawOutcome map_page(const plot::MapPlan& plan, plot::Format format, int fd) {
+  return plot::draw_map_page(plan, format, fd);
+}
+
 constexpr plot::FigureModule kModule = {SOLTRAN_VERSION, sizeof(plot::FigureModule),
-                                        set_exit_report, device, figure, fit_page};
+                                        set_exit_report, device, figure, fit_page,
+                                        map_page};
 
 }  // namespace
 

@@ -11,19 +11,22 @@
 
 #include "plot/figure.h"
 #include "plot/fit_figure.h"
+#include "plot/map_page.h"
 
 namespace plot {
 
 struct FigureModule {
   const char* version;  // SOLTRAN_VERSION of the module's build
   std::size_t size;     // sizeof(FigureModule) there
-  // As the functions of the same names in figure.h and fit_figure.h; the
+  // As the functions of the same names in figure.h, fit_figure.h and
+  // map_page.h; the
   // pending output is discarded through `discard` when the library ends
   // the process, since the program's pending output is not the module's.
   void (*set_library_exit_report)(const std::string& prefix, int status, void (*discard)());
   bool (*device_available)(Format format, std::string& error);
   DrawOutcome (*draw_figure)(const FigurePlan& plan, Format format, int fd);
   DrawOutcome (*draw_fit_page)(const FitPage& page, Format format, int fd);
+  DrawOutcome (*draw_map_page)(const MapPlan& plan, Format format, int fd);
 };
 
 // The module's file name, and its entry (extern "C", so dlsym finds it by

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Renders the figures committed under examples/ (shown in the README): the
 # two example decks, and the tracer test of the README's walkthrough with
-# its measured points. Usage: plot/render_examples.sh [BUILD_DIR]
+# its measured points, and the plan-view map of the published plume case.
+# Usage: plot/render_examples.sh [BUILD_DIR]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
@@ -14,4 +15,8 @@ done
 for ext in svg png; do
   "$kit" plot "$root/examples/tracer.toml" --observations "$root/examples/tracer_observed.csv" \
     -o "$root/examples/tracer.$ext"
+done
+for ext in svg png; do
+  "$kit" plot "$root/examples/plume.toml" --view map --receptors 500:0,1500:-40 \
+    -o "$root/examples/plume_map.$ext"
 done
