@@ -2,7 +2,7 @@
 // WebAssembly module, breakthrough curves and profiles drawn with uPlot,
 // the tables as the kit's CSV, the case in the URL.
 import uPlot from './vendor/uPlot.esm.js';
-import createEngine from './engine.mjs';
+import createEngine from './engine.js';
 
 const CASE_FIELDS = ['boundary', 'c0', 'velocity', 'dispersion-mode', 'dispersion', 'dispersivity',
   'diffusion', 'retardation', 'decay', 'decay-phase', 'pulse'];

@@ -19,7 +19,7 @@ export function missing() {
   if (!existsSync(join(nodeModules, 'playwright-core'))) {
     return `no playwright-core under ${nodeModules} (the build's npm ci)`;
   }
-  if (!existsSync(join(site, 'engine.mjs'))) return `no built page in ${site}`;
+  if (!existsSync(join(site, 'engine.js'))) return `no built page in ${site}`;
   if (!existsSync(kit)) return `no soltran-kit at ${kit}`;
   return null;
 }
