@@ -146,6 +146,17 @@ test('an x below 0 is refused on the list with the kit\'s message', async () => 
   await page.close();
 });
 
+test('a point beyond the doubles is the kit\'s message for the first such point, and no curve', async () => {
+  const fields = { ...base, dispersion: '1e-300', decay: '-1e290', 'btc-x': '2,1', 'btc-t0': '0',
+    'btc-t1': '1', 'btc-n': '3' };
+  const { page } = await openPage(browser, caseUrl(served.url, fields));
+  const run = runKit([...kitOptions(fields), '--x', '2,1', '--t', '0,0.5,1']);
+  assert.notEqual(run.status, 0);
+  assert.equal(await page.textContent('#btc-message'), run.stderr.trim().replace(/^soltran-kit: error: /, ''));
+  assert.equal(await page.evaluate(() => window.soltranPage.csv('btc')), null);
+  await page.close();
+});
+
 test('the downloaded CSV is the kit\'s', async () => {
   const fields = { ...base, boundary: 'third', pulse: '2', 'btc-n': '57' };
   const { page } = await openPage(browser, caseUrl(served.url, fields), { acceptDownloads: true });
