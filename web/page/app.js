@@ -8,6 +8,7 @@ const CASE_FIELDS = ['boundary', 'c0', 'velocity', 'dispersion-mode', 'dispersio
   'diffusion', 'retardation', 'decay', 'decay-phase', 'pulse'];
 const VIEW_FIELDS = ['btc-x', 'btc-t0', 'btc-t1', 'btc-n', 'prof-t', 'prof-x0', 'prof-x1', 'prof-n'];
 const UNIT_FIELDS = ['length-unit', 'time-unit', 'conc-unit'];
+const AXIS_FIELDS = ['log-c', 'log-t', 'log-x'];
 const ALL_FIELDS = [...UNIT_FIELDS, ...CASE_FIELDS, ...VIEW_FIELDS];
 const MOST_VALUES = 100000;  // per curve: the page stays responsive
 const COLOURS = ['#1f5fbf', '#c0392b', '#2e8b57', '#8e44ad', '#d35400', '#16a085', '#7f8c8d'];
@@ -235,15 +236,22 @@ class Page {
     const axis = isBtc ? ts : xs;
     const curves = isBtc ? xs : ts;
     const stride = xs.length;
-    const data = [Array.from(axis)];
+    const logY = $('log-c').checked;
+    const logX = $(isBtc ? 'log-t' : 'log-x').checked;
+    // A log axis has no place for 0 or below: such points are left out
+    // (gaps in a curve; whole rows for the abscissa).
+    const rows = [];
+    for (let i = 0; i < axis.length; ++i) if (!logX || axis[i] > 0) rows.push(i);
+    const data = [rows.map((i) => axis[i])];
     for (let k = 0; k < curves.length; ++k) {
-      const ys = new Array(axis.length);
-      for (let i = 0; i < axis.length; ++i) ys[i] = isBtc ? c[i * stride + k] : c[k * stride + i];
-      data.push(ys);
+      data.push(rows.map((i) => {
+        const v = isBtc ? c[i * stride + k] : c[k * stride + i];
+        return logY && !(v > 0) ? null : v;
+      }));
     }
     const unit = (u) => (u ? ` [${u}]` : '');
     const name = (v) => `${isBtc ? 'x' : 't'} = ${this.engine.shortest(v)}${unit(isBtc ? labels.length : labels.time)}`;
-    const key = `${curves.length}|${Array.from(curves).join(',')}|${labels.length}|${labels.time}`;
+    const key = `${curves.length}|${Array.from(curves).join(',')}|${labels.length}|${labels.time}|${logX}|${logY}`;
     const element = $(`${view}-chart`);
     const width = Math.max(280, element.clientWidth || 600);
     let chart = this.charts[view];
@@ -251,8 +259,14 @@ class Page {
       if (chart) chart.plot.destroy();
       const opts = {
         width, height: 300,
-        scales: { x: { time: false } },
-        axes: [{ label: isBtc ? `t${unit(labels.time)}` : `x${unit(labels.length)}` }, { label: 'C/C0' }],
+        scales: {
+          x: { time: false, distr: logX ? 3 : 1 },
+          // Sixteen decades below the largest value: the far tail of a front
+          // reaches 1e-300, whose hundreds of decades no axis can show.
+          y: logY ? { distr: 3, range: (u, min, max) => uPlot.rangeLog(Math.max(min, max * 1e-16), max, 10, true) }
+            : { distr: 1 },
+        },
+        axes: [{ label: isBtc ? `t${unit(labels.time)}` : `x${unit(labels.length)}` }, { label: 'C/C0', ...(logY ? { values: (u, splits) => splits.map((v) => (v == null ? null : v.toExponential(0))) } : {}) }],
         series: [{ label: isBtc ? 't' : 'x' },
           ...Array.from(curves, (v, k) => ({ label: name(v), stroke: COLOURS[k % COLOURS.length], width: 2, points: { show: false } }))],
       };
@@ -325,6 +339,7 @@ class Page {
   saveToUrl() {
     const params = new URLSearchParams();
     for (const id of ALL_FIELDS) params.set(id, $(id).value);
+    for (const id of AXIS_FIELDS) if ($(id).checked) params.set(id, '1');
     history.replaceState(null, '', `#${params.toString()}`);
   }
 
@@ -333,6 +348,7 @@ class Page {
     for (const id of ALL_FIELDS) {
       if (params.has(id)) $(id).value = params.get(id);
     }
+    for (const id of AXIS_FIELDS) $(id).checked = params.get(id) === '1';
   }
 }
 

@@ -94,11 +94,15 @@ describe('the page computes the kit\'s bits', () => {
 
 test('a case set through the form redraws with the kit\'s values, and the URL keeps it', async () => {
   const { page } = await openPage(browser, served.url);
-  const updates = Number(await page.getAttribute('body', 'data-updates'));
   await page.selectOption('#boundary', 'third');
   await page.fill('#velocity', '0.25');
   await page.fill('#btc-x', '0.5,3');
-  await page.waitForFunction((n) => Number(document.body.dataset.updates) > n, updates);
+  // An update may run between the changes: wait for one that saw them all
+  // (the URL is written from the form as the update starts).
+  await page.waitForFunction(() => {
+    const p = new URLSearchParams(location.hash.slice(1));
+    return p.get('boundary') === 'third' && p.get('velocity') === '0.25' && p.get('btc-x') === '0.5,3';
+  });
   const fields = { ...base, boundary: 'third', velocity: '0.25', 'btc-x': '0.5,3' };
   const csv = await page.evaluate(() => window.soltranPage.csv('btc'));
   assert.equal(csv, kitCsv(fields, csv));
@@ -169,24 +173,35 @@ test('the downloaded CSV is the kit\'s', async () => {
 });
 
 describe('each view is drawn, on a desk and on a phone', () => {
-  for (const [name, viewport] of [['desk', { width: 1280, height: 900 }], ['phone', { width: 375, height: 740 }]]) {
+  const views = [
+    ['desk', { width: 1280, height: 900 }, {}],
+    ['phone', { width: 375, height: 740 }, {}],
+    ['log axes', { width: 1280, height: 900 }, { 'log-c': '1', 'log-t': '1', 'log-x': '1' }],
+  ];
+  for (const [name, viewport, axes] of views) {
     test(name, async () => {
-      const { page } = await openPage(browser, served.url, { viewport });
+      const { page, errors } = await openPage(browser, caseUrl(served.url, { ...base, ...axes }), { viewport });
+      if (axes['log-c']) assert.ok(await page.isChecked('#log-c'));
       for (const view of ['btc', 'prof']) {
-        // Pixels of the curves' colours on the chart's canvas: not blank.
-        const coloured = await page.evaluate((v) => {
+        // Pixels of the first curve's blue on the chart's canvas: not blank
+        // (uPlot may draw a frame after the page is ready).
+        const blue = (v) => {
           const canvas = document.querySelector(`#${v}-chart canvas`);
+          if (!canvas) return 0;
           const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
           let n = 0;
           for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0 && data[i + 2] > 150 && data[i] < 80) ++n;
           return n;
-        }, view);
-        assert.ok(coloured > 100, `${view}: ${coloured} curve pixels`);
+        };
+        const drawn = await page.waitForFunction(`(${blue})('${view}') > 100`, null, { timeout: 5000 })
+          .then(() => true, () => false);
+        assert.ok(drawn, `${view}: ${await page.evaluate(blue, view)} curve pixels`);
         assert.match(await page.textContent(`#${view}-accuracy`), /^1500 values computed/);
         const box = await page.locator(`#${view}-chart`).boundingBox();
         assert.ok(box.width <= viewport.width, `${view}: ${box.width} px wide`);
       }
-      await page.screenshot({ path: join(shots, `page-${name}.png`), fullPage: true });
+      assert.deepEqual(errors, []);
+      await page.screenshot({ path: join(shots, `page-${name.replace(/ /g, '-')}.png`), fullPage: true });
       await page.close();
     });
   }
