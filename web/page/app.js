@@ -219,6 +219,7 @@ class Page {
     if (result.error) return { view, error: result.error };
     const computed = performance.now();
     this.tables[view] = { x: px, t: pt, c: result.c, c0: engine.c0() };
+    $(`${view}-csv`).disabled = false;
     this.draw(view, xs, ts, result.c);
     const drawn = performance.now();
     this.timings.push({ view, values: n, evaluateMs: computed - started, totalMs: drawn - started });
@@ -281,6 +282,7 @@ class Page {
 
   hideView(view) {
     this.tables[view] = null;
+    $(`${view}-csv`).disabled = true;
     $(`${view}-accuracy`).textContent = '';
     const chart = this.charts[view];
     if (chart) { chart.plot.destroy(); this.charts[view] = null; }
@@ -301,7 +303,7 @@ class Page {
       if (problem.errorId) { $(problem.errorId).textContent = problem.error; shown = true; }
       else if (problem.field) shown = this.fieldError(problem.field, problem.error);
       if (!shown || problem.view) $(`${view}-message`).textContent = problem.error;
-      else $(`${view}-message`).textContent = 'No curve: the case is refused (see the message beside the field).';
+      else $(`${view}-message`).textContent = `No curve: ${problem.error} (the field is marked).`;
     }
     document.body.dataset.updates = String((Number(document.body.dataset.updates) || 0) + 1);
   }

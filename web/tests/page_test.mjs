@@ -137,6 +137,8 @@ describe('a refused value shows the kit\'s message beside its field and no curve
       assert.equal(await page.getAttribute(`#${shownAt}`, 'aria-invalid'), 'true');
       assert.equal(await page.evaluate(() => window.soltranPage.csv('btc')), null);
       assert.equal(await page.locator('#btc-chart canvas').count(), 0);
+      assert.ok(await page.isDisabled('#btc-csv'));
+      assert.equal(await page.textContent('#btc-message'), `No curve: ${shown} (the field is marked).`);
       await page.close();
     });
   }
