@@ -18,6 +18,8 @@
 #               and GoogleTest: the engine, the library and soltran-kit with
 #               their tests on aarch64 (scripts/cross-test.sh, with test and kit)
 #   wasm        emscripten and node: the engine's tests on wasm32 (likewise)
+#   web         emscripten, node with npm and chromium: the page in build/web/
+#               and its tests in headless Chromium
 #   all         build, test, figures, kit and python
 #
 # Packages already installed are left alone, so on a machine that has them
@@ -58,6 +60,13 @@ for group in "$@"; do
     # node runs the tests (Debian's emscripten also depends on nodejs).
     wasm) packages="$packages emscripten"
           command -v node >/dev/null 2>&1 || packages="$packages nodejs" ;;
+    # A node from outside Debian (nodesource) carries its own npm and
+    # conflicts with Debian's npm package: then neither is asked for.
+    web) packages="$packages emscripten chromium"
+         command -v node >/dev/null 2>&1 || packages="$packages nodejs"
+         if ! command -v npm >/dev/null 2>&1 && [ ! -e /usr/lib/node_modules/npm/bin/npm-cli.js ]; then
+           packages="$packages npm"
+         fi ;;
     all) packages="$packages g++ cmake make pkg-config libgtest-dev libgmock-dev libbenchmark-dev
                    libplplot-dev plplot-driver-cairo
                    libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libgsl-dev libhwy-dev librandom123-dev

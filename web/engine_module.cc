@@ -1,0 +1,193 @@
+// The engine and the kit's case checks as one WebAssembly module for the
+// page: the case is set field by field from the form's texts, checked by the
+// kit's own derive (so the page shows the kit's messages), and evaluated by
+// the engine at the page's points. A plain C interface over the module's
+// memory keeps the JavaScript side to typed arrays and strings.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/concentration.h"
+#include "kit/case.h"
+#include "kit/message_text.h"
+#include "kit/number_text.h"
+#include "web/real_text.h"
+
+namespace {
+
+kit::Case the_case;
+kit::Derived the_derived;
+bool derived_ok = false;
+std::string message;  // the last refusal, or the last shortest text
+
+bool refuse(std::string text) {
+  message = std::move(text);
+  return false;
+}
+
+// A number field as the kit's options read it: the whole text a finite
+// double, or the kit's refusal naming the option.
+bool read_number(std::string_view name, std::string_view text, double& value) {
+  const std::string option = "--" + std::string(name);
+  const kit::RealText what = web::read_real(text, value);
+  if (what == kit::RealText::kUnderflows) {
+    return refuse(option + " " + kit::quote(text) + " " + kit::refusal(what));
+  }
+  if (what != kit::RealText::kNumber) {
+    return refuse(option + " must be a finite number, not " + kit::quote(text));
+  }
+  return true;
+}
+
+std::vector<double> list;  // the last list read
+
+// A comma-separated list as the kit's --x and --t read one, with its
+// messages; a range a:b:n is left to the page's own grids.
+bool read_list(std::string_view option, std::string_view text) {
+  list.clear();
+  const std::string prefix = "--" + std::string(option) + ": ";
+  if (text.find(':') != std::string_view::npos) {
+    return refuse(prefix + kit::quote(text) + " is a range; give the values as a list v1,v2,...");
+  }
+  std::size_t start = 0;
+  while (true) {
+    const std::size_t comma = text.find(',', start);
+    const std::size_t length =
+        comma == std::string_view::npos ? std::string_view::npos : comma - start;
+    const std::string_view item = text.substr(start, length);
+    double value = 0.0;
+    const kit::RealText what = web::read_real(item, value);
+    if (what != kit::RealText::kNumber) {
+      list.clear();
+      return refuse(prefix + (item.empty() ? "list " + kit::quote(text) + " has an empty item"
+                                           : "list " + kit::quote(text) + ": " +
+                                                 kit::quote(item) + " " + kit::refusal(what)));
+    }
+    list.push_back(value);
+    if (comma == std::string_view::npos) return true;
+    start = comma + 1;
+  }
+}
+
+bool set_field(std::string_view name, std::string_view text) {
+  kit::Case& c = the_case;
+  if (name == "boundary") {
+    if (text == "first") {
+      c.boundary = solutions::Boundary::kFirstType;
+    } else if (text == "third") {
+      c.boundary = solutions::Boundary::kThirdType;
+    } else {
+      return refuse("--boundary must be first or third, not " + kit::quote(text));
+    }
+    return true;
+  }
+  if (name == "decay-phase") {
+    if (text == "dissolved") {
+      c.decay_phase = kit::DecayPhase::kDissolved;
+    } else if (text == "both") {
+      c.decay_phase = kit::DecayPhase::kBoth;
+    } else {
+      return refuse("--decay-phase must be dissolved or both, not " + kit::quote(text));
+    }
+    return true;
+  }
+  std::optional<double>* optional = name == "velocity"       ? &c.velocity
+                                    : name == "dispersion"   ? &c.dispersion
+                                    : name == "dispersivity" ? &c.dispersivity
+                                    : name == "diffusion"    ? &c.diffusion
+                                    : name == "pulse"        ? &c.pulse
+                                                             : nullptr;
+  double* plain = name == "c0"            ? &c.c0
+                  : name == "retardation" ? &c.retardation
+                  : name == "decay"       ? &c.decay
+                                          : nullptr;
+  if (!optional && !plain) return refuse("unknown case option --" + std::string(name));
+  double value = 0.0;
+  if (!read_number(name, text, value)) return false;
+  if (optional) {
+    *optional = value;
+  } else {
+    *plain = value;
+  }
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+// A new case with the kit's defaults (C0 = 1, R = 1, no decay, the
+// dissolved phase, a continuous injection).
+void web_reset() {
+  the_case = kit::Case{};
+  derived_ok = false;
+}
+
+// Sets one option by its long name from the field's text; 0 with the kit's
+// message in web_message() when the text is refused.
+int web_set(const char* name, const char* text) {
+  derived_ok = false;
+  return set_field(name, text) ? 1 : 0;
+}
+
+// Reads the list `text` of option "x" or "t" into web_list_values(); 0 with
+// the kit's message when it is refused.
+int web_list(const char* option, const char* text) { return read_list(option, text) ? 1 : 0; }
+const double* web_list_values() { return list.data(); }
+std::size_t web_list_size() { return list.size(); }
+
+// One number as the kit's options read it; 0 with the message.
+int web_number(const char* option, const char* text, double* value) {
+  return read_number(option, text, *value) ? 1 : 0;
+}
+
+// Checks the whole case as the kit does with the n_x x-coordinates and n_t
+// times the page shows; 0 with the kit's message when it refuses it.
+int web_check(const double* x, std::size_t n_x, const double* t, std::size_t n_t) {
+  the_case.x.assign(x, x + n_x);
+  the_case.t.assign(t, t + n_t);
+  derived_ok = kit::derive(the_case, the_derived, message);
+  return derived_ok ? 1 : 0;
+}
+
+// C/C0 at the n points (x[i], t[i]) of the checked case; the index of the
+// first point the engine could not give (its status in status[i]: 1 invalid,
+// 2 overflow), or n when every point has its value. -1 without a checked case.
+long web_evaluate(const double* x, const double* t, std::size_t n, double* c,
+                  std::int32_t* status) {
+  if (!derived_ok) return -1;
+  std::vector<engine::Status> s(n);
+  engine::concentrations(the_derived.model, x, t, n, c, s.data());
+  long first = static_cast<long>(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    status[i] = static_cast<std::int32_t>(s[i]);
+    if (s[i] != engine::Status::kOk && first == static_cast<long>(n)) first = static_cast<long>(i);
+  }
+  return first;
+}
+
+// The kit's message for a point the engine could not give (status 1
+// invalid, 2 overflow), in web_message().
+const char* web_point_error(double x, double t, std::int32_t status) {
+  message = "the value at x = " + web::shortest(x) + ", t = " + web::shortest(t) +
+            " is not representable as a double (floating-point error: " +
+            (status == 2 ? "overflow" : "invalid") + ")";
+  return message.c_str();
+}
+
+// C0 of the checked case, for C = C/C0 * C0 as the kit's table forms it.
+double web_c0() { return the_case.c0; }
+
+// The shortest text that reads back to v, as the kit writes numbers; in
+// web_message() until the next call.
+const char* web_shortest(double v) {
+  message = web::shortest(v);
+  return message.c_str();
+}
+
+const char* web_message() { return message.c_str(); }
+
+}  // extern "C"

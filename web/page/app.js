@@ -1,0 +1,396 @@
+// The page: the form's case checked by the kit's own rules in the engine's
+// WebAssembly module, breakthrough curves and profiles drawn with uPlot,
+// the tables as the kit's CSV, the case in the URL.
+import uPlot from './vendor/uPlot.esm.js';
+import createEngine from './engine.js';
+
+const CASE_FIELDS = ['boundary', 'c0', 'velocity', 'dispersion-mode', 'dispersion', 'dispersivity',
+  'diffusion', 'retardation', 'decay', 'decay-phase', 'pulse'];
+const VIEW_FIELDS = ['btc-x', 'btc-t0', 'btc-t1', 'btc-n', 'prof-t', 'prof-x0', 'prof-x1', 'prof-n'];
+const UNIT_FIELDS = ['length-unit', 'time-unit', 'conc-unit'];
+const AXIS_FIELDS = ['log-c', 'log-t', 'log-x'];
+const ALL_FIELDS = [...UNIT_FIELDS, ...CASE_FIELDS, ...VIEW_FIELDS];
+const MOST_VALUES = 100000;  // per curve: the page stays responsive
+const COLOURS = ['#1f5fbf', '#c0392b', '#2e8b57', '#8e44ad', '#d35400', '#16a085', '#7f8c8d'];
+
+const $ = (id) => document.getElementById(id);
+
+// The engine's C interface over typed arrays.
+class Engine {
+  constructor(m) {
+    this.m = m;
+    this.setOption = m.cwrap('web_set', 'number', ['string', 'string']);
+    this.readList = m.cwrap('web_list', 'number', ['string', 'string']);
+    this.readNumber = m.cwrap('web_number', 'number', ['string', 'string', 'number']);
+    this.buffers = new Map();
+  }
+  message() { return this.m.UTF8ToString(this.m._web_message()); }
+  shortest(v) { return this.m.UTF8ToString(this.m._web_shortest(v)); }
+  // A module buffer of `bytes` bytes kept for reuse under `name`.
+  buffer(name, bytes) {
+    const old = this.buffers.get(name);
+    if (old && old.bytes >= bytes) return old.ptr;
+    if (old) this.m._free(old.ptr);
+    const ptr = this.m._malloc(Math.max(bytes, 8));
+    this.buffers.set(name, { ptr, bytes });
+    return ptr;
+  }
+  doubles(name, values) {
+    const ptr = this.buffer(name, values.length * 8);
+    this.m.HEAPF64.set(values, ptr / 8);
+    return ptr;
+  }
+  list(option, text) {
+    if (!this.readList(option, text)) return { error: this.message() };
+    const n = this.m._web_list_size();
+    const ptr = this.m._web_list_values();
+    return { values: Float64Array.from(this.m.HEAPF64.subarray(ptr / 8, ptr / 8 + n)) };
+  }
+  number(option, text) {
+    const ptr = this.buffer('number', 8);
+    if (!this.readNumber(option, text, ptr)) return { error: this.message() };
+    return { value: this.m.HEAPF64[ptr / 8] };
+  }
+  reset() { this.m._web_reset(); }
+  set(option, text) { return this.setOption(option, text) ? null : this.message(); }
+  // The kit's check of the case with these x and t; null or its message.
+  check(x, t) {
+    const px = this.doubles('check-x', x);
+    const pt = this.doubles('check-t', t);
+    return this.m._web_check(px, x.length, pt, t.length) ? null : this.message();
+  }
+  // C/C0 at the points (x[i], t[i]); a message for the first point the
+  // engine could not give.
+  evaluate(x, t) {
+    const n = x.length;
+    const px = this.doubles('x', x);
+    const pt = this.doubles('t', t);
+    const pc = this.buffer('c', n * 8);
+    const ps = this.buffer('status', n * 4);
+    const first = this.m._web_evaluate(px, pt, n, pc, ps);
+    if (first < 0) return { error: this.message() };
+    if (first < n) {
+      const status = this.m.HEAP32[ps / 4 + first];
+      return { error: this.m.UTF8ToString(this.m._web_point_error(x[first], t[first], status)) };
+    }
+    return { c: Float64Array.from(this.m.HEAPF64.subarray(pc / 8, pc / 8 + n)) };
+  }
+  c0() { return this.m._web_c0(); }
+}
+
+// The field a kit message is about: the first option it names.
+function fieldOfMessage(message) {
+  if (message.startsWith('the dispersion')) {
+    return $('dispersion-mode').value === 'dispersion' ? 'dispersion' : 'dispersivity';
+  }
+  const option = /--([a-z0-9-]+)/.exec(message);
+  return option ? option[1] : null;
+}
+
+function valueOf(id) { return $(id).value.trim(); }
+
+function unitLabels() {
+  const length = valueOf('length-unit');
+  const time = valueOf('time-unit');
+  const conc = valueOf('conc-unit');
+  const per = (a, b) => (a && b ? `${a}/${b}` : '');
+  return {
+    length, time, conc,
+    velocity: per(length, time),
+    dispersion: length && time ? `${length}²/${time}` : '',
+    rate: time ? `1/${time}` : '',
+  };
+}
+
+function showUnits() {
+  const labels = unitLabels();
+  for (const span of document.querySelectorAll('[data-unit]')) {
+    const text = labels[span.dataset.unit];
+    span.textContent = text ? `[${text}]` : '';
+  }
+}
+
+function showDispersionMode() {
+  const mode = $('dispersion-mode').value;
+  for (const field of document.querySelectorAll('[data-mode]')) {
+    field.hidden = field.dataset.mode !== mode;
+  }
+}
+
+// n evenly spaced values from a to b, both ends exact, each from its index.
+function grid(a, b, n) {
+  const values = new Float64Array(n);
+  for (let i = 0; i < n; ++i) values[i] = i === n - 1 ? b : a + ((b - a) * i) / (n - 1);
+  if (n > 0) values[0] = a;
+  return values;
+}
+
+// The view's grid from its three fields; the message names the first one.
+function readGrid(engine, option, ids, errorId) {
+  const [fromId, toId, countId] = ids;
+  const from = engine.number(option, valueOf(fromId));
+  if (from.error) return { error: from.error, errorId };
+  const to = engine.number(option, valueOf(toId));
+  if (to.error) return { error: to.error, errorId };
+  const countText = valueOf(countId);
+  const count = /^[0-9]+$/.test(countText) ? Number(countText) : NaN;
+  if (!(count >= 1 && count <= MOST_VALUES)) {
+    return { error: `the number of values must be a whole number from 1 to ${MOST_VALUES}, not '${countText}'`, errorId };
+  }
+  if (count > 1 && !(to.value > from.value)) {
+    return { error: `the last value must be above the first, ${engine.shortest(from.value)}`, errorId };
+  }
+  return { values: grid(from.value, to.value, count) };
+}
+
+class Page {
+  constructor(engine) {
+    this.engine = engine;
+    this.charts = {};
+    this.tables = { btc: null, prof: null };
+    this.timings = [];
+    this.pending = false;
+  }
+
+  clearErrors() {
+    for (const p of document.querySelectorAll('.error')) p.textContent = '';
+    for (const el of document.querySelectorAll('[aria-invalid]')) el.removeAttribute('aria-invalid');
+  }
+
+  fieldError(field, message) {
+    const error = $(`${field}-error`);
+    if (error) {
+      error.textContent = message;
+      const input = $(field);
+      if (input) input.setAttribute('aria-invalid', 'true');
+      return true;
+    }
+    return false;
+  }
+
+  // The kit's case from the form: null, or the message and its field.
+  setCase() {
+    const engine = this.engine;
+    engine.reset();
+    const mode = valueOf('dispersion-mode');
+    const options = ['boundary', 'c0', 'velocity', mode, ...(mode === 'dispersivity' ? ['diffusion'] : []),
+      'retardation', 'decay', 'decay-phase', 'pulse'];
+    for (const option of options) {
+      const text = valueOf(option);
+      // An empty field is an option not given: the kit's default, or its
+      // message for a required one.
+      if (text === '') continue;
+      const error = engine.set(option, text);
+      if (error) return { field: option, error };
+    }
+    return null;
+  }
+
+  // One view: the kit's check with its lists, the engine's values, the chart.
+  updateView(view) {
+    const engine = this.engine;
+    const isBtc = view === 'btc';
+    const listField = isBtc ? 'btc-x' : 'prof-t';
+    const gridError = isBtc ? 'btc-t-error' : 'prof-x-error';
+    const listed = engine.list(isBtc ? 'x' : 't', valueOf(listField));
+    if (listed.error) return { field: listField, error: listed.error };
+    const g = readGrid(engine, isBtc ? 't' : 'x', isBtc ? ['btc-t0', 'btc-t1', 'btc-n'] : ['prof-x0', 'prof-x1', 'prof-n'], gridError);
+    if (g.error) return { errorId: gridError, error: g.error };
+    const xs = isBtc ? listed.values : g.values;
+    const ts = isBtc ? g.values : listed.values;
+    const checked = engine.check(xs, ts);
+    if (checked) {
+      const field = fieldOfMessage(checked);
+      const onList = (isBtc && field === 'x') || (!isBtc && field === 't');
+      const onGrid = (isBtc && field === 't') || (!isBtc && field === 'x');
+      if (onList) return { field: listField, error: checked };
+      if (onGrid) return { errorId: gridError, error: checked };
+      return { field, error: checked };
+    }
+    // The kit's order: times outer, x-coordinates inner.
+    const n = xs.length * ts.length;
+    const px = new Float64Array(n);
+    const pt = new Float64Array(n);
+    for (let i = 0, k = 0; i < ts.length; ++i) {
+      for (let j = 0; j < xs.length; ++j, ++k) { px[k] = xs[j]; pt[k] = ts[i]; }
+    }
+    const started = performance.now();
+    const result = engine.evaluate(px, pt);
+    if (result.error) return { view, error: result.error };
+    const computed = performance.now();
+    this.tables[view] = { x: px, t: pt, c: result.c, c0: engine.c0() };
+    $(`${view}-csv`).disabled = false;
+    this.draw(view, xs, ts, result.c);
+    const drawn = performance.now();
+    this.timings.push({ view, values: n, evaluateMs: computed - started, totalMs: drawn - started });
+    if (this.timings.length > 200) this.timings.shift();
+    $(`${view}-accuracy`).textContent =
+      `${n} values computed. Each C/C0 ≥ 1e-300 is within a relative error of (16 + 2κ)·2⁻⁵³ of the exact ` +
+      'solution, κ being the point\'s relative condition number in x, t, V, D, R, mu and T0; below 1e-300 the ' +
+      'absolute error is at most 1e-300.';
+    return null;
+  }
+
+  draw(view, xs, ts, c) {
+    const isBtc = view === 'btc';
+    const labels = unitLabels();
+    const axis = isBtc ? ts : xs;
+    const curves = isBtc ? xs : ts;
+    const stride = xs.length;
+    const logY = $('log-c').checked;
+    const logX = $(isBtc ? 'log-t' : 'log-x').checked;
+    // A log axis has no place for 0 or below: such points are left out
+    // (gaps in a curve; whole rows for the abscissa).
+    const rows = [];
+    for (let i = 0; i < axis.length; ++i) if (!logX || axis[i] > 0) rows.push(i);
+    const data = [rows.map((i) => axis[i])];
+    for (let k = 0; k < curves.length; ++k) {
+      data.push(rows.map((i) => {
+        const v = isBtc ? c[i * stride + k] : c[k * stride + i];
+        return logY && !(v > 0) ? null : v;
+      }));
+    }
+    const unit = (u) => (u ? ` [${u}]` : '');
+    const name = (v) => `${isBtc ? 'x' : 't'} = ${this.engine.shortest(v)}${unit(isBtc ? labels.length : labels.time)}`;
+    const key = `${curves.length}|${Array.from(curves).join(',')}|${labels.length}|${labels.time}|${logX}|${logY}`;
+    const element = $(`${view}-chart`);
+    const width = Math.max(280, element.clientWidth || 600);
+    let chart = this.charts[view];
+    if (!chart || chart.key !== key) {
+      if (chart) chart.plot.destroy();
+      const opts = {
+        width, height: 300,
+        scales: {
+          x: { time: false, distr: logX ? 3 : 1 },
+          // Sixteen decades below the largest value: the far tail of a front
+          // reaches 1e-300, whose hundreds of decades no axis can show.
+          y: logY ? { distr: 3, range: (u, min, max) => uPlot.rangeLog(Math.max(min, max * 1e-16), max, 10, true) }
+            : { distr: 1 },
+        },
+        axes: [{ label: isBtc ? `t${unit(labels.time)}` : `x${unit(labels.length)}` }, { label: 'C/C0', ...(logY ? { values: (u, splits) => splits.map((v) => (v == null ? null : v.toExponential(0))) } : {}) }],
+        series: [{ label: isBtc ? 't' : 'x' },
+          ...Array.from(curves, (v, k) => ({ label: name(v), stroke: COLOURS[k % COLOURS.length], width: 2, points: { show: false } }))],
+      };
+      chart = { key, plot: new uPlot(opts, data, element) };
+      this.charts[view] = chart;
+    } else {
+      chart.plot.setData(data);
+    }
+    element.setAttribute('aria-label', `${isBtc ? 'Breakthrough curves' : 'Profiles'}: C/C0 against ` +
+      `${isBtc ? 'time' : 'x'} for ${Array.from(curves, name).join(', ')}; the values are in the CSV download`);
+  }
+
+  hideView(view) {
+    this.tables[view] = null;
+    $(`${view}-csv`).disabled = true;
+    $(`${view}-accuracy`).textContent = '';
+    const chart = this.charts[view];
+    if (chart) { chart.plot.destroy(); this.charts[view] = null; }
+  }
+
+  update() {
+    this.clearErrors();
+    showUnits();
+    showDispersionMode();
+    this.saveToUrl();
+    const caseError = this.setCase();
+    for (const view of ['btc', 'prof']) {
+      $(`${view}-message`).textContent = '';
+      const problem = caseError || this.updateView(view);
+      if (!problem) continue;
+      this.hideView(view);
+      let shown = false;
+      if (problem.errorId) { $(problem.errorId).textContent = problem.error; shown = true; }
+      else if (problem.field) shown = this.fieldError(problem.field, problem.error);
+      if (!shown || problem.view) $(`${view}-message`).textContent = problem.error;
+      else $(`${view}-message`).textContent = `No curve: ${problem.error} (the field is marked).`;
+    }
+    document.body.dataset.updates = String((Number(document.body.dataset.updates) || 0) + 1);
+  }
+
+  schedule() {
+    if (this.pending) return;
+    this.pending = true;
+    requestAnimationFrame(() => { this.pending = false; this.update(); });
+  }
+
+  // The table of the view as `soltran-kit table` writes its CSV.
+  csv(view) {
+    const table = this.tables[view];
+    if (!table) return null;
+    const s = (v) => this.engine.shortest(v);
+    const lines = ['x,t,c_rel,c'];
+    for (let k = 0; k < table.c.length; ++k) {
+      lines.push(`${s(table.x[k])},${s(table.t[k])},${s(table.c[k])},${s(table.c[k] * table.c0)}`);
+    }
+    return `${lines.join('\n')}\n`;
+  }
+
+  download(view) {
+    const text = this.csv(view);
+    if (text === null) return;
+    const link = document.createElement('a');
+    link.href = URL.createObjectURL(new Blob([text], { type: 'text/csv' }));
+    link.download = view === 'btc' ? 'breakthrough.csv' : 'profile.csv';
+    document.body.append(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 0);
+  }
+
+  saveToUrl() {
+    const params = new URLSearchParams();
+    for (const id of ALL_FIELDS) params.set(id, $(id).value);
+    for (const id of AXIS_FIELDS) if ($(id).checked) params.set(id, '1');
+    history.replaceState(null, '', `#${params.toString()}`);
+  }
+
+  loadFromUrl() {
+    const params = new URLSearchParams(location.hash.slice(1));
+    for (const id of ALL_FIELDS) {
+      if (params.has(id)) $(id).value = params.get(id);
+    }
+    for (const id of AXIS_FIELDS) $(id).checked = params.get(id) === '1';
+  }
+}
+
+async function main() {
+  const status = $('status');
+  let engine;
+  try {
+    engine = new Engine(await createEngine());
+  } catch (e) {
+    status.textContent = `The engine could not be loaded: ${e}`;
+    return;
+  }
+  const page = new Page(engine);
+  page.loadFromUrl();
+  const form = $('case');
+  form.addEventListener('input', () => page.schedule());
+  form.addEventListener('change', () => page.schedule());
+  form.addEventListener('submit', (e) => e.preventDefault());
+  window.addEventListener('hashchange', () => { page.loadFromUrl(); page.schedule(); });
+  $('btc-csv').addEventListener('click', () => page.download('btc'));
+  $('prof-csv').addEventListener('click', () => page.download('prof'));
+  let resizing = 0;
+  window.addEventListener('resize', () => {
+    clearTimeout(resizing);
+    resizing = setTimeout(() => {
+      for (const view of ['btc', 'prof']) {
+        const chart = page.charts[view];
+        if (chart) chart.plot.setSize({ width: Math.max(280, $(`${view}-chart`).clientWidth), height: 300 });
+      }
+    }, 100);
+  });
+  page.update();
+  status.textContent = 'Ready: the curves follow the form.';
+  // For the tests and the benchmark: the tables and the update times.
+  window.soltranPage = {
+    csv: (view) => page.csv(view),
+    timings: () => page.timings.slice(),
+    update: () => page.update(),
+  };
+  document.body.dataset.ready = 'true';
+}
+
+main();

@@ -1,0 +1,228 @@
+// The built page in Debian's headless Chromium: its values and its CSV are
+// the native kit's bytes for the same case, its refusals are the kit's.
+import assert from 'node:assert/strict';
+import { mkdirSync, readFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { caseUrl, launch, missing, openPage, runKit, serve, site } from './harness.mjs';
+
+const why = missing();
+if (why) {
+  console.log(`skipped: ${why}`);
+  process.exit(77);
+}
+
+// The kit's options for the page's case fields (an empty field: not given).
+function kitOptions(fields) {
+  const args = [];
+  const mode = fields['dispersion-mode'] ?? 'dispersion';
+  const names = ['boundary', 'c0', 'velocity', mode, ...(mode === 'dispersivity' ? ['diffusion'] : []),
+    'retardation', 'decay', 'decay-phase', 'pulse'];
+  for (const name of names) {
+    if (fields[name] !== undefined && fields[name] !== '') args.push(`--${name}`, fields[name]);
+  }
+  return args;
+}
+
+// The x and t lists of a CSV in the kit's layout (times outer).
+function lists(csv) {
+  const rows = csv.trimEnd().split('\n').slice(1).map((line) => line.split(','));
+  const x = [...new Set(rows.map((r) => r[0]))];
+  const t = [...new Set(rows.map((r) => r[1]))];
+  return { x: x.join(','), t: t.join(',') };
+}
+
+function kitCsv(fields, csv) {
+  const { x, t } = lists(csv);
+  const run = runKit([...kitOptions(fields), '--x', x, '--t', t]);
+  assert.equal(run.status, 0, run.stderr);
+  return run.stdout;
+}
+
+function kitError(fields) {
+  const run = runKit([...kitOptions(fields), '--x', '1', '--t', '1']);
+  assert.notEqual(run.status, 0);
+  return run.stderr.trim().replace(/^soltran-kit: error: /, '');
+}
+
+const base = { boundary: 'first', c0: '1', velocity: '1', 'dispersion-mode': 'dispersion',
+  dispersion: '0.5', retardation: '1', decay: '0', 'decay-phase': 'dissolved', pulse: '',
+  'btc-x': '1,2,5', 'btc-t0': '0', 'btc-t1': '10', 'btc-n': '500',
+  'prof-t': '1,2,5', 'prof-x0': '0', 'prof-x1': '10', 'prof-n': '500' };
+
+let served;
+let browser;
+const shots = join(site, '..', 'web-screenshots');
+
+before(async () => {
+  served = await serve();
+  browser = await launch();
+  mkdirSync(shots, { recursive: true });
+});
+after(async () => {
+  await browser?.close();
+  served?.server.close();
+});
+
+describe('the page computes the kit\'s bits', () => {
+  const cases = [
+    ['first type, continuous', {}],
+    ['third type, a pulse, retardation, decay of both phases, C0',
+      { boundary: 'third', pulse: '3', retardation: '2.5', decay: '0.05', 'decay-phase': 'both', c0: '7.5' }],
+    ['dispersivity and diffusion, growth',
+      { 'dispersion-mode': 'dispersivity', dispersivity: '0.3', diffusion: '1e-3', decay: '-0.01',
+        'btc-x': '0,0.5,30', 'btc-t1': '40', 'prof-x1': '30', 'prof-t': '0,10,40' }],
+    ['a sharp front at a high Peclet number, a negative velocity elsewhere',
+      { velocity: '20', dispersion: '1e-4', 'btc-x': '100', 'btc-t0': '4.9', 'btc-t1': '5.1',
+        'prof-t': '5', 'prof-x0': '99', 'prof-x1': '101' }],
+  ];
+  for (const [name, change] of cases) {
+    test(name, async () => {
+      const fields = { ...base, ...change };
+      const { page, errors } = await openPage(browser, caseUrl(served.url, fields));
+      for (const view of ['btc', 'prof']) {
+        const csv = await page.evaluate((v) => window.soltranPage.csv(v), view);
+        assert.ok(csv, `${view}: no table`);
+        assert.equal(csv, kitCsv(fields, csv), `${view}: not the kit's CSV`);
+      }
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+});
+
+test('a case set through the form redraws with the kit\'s values, and the URL keeps it', async () => {
+  const { page } = await openPage(browser, served.url);
+  await page.selectOption('#boundary', 'third');
+  await page.fill('#velocity', '0.25');
+  await page.fill('#btc-x', '0.5,3');
+  // An update may run between the changes: wait for one that saw them all
+  // (the URL is written from the form as the update starts).
+  await page.waitForFunction(() => {
+    const p = new URLSearchParams(location.hash.slice(1));
+    return p.get('boundary') === 'third' && p.get('velocity') === '0.25' && p.get('btc-x') === '0.5,3';
+  });
+  const fields = { ...base, boundary: 'third', velocity: '0.25', 'btc-x': '0.5,3' };
+  const csv = await page.evaluate(() => window.soltranPage.csv('btc'));
+  assert.equal(csv, kitCsv(fields, csv));
+  // The link reproduces the view.
+  const link = page.url();
+  const again = await openPage(browser, link);
+  assert.equal(await again.page.evaluate(() => window.soltranPage.csv('btc')), csv);
+  await again.page.close();
+  await page.close();
+});
+
+describe('a refused value shows the kit\'s message beside its field and no curve', () => {
+  const cases = [
+    ['retardation', '-1', {}],
+    ['velocity', 'abc', {}],
+    ['velocity', '1e-400', {}],
+    ['velocity', '', {}],
+    ['pulse', '0', {}],
+    ['dispersion', '-0.5', {}],
+    ['decay', '-1e300', {}],
+    // The message names both; it stands beside the first.
+    ['diffusion', '-2', { 'dispersion-mode': 'dispersivity', dispersivity: '0.5' }, 'dispersivity'],
+  ];
+  for (const [field, value, change, shownAt = field] of cases) {
+    test(`--${field} '${value}'`, async () => {
+      const fields = { ...base, ...change };
+      const { page } = await openPage(browser, caseUrl(served.url, fields));
+      await page.fill(`#${field}`, value);
+      await page.waitForFunction((f) => document.getElementById(`${f}-error`).textContent !== '', shownAt);
+      const shown = await page.textContent(`#${shownAt}-error`);
+      assert.equal(shown, kitError({ ...fields, [field]: value }));
+      assert.equal(await page.getAttribute(`#${shownAt}`, 'aria-invalid'), 'true');
+      assert.equal(await page.evaluate(() => window.soltranPage.csv('btc')), null);
+      assert.equal(await page.locator('#btc-chart canvas').count(), 0);
+      assert.ok(await page.isDisabled('#btc-csv'));
+      assert.equal(await page.textContent('#btc-message'), `No curve: ${shown} (the field is marked).`);
+      await page.close();
+    });
+  }
+});
+
+test('an x below 0 is refused on the list with the kit\'s message', async () => {
+  const { page } = await openPage(browser, caseUrl(served.url, { ...base, 'btc-x': '1,-2' }));
+  const run = runKit([...kitOptions(base), '--x', '1,-2', '--t', '1']);
+  assert.equal(await page.textContent('#btc-x-error'), run.stderr.trim().replace(/^soltran-kit: error: /, ''));
+  assert.ok(await page.evaluate(() => window.soltranPage.csv('prof')), 'the profiles stay');
+  await page.close();
+});
+
+test('a point beyond the doubles is the kit\'s message for the first such point, and no curve', async () => {
+  const fields = { ...base, dispersion: '1e-300', decay: '-1e290', 'btc-x': '2,1', 'btc-t0': '0',
+    'btc-t1': '1', 'btc-n': '3' };
+  const { page } = await openPage(browser, caseUrl(served.url, fields));
+  const run = runKit([...kitOptions(fields), '--x', '2,1', '--t', '0,0.5,1']);
+  assert.notEqual(run.status, 0);
+  assert.equal(await page.textContent('#btc-message'), run.stderr.trim().replace(/^soltran-kit: error: /, ''));
+  assert.equal(await page.evaluate(() => window.soltranPage.csv('btc')), null);
+  await page.close();
+});
+
+test('the downloaded CSV is the kit\'s', async () => {
+  const fields = { ...base, boundary: 'third', pulse: '2', 'btc-n': '57' };
+  const { page } = await openPage(browser, caseUrl(served.url, fields), { acceptDownloads: true });
+  const [download] = await Promise.all([page.waitForEvent('download'), page.click('#btc-csv')]);
+  const text = readFileSync(await download.path(), 'utf8');
+  assert.equal(download.suggestedFilename(), 'breakthrough.csv');
+  assert.equal(text.split('\n').length, 1 + 3 * 57 + 1);
+  assert.equal(text, kitCsv(fields, text));
+  await page.close();
+});
+
+describe('each view is drawn, on a desk and on a phone', () => {
+  const views = [
+    ['desk', { width: 1280, height: 900 }, {}],
+    ['phone', { width: 375, height: 740 }, {}],
+    ['log axes', { width: 1280, height: 900 }, { 'log-c': '1', 'log-t': '1', 'log-x': '1' }],
+  ];
+  for (const [name, viewport, axes] of views) {
+    test(name, async () => {
+      const { page, errors } = await openPage(browser, caseUrl(served.url, { ...base, ...axes }), { viewport });
+      if (axes['log-c']) assert.ok(await page.isChecked('#log-c'));
+      for (const view of ['btc', 'prof']) {
+        // Pixels of the first curve's blue on the chart's canvas: not blank
+        // (uPlot may draw a frame after the page is ready).
+        const blue = (v) => {
+          const canvas = document.querySelector(`#${v}-chart canvas`);
+          if (!canvas) return 0;
+          const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+          let n = 0;
+          for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0 && data[i + 2] > 150 && data[i] < 80) ++n;
+          return n;
+        };
+        const drawn = await page.waitForFunction(`(${blue})('${view}') > 100`, null, { timeout: 5000 })
+          .then(() => true, () => false);
+        assert.ok(drawn, `${view}: ${await page.evaluate(blue, view)} curve pixels`);
+        assert.match(await page.textContent(`#${view}-accuracy`), /^1500 values computed/);
+        const box = await page.locator(`#${view}-chart`).boundingBox();
+        assert.ok(box.width <= viewport.width, `${view}: ${box.width} px wide`);
+      }
+      assert.deepEqual(errors, []);
+      await page.screenshot({ path: join(shots, `page-${name.replace(/ /g, '-')}.png`), fullPage: true });
+      await page.close();
+    });
+  }
+});
+
+test('the form is reached and changed by the keyboard alone', async () => {
+  const { page } = await openPage(browser, served.url);
+  await page.focus('#boundary');
+  await page.keyboard.press('Tab');  // to C0
+  await page.keyboard.press('Tab');  // to V
+  assert.equal(await page.evaluate(() => document.activeElement.id), 'velocity');
+  const before = await page.evaluate(() => window.soltranPage.csv('btc'));
+  await page.keyboard.press('End');
+  await page.keyboard.type('5');
+  await page.waitForFunction((b) => window.soltranPage.csv('btc') !== b, before);
+  assert.equal(await page.inputValue('#velocity'), '15');
+  // Every input and select has a label or an accessible name.
+  const unnamed = await page.evaluate(() => [...document.querySelectorAll('input, select')]
+    .filter((el) => !el.labels?.length && !el.getAttribute('aria-label')).map((el) => el.id));
+  assert.deepEqual(unnamed, []);
+  await page.close();
+});

@@ -1,0 +1,45 @@
+// How long the page takes to follow a changed value: one breakthrough curve
+// and one profile of 500 points each, the velocity changed before each of
+// the runs. Prints the medians and 95th percentiles; a measurement, not a
+// test. Run through `ctest -R web_update_bench -V` or with the same
+// environment as the page test (web/CMakeLists.txt).
+import { caseUrl, launch, missing, openPage, serve } from './harness.mjs';
+
+const why = missing();
+if (why) {
+  console.log(`skipped: ${why}`);
+  process.exit(77);
+}
+const runs = Number(process.env.SOLTRAN_BENCH_RUNS ?? 200);
+const fields = { boundary: 'third', velocity: '1', 'dispersion-mode': 'dispersion', dispersion: '0.5',
+  pulse: '3', decay: '0.01', 'btc-x': '2', 'btc-t0': '0', 'btc-t1': '10', 'btc-n': '500',
+  'prof-t': '4', 'prof-x0': '0', 'prof-x1': '10', 'prof-n': '500' };
+
+const served = await serve();
+const browser = await launch();
+const { page } = await openPage(browser, caseUrl(served.url, fields));
+const result = await page.evaluate(async (n) => {
+  const velocity = document.getElementById('velocity');
+  const whole = [];
+  for (let i = 0; i < n; ++i) {
+    velocity.value = String(1 + (i % 50) / 100);
+    const started = performance.now();
+    window.soltranPage.update();
+    await Promise.resolve();  // uPlot's redraw, queued as a microtask
+    whole.push(performance.now() - started);
+  }
+  return { whole, timings: window.soltranPage.timings() };
+}, runs);
+await browser.close();
+served.server.close();
+
+const stats = (values) => {
+  const sorted = [...values].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return `median ${at(0.5).toFixed(3)} ms, 95th percentile ${at(0.95).toFixed(3)} ms`;
+};
+const btc = result.timings.filter((t) => t.view === 'btc');
+console.log(`runs: ${runs} (the last ${btc.length} kept for each curve)`);
+console.log(`engine, one curve of 500 values: ${stats(btc.map((t) => t.evaluateMs))}`);
+console.log(`one curve of 500 values, evaluated and set in its chart: ${stats(btc.map((t) => t.totalMs))}`);
+console.log(`the whole update (both views checked, computed, drawn): ${stats(result.whole)}`);
