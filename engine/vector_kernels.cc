@@ -269,16 +269,34 @@ HWY_INLINE Pair<V> divide(Pair<V> a, Pair<V> b) {
   return fast_two_sum(q1, hn::Div(r.hi, b.hi));
 }
 
-// concentration.cc's exponent(), lane by lane.
+// The products of a row's time by the model's rates, the same in every
+// lane: formed once a row rather than once a vector.
 template <class V>
-HWY_INLINE Pair<V> exponent_lanes(const Flow& f, Pair<V> dist, Pair<V> time, V delta) {
+struct RowTerms {
+  Pair<V> time, vx_t, u_t, spread, dk_t;
+  V S;
+};
+
+template <class V>
+HWY_INLINE RowTerms<V> row_terms(const Flow& f, double hi, double lo) {
   const hn::ScalableTag<double> d;
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const Pair<V> time{hn::Set(d, hi), hn::Set(d, lo)};
+  return RowTerms<V>{time,
+                     multiply(dd_of(f.vx), time),
+                     multiply(dd_of(f.u), time),
+                     times_four(multiply(dd_of(f.dx), time)),
+                     multiply(dd_of(f.dk), time),
+                     hn::Set(d, 2.0 * std::sqrt(f.DX * hi))};
+}
+
+// concentration.cc's exponent(), lane by lane, the row's products given.
+template <class V>
+HWY_INLINE Pair<V> exponent_lanes(const RowTerms<V>& row, Pair<V> dist, V delta) {
+  const hn::ScalableTag<double> d;
   const V square = hn::Mul(delta, delta);
-  const Pair<V> spread = times_four(multiply(dd_of(f.dx), time));
-  const Pair<V> direct =
-      negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
-  const Pair<V> moderate = negate(add(Pair<V>{square, hn::Zero(d)}, multiply(dd_of(f.dk), time)));
+  const Pair<V> direct = negate(add(divide(multiply(dist, dist), row.spread), row.dk_t));
+  const Pair<V> moderate = negate(add(Pair<V>{square, hn::Zero(d)}, row.dk_t));
   const auto in_range = hn::Le(hn::Abs(dist.hi), hn::Set(d, 0x1p480));
   const auto finite = hn::Le(square, hn::Set(d, 0x1p900));
   const V minus_inf = hn::Set(d, -std::numeric_limits<double>::infinity());
@@ -296,20 +314,22 @@ HWY_INLINE V exp_of(Pair<V> e) {
 // first_type with the steady state apart only behind the front, as for a
 // single value of F).
 template <class V>
-HWY_INLINE V first_type_lanes(const Flow& f, V x, double t) {
+HWY_INLINE V first_type_lanes(const Flow& f, const RowTerms<V>& row, V Ut, V x) {
   const hn::ScalableTag<double> d;
   const auto zero = hn::Zero(d);
-  const Pair<V> time{hn::Set(d, t), zero};
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
-  const V S = hn::Set(d, 2.0 * std::sqrt(f.DX * t));
   const Pair<V> xs{x, zero};
-  const Pair<V> dist = add(xs, negate(multiply(dd_of(f.vx), time)));
-  const V eg = exp_of(exponent_lanes(f, dist, time, hn::Div(dist.hi, S)));
-  const V Bm = hn::Div(add(xs, negate(multiply(dd_of(f.u), time))).hi, S);
-  const V Bp = hn::Div(hn::Add(x, hn::Set(d, f.U * t)), S);
+  const Pair<V> dist = add(xs, negate(row.vx_t));
+  const V eg = exp_of(exponent_lanes(row, dist, hn::Div(dist.hi, row.S)));
+  const V Bm = hn::Div(add(xs, negate(row.u_t)).hi, row.S);
   // J_0(B+) and J_0(|B_|): ahead of the front J_0(B_), behind it J_0(-B_).
-  V j_plus, j_minus;
-  scaled_erfc_two(0, Bp, hn::Abs(Bm), j_plus, j_minus);
+  // Where every lane's exp(g) is 0 both products are 0 whatever the J_0
+  // (at most 1 for the arguments of valid lanes), so they are not formed.
+  V j_plus = zero, j_minus = zero;
+  if (!hn::AllTrue(d, hn::Eq(eg, zero))) {
+    const V Bp = hn::Div(hn::Add(x, Ut), row.S);
+    scaled_erfc_two(0, Bp, hn::Abs(Bm), j_plus, j_minus);
+  }
   const V plus = hn::Mul(eg, j_plus);
   const auto half = hn::Set(d, 0.5);
   const auto ahead = hn::Ge(Bm, zero);
@@ -328,11 +348,14 @@ HWY_INLINE V first_type_lanes(const Flow& f, V x, double t) {
 void FirstTypeRow(const Model& model, const Flow& f, const double* x, std::size_t count,
                   double t, double* c, Status* status) {
   const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
   const std::size_t lanes = hn::Lanes(d);
   HWY_ALIGN double value[HWY_MAX_BYTES / sizeof(double)];
+  const RowTerms<V> row = row_terms<V>(f, t, 0.0);
+  const V Ut = hn::Set(d, f.U * t);
   std::size_t i = 0;
   for (; i + lanes <= count; i += lanes) {
-    hn::Store(first_type_lanes(f, hn::LoadU(d, x + i), t), d, value);
+    hn::Store(first_type_lanes(f, row, Ut, hn::LoadU(d, x + i)), d, value);
     for (std::size_t k = 0; k < lanes; ++k) {
       const double xk = x[i + k];
       if (!std::isfinite(xk) || !(xk >= 0.0)) {
@@ -489,21 +512,19 @@ HWY_INLINE void closed_form_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg,
 // other lanes (slow flow, the difference form), which are to be taken one
 // by one.
 template <class V>
-HWY_INLINE void third_type_lanes(const Flow& f, V x, double hi, double lo, V& steady, V& rest,
-                                 bool (&done)[HWY_MAX_BYTES / sizeof(double)]) {
+HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, double hi, V& steady,
+                                 V& rest, bool (&done)[HWY_MAX_BYTES / sizeof(double)]) {
   const hn::ScalableTag<double> d;
   const std::size_t lanes = hn::Lanes(d);
   const auto zero = hn::Zero(d);
-  const Pair<V> time{hn::Set(d, hi), hn::Set(d, lo)};
-  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const double t = hi;
   const double S = 2.0 * std::sqrt(f.DX * t);
-  const V Sv = hn::Set(d, S);
+  const V Sv = row.S;
   const Pair<V> xs{x, zero};
-  const Pair<V> dist = add(xs, negate(multiply(dd_of(f.vx), time)));
+  const Pair<V> dist = add(xs, negate(row.vx_t));
   const V delta = hn::Div(dist.hi, Sv);
-  const V eg = exp_of(exponent_lanes(f, dist, time, delta));
-  const V Bm = hn::Div(add(xs, negate(multiply(dd_of(f.u), time))).hi, Sv);
+  const V eg = exp_of(exponent_lanes(row, dist, delta));
+  const V Bm = hn::Div(add(xs, negate(row.u_t)).hi, Sv);
   const V b0 = hn::Div(hn::Add(x, hn::Set(d, f.VX * t)), Sv);
   const double weight = f.VX / f.sum;
   const double c = (2.0 * f.VX) * t / S;
@@ -678,16 +699,21 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
   const double T0 = model.pulse;
   const bool after_pulse = T0 > 0.0 && t > T0;
   const DoubleDouble earlier = dd::two_sum(t, -T0);
+  using V = hn::Vec<decltype(d)>;
+  const RowTerms<V> row = row_terms<V>(f, t, 0.0);
+  // Before the pulse's end the second row is not used: the first's time.
+  const RowTerms<V> row_before =
+      after_pulse ? row_terms<V>(f, earlier.hi, earlier.lo) : row;
   std::size_t i = 0;
   for (; i + lanes <= count; i += lanes) {
     const auto xv = hn::LoadU(d, x + i);
     {
       decltype(hn::Zero(d)) s, r;
-      third_type_lanes(f, xv, t, 0.0, s, r, done);
+      third_type_lanes(f, row, xv, t, s, r, done);
       hn::Store(s, d, steady);
       hn::Store(r, d, rest);
       if (after_pulse) {
-        third_type_lanes(f, xv, earlier.hi, earlier.lo, s, r, done_before);
+        third_type_lanes(f, row_before, xv, earlier.hi, s, r, done_before);
         hn::Store(s, d, steady_before);
         hn::Store(r, d, rest_before);
       }
