@@ -393,7 +393,7 @@ double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble ti
 // last place (at 6 widths they would leave 1e-13). An 8-point piece takes
 // at most kEightPointUnits, and is taken where it needs fewer nodes.
 // 0 where the difference F(t) - F(t - T0) is to be taken instead.
-constexpr int kMostPieces = 64;
+constexpr int kMostPieces = kMostPulsePieces;
 constexpr double kEightPointUnits = 0.75;
 
 int pulse_pieces(const Flow& f, double x, double t, double T0, int& points) {

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "engine/concentration.h"
 #include "engine/exp.h"
@@ -631,44 +632,98 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
 }
 
 
-// A third-type pulse's quadrature of dF/dt at one point (pulse_of's), its
-// nodes a vector at a time: the instantaneous response lane by lane where
-// b0 >= 0, one by one elsewhere, then each piece's sum added in order
-// (`points` 8 or 16 a piece).
-double third_type_quadrature(const Flow& f, double x, double t, double T0, int pieces, int points) {
+// A pulse's quadrature nodes in a row: their times and every product of a
+// time by the model's rates are the same at every x, so they are formed
+// once for each plan (pieces, points) the row's points take in turn, the
+// nodes that go in vectors only.
+struct NodeTerms {
+  enum Field { kOffset, kTau, kS, kVxHi, kVxLo, kSpreadHi, kSpreadLo, kDkHi, kDkLo, kVxTau, kRate,
+               kFields };
+  static constexpr std::size_t kMostNodes = kMostPulsePieces * kUnitGaussPoints;
+  int pieces = 0, points = 0;
+  std::vector<double> value;
+  double* at(Field field) { return value.data() + field * kMostNodes; }
+};
+
+void plan_nodes(const Flow& f, double t, double T0, int pieces, int points, NodeTerms& terms) {
   const hn::ScalableTag<double> d;
   using V = hn::Vec<decltype(d)>;
   const std::size_t lanes = hn::Lanes(d);
   const V zero = hn::Zero(d);
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const double* node = points == 8 ? kUnitGauss8Node : kUnitGaussNode;
+  const double step = T0 / pieces;
+  const auto begin_v = dd_of(dd::two_sum(t, -T0));
+  if (terms.value.empty()) terms.value.resize(NodeTerms::kFields * NodeTerms::kMostNodes);
+  terms.pieces = pieces;
+  terms.points = points;
+  const auto store = [&](NodeTerms::Field field, V v, std::size_t at) {
+    hn::StoreU(v, d, terms.at(field) + at);
+  };
+  for (int k = 0; k < pieces; ++k) {
+    double* offset = terms.at(NodeTerms::kOffset) + k * points;
+    for (int i = 0; i < points; ++i) offset[i] = step * (k + node[i]);
+    for (std::size_t i = 0; i + lanes <= static_cast<std::size_t>(points); i += lanes) {
+      const std::size_t at = k * points + i;
+      const auto time = add(begin_v, Pair<V>{hn::LoadU(d, offset + i), zero});
+      const auto tau = time.hi;
+      const auto S = hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), tau)));
+      const auto vx_t = multiply(dd_of(f.vx), time);
+      const auto spread = times_four(multiply(dd_of(f.dx), time));
+      const auto dk_t = multiply(dd_of(f.dk), time);
+      store(NodeTerms::kTau, tau, at);
+      store(NodeTerms::kS, S, at);
+      store(NodeTerms::kVxHi, vx_t.hi, at);
+      store(NodeTerms::kVxLo, vx_t.lo, at);
+      store(NodeTerms::kSpreadHi, spread.hi, at);
+      store(NodeTerms::kSpreadLo, spread.lo, at);
+      store(NodeTerms::kDkHi, dk_t.hi, at);
+      store(NodeTerms::kDkLo, dk_t.lo, at);
+      store(NodeTerms::kVxTau, hn::Mul(hn::Set(d, f.VX), tau), at);
+      store(NodeTerms::kRate, hn::Div(hn::Set(d, 2.0 * f.VX), S), at);
+    }
+  }
+}
+
+// A third-type pulse's quadrature of dF/dt at one point (pulse_of's), its
+// nodes a vector at a time: the instantaneous response lane by lane where
+// b0 >= 0, one by one elsewhere, then each piece's sum added in order
+// (`points` 8 or 16 a piece).
+double third_type_quadrature(const Flow& f, double x, double t, double T0, int pieces, int points,
+                             NodeTerms& terms) {
+  const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  const V zero = hn::Zero(d);
+  if (terms.pieces != pieces || terms.points != points) plan_nodes(f, t, T0, pieces, points, terms);
   const double* weight = points == 8 ? kUnitGauss8Weight : kUnitGaussWeight;
   const double step = T0 / pieces;
   const DoubleDouble begin = dd::two_sum(t, -T0);
-  const auto begin_v = dd_of(begin);
   const auto xv = hn::Set(d, x);
   const Pair<V> xs{xv, zero};
-  HWY_ALIGN double offset[kUnitGaussPoints];
   HWY_ALIGN double response[kUnitGaussPoints];
   HWY_ALIGN double argument[HWY_MAX_BYTES / sizeof(double)];
+  const auto load = [&](NodeTerms::Field field, std::size_t at) {
+    return hn::LoadU(d, terms.at(field) + at);
+  };
   double total = 0.0;
   for (int k = 0; k < pieces; ++k) {
-    for (int i = 0; i < points; ++i) offset[i] = step * (k + node[i]);
+    const double* offset = terms.at(NodeTerms::kOffset) + k * points;
     std::size_t i = 0;
     for (; i + lanes <= static_cast<std::size_t>(points); i += lanes) {
-      const auto time = add(begin_v, Pair<V>{hn::Load(d, offset + i), zero});
-      const auto tau = time.hi;
-      const auto S = hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), tau)));
-      const auto dist = add(xs, negate(multiply(dd_of(f.vx), time)));
-      const auto spread = times_four(multiply(dd_of(f.dx), time));
-      const auto g =
-          negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
+      const std::size_t at = k * points + i;
+      const auto S = load(NodeTerms::kS, at);
+      const Pair<V> vx_t{load(NodeTerms::kVxHi, at), load(NodeTerms::kVxLo, at)};
+      const Pair<V> spread{load(NodeTerms::kSpreadHi, at), load(NodeTerms::kSpreadLo, at)};
+      const Pair<V> dk_t{load(NodeTerms::kDkHi, at), load(NodeTerms::kDkLo, at)};
+      const auto dist = add(xs, negate(vx_t));
+      const auto g = negate(add(divide(multiply(dist, dist), spread), dk_t));
       const auto eg = exp_of(g);
-      const auto b0 = hn::Div(hn::Add(xv, hn::Mul(hn::Set(d, f.VX), tau)), S);
+      const auto b0 = hn::Div(hn::Add(xv, load(NodeTerms::kVxTau, at)), S);
       V low, high;
       scaled_erfc_pair_lanes(0, b0, low, high);
       const auto value = hn::Mul(
-          eg, hn::Mul(hn::Div(hn::Set(d, 2.0 * f.VX), S), hn::Add(high, hn::Mul(hn::Div(xv, S), low))));
+          eg, hn::Mul(load(NodeTerms::kRate, at), hn::Add(high, hn::Mul(hn::Div(xv, S), low))));
       hn::Store(value, d, response + i);
       hn::Store(b0, d, argument);
       for (std::size_t m = 0; m < lanes; ++m) {
@@ -704,6 +759,7 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
   // Before the pulse's end the second row is not used: the first's time.
   const RowTerms<V> row_before =
       after_pulse ? row_terms<V>(f, earlier.hi, earlier.lo) : row;
+  NodeTerms nodes;
   std::size_t i = 0;
   for (; i + lanes <= count; i += lanes) {
     const auto xv = hn::LoadU(d, x + i);
@@ -734,7 +790,7 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
         int points;
         const int pieces = pulse_plan(f, xk, t, T0, {steady[k], rest[k]},
                                       {steady_before[k], rest_before[k]}, value, points);
-        if (pieces > 0) value = third_type_quadrature(f, xk, t, T0, pieces, points);
+        if (pieces > 0) value = third_type_quadrature(f, xk, t, T0, pieces, points, nodes);
       } else {
         if (!done[k]) {
           status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
