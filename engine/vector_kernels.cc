@@ -356,7 +356,17 @@ void FirstTypeRow(const Model& model, const Flow& f, const double* x, std::size_
   const V Ut = hn::Set(d, f.U * t);
   std::size_t i = 0;
   for (; i + lanes <= count; i += lanes) {
-    hn::Store(first_type_lanes(f, row, Ut, hn::LoadU(d, x + i)), d, value);
+    const V xv = hn::LoadU(d, x + i);
+    const V v = first_type_lanes(f, row, Ut, xv);
+    // Every lane's x in the model and its value finite: stored whole.
+    const V big = hn::Set(d, std::numeric_limits<double>::max());
+    if (hn::AllTrue(d, hn::And(hn::And(hn::Ge(xv, hn::Zero(d)), hn::Le(xv, big)),
+                               hn::Le(hn::Abs(v), big)))) {
+      hn::StoreU(v, d, c + i);
+      for (std::size_t k = 0; k < lanes; ++k) status[i + k] = Status::kOk;
+      continue;
+    }
+    hn::Store(v, d, value);
     for (std::size_t k = 0; k < lanes; ++k) {
       const double xk = x[i + k];
       if (!std::isfinite(xk) || !(xk >= 0.0)) {
