@@ -150,6 +150,28 @@ HWY_INLINE V evaluate_lanes(int n, const Argument<V>& a) {
   return p;
 }
 
+// The same in two steps: each lane's coefficients of its piece looked up
+// once into `coef` (a vector a power), then Horner's rule on them at any
+// argument whose lanes fall in the same pieces; the same bits.
+template <class V>
+HWY_INLINE void fetch_piece(int n, const Argument<V>& a, double* coef) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const double(*c)[series::kScaledErfcPieces] = series::kScaledErfcPiece[n];
+  for (int j = 0; j <= series::kScaledErfcDegree[n]; ++j) hn::Store(lookup(c[j], a), d, coef + j * lanes);
+}
+
+template <class V>
+HWY_INLINE V evaluate_fetched(int n, const double* coef, const Argument<V>& a) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const int degree = series::kScaledErfcDegree[n];
+  V p = hn::Load(d, coef + degree * lanes);
+  for (int j = degree - 1; j >= 0; --j) p = hn::Add(hn::Mul(p, a.u), hn::Load(d, coef + j * lanes));
+  for (int m = 0; m <= n; ++m) p = hn::Mul(p, a.y);
+  return p;
+}
+
 template <class V>
 HWY_INLINE V scaled_erfc_lanes(int n, V v) {
   return evaluate_lanes(n, argument_lanes(v));
@@ -391,6 +413,29 @@ HWY_INLINE V mean_slope_lanes(const double (&node)[n], const double (&weight)[n]
   const hn::ScalableTag<double> d;
   const auto four = hn::Set(d, 4.0);
   V D = hn::Zero(d);
+  // The nodes lie close together: where each lane's first and last node
+  // (and so, y being monotonic, every node) fall in one piece, its
+  // coefficients are looked up once for all of them.
+  {
+    const Argument<V> first = argument_lanes(hn::Add(b0, hn::Set(d, db * node[0])));
+    const Argument<V> last = argument_lanes(hn::Add(b0, hn::Set(d, db * node[n - 1])));
+    const hn::RebindToSigned<decltype(d)> di;
+    if (hn::AllTrue(di, hn::Eq(first.piece, last.piece))) {
+      HWY_ALIGN double coef1[series::kScaledErfcMost * (HWY_MAX_BYTES / sizeof(double))];
+      HWY_ALIGN double coef2[series::kScaledErfcMost * (HWY_MAX_BYTES / sizeof(double))];
+      fetch_piece(1, first, coef1);
+      fetch_piece(2, first, coef2);
+      for (int i = 0; i < n; ++i) {
+        const Argument<V> a =
+            i == 0 ? first : argument_lanes(hn::Add(b0, hn::Set(d, db * node[i])));
+        const V low = evaluate_fetched(1, coef1, a);
+        const V high = evaluate_fetched(2, coef2, a);
+        const V term = hn::Add(hn::Mul(four, high), hn::Mul(delta2, low));
+        D = hn::Add(D, hn::Mul(hn::Set(d, weight[i]), term));
+      }
+      return D;
+    }
+  }
   int i = 0;
   for (; i + 2 <= n; i += 2) {  // two nodes at once, added in their order
     V low0, high0, low1, high1;
