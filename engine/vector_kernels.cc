@@ -12,7 +12,8 @@
 
 #include <cmath>
 #include <limits>
-#include <vector>
+#include <memory>
+#include <new>
 
 #include "engine/concentration.h"
 #include "engine/exp.h"
@@ -696,8 +697,14 @@ struct NodeTerms {
                kFields };
   static constexpr std::size_t kMostNodes = kMostPulsePieces * kUnitGaussPoints;
   int pieces = 0, points = 0;
-  std::vector<double> value;
-  double* at(Field field) { return value.data() + field * kMostNodes; }
+  std::unique_ptr<double[]> value;
+  // The buffer, allocated on the row's first quadrature; false where it
+  // cannot be had (the caller then takes the point by a single call).
+  bool ready() {
+    if (!value) value.reset(new (std::nothrow) double[kFields * kMostNodes]);
+    return value != nullptr;
+  }
+  double* at(Field field) { return value.get() + field * kMostNodes; }
 };
 
 void plan_nodes(const Flow& f, double t, double T0, int pieces, int points, NodeTerms& terms) {
@@ -709,7 +716,6 @@ void plan_nodes(const Flow& f, double t, double T0, int pieces, int points, Node
   const double* node = points == 8 ? kUnitGauss8Node : kUnitGaussNode;
   const double step = T0 / pieces;
   const auto begin_v = dd_of(dd::two_sum(t, -T0));
-  if (terms.value.empty()) terms.value.resize(NodeTerms::kFields * NodeTerms::kMostNodes);
   terms.pieces = pieces;
   terms.points = points;
   const auto store = [&](NodeTerms::Field field, V v, std::size_t at) {
@@ -845,7 +851,13 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
         int points;
         const int pieces = pulse_plan(f, xk, t, T0, {steady[k], rest[k]},
                                       {steady_before[k], rest_before[k]}, value, points);
-        if (pieces > 0) value = third_type_quadrature(f, xk, t, T0, pieces, points, nodes);
+        if (pieces > 0) {
+          if (!nodes.ready()) {
+            status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
+            continue;
+          }
+          value = third_type_quadrature(f, xk, t, T0, pieces, points, nodes);
+        }
       } else {
         if (!done[k]) {
           status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
