@@ -11,9 +11,9 @@
 #include <hwy/highway.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <memory>
-#include <new>
 
 #include "engine/concentration.h"
 #include "engine/exp.h"
@@ -697,11 +697,14 @@ struct NodeTerms {
                kFields };
   static constexpr std::size_t kMostNodes = kMostPulsePieces * kUnitGaussPoints;
   int pieces = 0, points = 0;
-  std::unique_ptr<double[]> value;
+  struct Free {
+    void operator()(double* p) const { std::free(p); }
+  };
+  std::unique_ptr<double, Free> value;
   // The buffer, allocated on the row's first quadrature; false where it
   // cannot be had (the caller then takes the point by a single call).
   bool ready() {
-    if (!value) value.reset(new (std::nothrow) double[kFields * kMostNodes]);
+    if (!value) value.reset(static_cast<double*>(std::malloc(kFields * kMostNodes * sizeof(double))));
     return value != nullptr;
   }
   double* at(Field field) { return value.get() + field * kMostNodes; }
