@@ -118,9 +118,12 @@ DoubleDouble exponent(const Flow& f, DoubleDouble d, DoubleDouble time, double d
 // The time is a double-double: a pulse's quadrature nodes t - T0 + s keep
 // s exactly, for at a sharp front the response changes on a scale far
 // below a unit in the last place of t.
-// `fronts` false leaves B_ and B+ out (0): the instantaneous response and
-// the quadrature's plan, at a pulse's many nodes, do not use them.
-AtTime at_time(const Flow& f, double x, DoubleDouble time, bool fronts = true) {
+// kNoFronts leaves B_ and B+ out (0): the instantaneous response, at a
+// pulse's many nodes, does not use them; kPlan leaves g and exp(g) out too
+// (0), which the quadrature's plan does not use either.
+enum class Terms { kAll, kNoFronts, kPlan };
+
+AtTime at_time(const Flow& f, double x, DoubleDouble time, Terms terms = Terms::kAll) {
   const double t = time.hi;
   AtTime a;
   a.S = 2.0 * std::sqrt(f.DX * t);
@@ -131,11 +134,14 @@ AtTime at_time(const Flow& f, double x, DoubleDouble time, bool fronts = true) {
   const DoubleDouble d = beyond ? DoubleDouble{x - f.VX * t, 0.0}
                                 : dd::add({x, 0.0}, dd::negate(dd::multiply(f.vx, time)));
   a.delta = d.hi / a.S;
-  const DoubleDouble g = exponent(f, d, time, a.delta);
-  a.g = g.hi;
-  a.eg = exp_of(g);
   a.b0 = (x + f.VX * t) / a.S;
-  if (!fronts) {
+  a.g = a.eg = 0.0;
+  if (terms != Terms::kPlan) {
+    const DoubleDouble g = exponent(f, d, time, a.delta);
+    a.g = g.hi;
+    a.eg = exp_of(g);
+  }
+  if (terms != Terms::kAll) {
     a.Bm = a.Bp = 0.0;
     return a;
   }
@@ -369,7 +375,7 @@ Split continuous(Boundary boundary, const Flow& f, double x, DoubleDouble t, boo
 // dF/dt at tau > 0: the response to an instantaneous injection, times the
 // decay factor exp(-DK tau).
 double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble time) {
-  const AtTime a = at_time(f, x, time, false);
+  const AtTime a = at_time(f, x, time, Terms::kNoFronts);
   const double tau = time.hi;
   if (boundary == Boundary::kFirstType) {
     return a.eg * ((x / (a.S * tau)) * kOneOverSqrtPi);
@@ -393,13 +399,13 @@ double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble ti
 // last place (at 6 widths they would leave 1e-13). An 8-point piece takes
 // at most kEightPointUnits, and is taken where it needs fewer nodes.
 // 0 where the difference F(t) - F(t - T0) is to be taken instead.
-constexpr int kMostPieces = 64;
+constexpr int kMostPieces = kMostPulsePieces;
 constexpr double kEightPointUnits = 0.75;
 
 int pulse_pieces(const Flow& f, double x, double t, double T0, int& points) {
   points = kUnitGaussPoints;
   if (!(T0 <= 0.75 * t)) return 0;
-  const AtTime a = at_time(f, x, {t - T0, 0.0}, false);
+  const AtTime a = at_time(f, x, {t - T0, 0.0}, Terms::kPlan);
   const double rate = magnitude(a.delta * a.b0 / (t - T0) - f.DK) +
                       (1.5 * (x / a.S) + 2.0) / (t - T0);
   const double units = T0 * rate;

@@ -48,6 +48,8 @@ double pulse_of(Boundary boundary, const Flow& f, double x, double t, double T0,
 // quadrature of dF/dt (Gauss-Legendre of `points`, 8 or 16, on each, the
 // nodes t - T0 + (T0 / pieces) (k + node) as double-doubles, each piece's
 // sum added in order, times T0 / pieces), or 0 where `difference` is C/C0.
+// At most kMostPulsePieces pieces.
+constexpr int kMostPulsePieces = 64;
 int pulse_plan(const Flow& f, double x, double t, double T0, const Split& now, const Split& before,
                double& difference, int& points);
 

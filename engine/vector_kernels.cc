@@ -11,7 +11,9 @@
 #include <hwy/highway.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <memory>
 
 #include "engine/concentration.h"
 #include "engine/exp.h"
@@ -149,6 +151,28 @@ HWY_INLINE V evaluate_lanes(int n, const Argument<V>& a) {
   return p;
 }
 
+// The same in two steps: each lane's coefficients of its piece looked up
+// once into `coef` (a vector a power), then Horner's rule on them at any
+// argument whose lanes fall in the same pieces; the same bits.
+template <class V>
+HWY_INLINE void fetch_piece(int n, const Argument<V>& a, double* coef) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const double(*c)[series::kScaledErfcPieces] = series::kScaledErfcPiece[n];
+  for (int j = 0; j <= series::kScaledErfcDegree[n]; ++j) hn::Store(lookup(c[j], a), d, coef + j * lanes);
+}
+
+template <class V>
+HWY_INLINE V evaluate_fetched(int n, const double* coef, const Argument<V>& a) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  const int degree = series::kScaledErfcDegree[n];
+  V p = hn::Load(d, coef + degree * lanes);
+  for (int j = degree - 1; j >= 0; --j) p = hn::Add(hn::Mul(p, a.u), hn::Load(d, coef + j * lanes));
+  for (int m = 0; m <= n; ++m) p = hn::Mul(p, a.y);
+  return p;
+}
+
 template <class V>
 HWY_INLINE V scaled_erfc_lanes(int n, V v) {
   return evaluate_lanes(n, argument_lanes(v));
@@ -269,16 +293,34 @@ HWY_INLINE Pair<V> divide(Pair<V> a, Pair<V> b) {
   return fast_two_sum(q1, hn::Div(r.hi, b.hi));
 }
 
-// concentration.cc's exponent(), lane by lane.
+// The products of a row's time by the model's rates, the same in every
+// lane: formed once a row rather than once a vector.
 template <class V>
-HWY_INLINE Pair<V> exponent_lanes(const Flow& f, Pair<V> dist, Pair<V> time, V delta) {
+struct RowTerms {
+  Pair<V> time, vx_t, u_t, spread, dk_t;
+  V S;
+};
+
+template <class V>
+HWY_INLINE RowTerms<V> row_terms(const Flow& f, double hi, double lo) {
   const hn::ScalableTag<double> d;
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const Pair<V> time{hn::Set(d, hi), hn::Set(d, lo)};
+  return RowTerms<V>{time,
+                     multiply(dd_of(f.vx), time),
+                     multiply(dd_of(f.u), time),
+                     times_four(multiply(dd_of(f.dx), time)),
+                     multiply(dd_of(f.dk), time),
+                     hn::Set(d, 2.0 * std::sqrt(f.DX * hi))};
+}
+
+// concentration.cc's exponent(), lane by lane, the row's products given.
+template <class V>
+HWY_INLINE Pair<V> exponent_lanes(const RowTerms<V>& row, Pair<V> dist, V delta) {
+  const hn::ScalableTag<double> d;
   const V square = hn::Mul(delta, delta);
-  const Pair<V> spread = times_four(multiply(dd_of(f.dx), time));
-  const Pair<V> direct =
-      negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
-  const Pair<V> moderate = negate(add(Pair<V>{square, hn::Zero(d)}, multiply(dd_of(f.dk), time)));
+  const Pair<V> direct = negate(add(divide(multiply(dist, dist), row.spread), row.dk_t));
+  const Pair<V> moderate = negate(add(Pair<V>{square, hn::Zero(d)}, row.dk_t));
   const auto in_range = hn::Le(hn::Abs(dist.hi), hn::Set(d, 0x1p480));
   const auto finite = hn::Le(square, hn::Set(d, 0x1p900));
   const V minus_inf = hn::Set(d, -std::numeric_limits<double>::infinity());
@@ -296,20 +338,22 @@ HWY_INLINE V exp_of(Pair<V> e) {
 // first_type with the steady state apart only behind the front, as for a
 // single value of F).
 template <class V>
-HWY_INLINE V first_type_lanes(const Flow& f, V x, double t) {
+HWY_INLINE V first_type_lanes(const Flow& f, const RowTerms<V>& row, V Ut, V x) {
   const hn::ScalableTag<double> d;
   const auto zero = hn::Zero(d);
-  const Pair<V> time{hn::Set(d, t), zero};
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
-  const V S = hn::Set(d, 2.0 * std::sqrt(f.DX * t));
   const Pair<V> xs{x, zero};
-  const Pair<V> dist = add(xs, negate(multiply(dd_of(f.vx), time)));
-  const V eg = exp_of(exponent_lanes(f, dist, time, hn::Div(dist.hi, S)));
-  const V Bm = hn::Div(add(xs, negate(multiply(dd_of(f.u), time))).hi, S);
-  const V Bp = hn::Div(hn::Add(x, hn::Set(d, f.U * t)), S);
+  const Pair<V> dist = add(xs, negate(row.vx_t));
+  const V eg = exp_of(exponent_lanes(row, dist, hn::Div(dist.hi, row.S)));
+  const V Bm = hn::Div(add(xs, negate(row.u_t)).hi, row.S);
   // J_0(B+) and J_0(|B_|): ahead of the front J_0(B_), behind it J_0(-B_).
-  V j_plus, j_minus;
-  scaled_erfc_two(0, Bp, hn::Abs(Bm), j_plus, j_minus);
+  // Where every lane's exp(g) is 0 both products are 0 whatever the J_0
+  // (at most 1 for the arguments of valid lanes), so they are not formed.
+  V j_plus = zero, j_minus = zero;
+  if (!hn::AllTrue(d, hn::Eq(eg, zero))) {
+    const V Bp = hn::Div(hn::Add(x, Ut), row.S);
+    scaled_erfc_two(0, Bp, hn::Abs(Bm), j_plus, j_minus);
+  }
   const V plus = hn::Mul(eg, j_plus);
   const auto half = hn::Set(d, 0.5);
   const auto ahead = hn::Ge(Bm, zero);
@@ -328,11 +372,24 @@ HWY_INLINE V first_type_lanes(const Flow& f, V x, double t) {
 void FirstTypeRow(const Model& model, const Flow& f, const double* x, std::size_t count,
                   double t, double* c, Status* status) {
   const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
   const std::size_t lanes = hn::Lanes(d);
   HWY_ALIGN double value[HWY_MAX_BYTES / sizeof(double)];
+  const RowTerms<V> row = row_terms<V>(f, t, 0.0);
+  const V Ut = hn::Set(d, f.U * t);
   std::size_t i = 0;
   for (; i + lanes <= count; i += lanes) {
-    hn::Store(first_type_lanes(f, hn::LoadU(d, x + i), t), d, value);
+    const V xv = hn::LoadU(d, x + i);
+    const V v = first_type_lanes(f, row, Ut, xv);
+    // Every lane's x in the model and its value finite: stored whole.
+    const V big = hn::Set(d, std::numeric_limits<double>::max());
+    if (hn::AllTrue(d, hn::And(hn::And(hn::Ge(xv, hn::Zero(d)), hn::Le(xv, big)),
+                               hn::Le(hn::Abs(v), big)))) {
+      hn::StoreU(v, d, c + i);
+      for (std::size_t k = 0; k < lanes; ++k) status[i + k] = Status::kOk;
+      continue;
+    }
+    hn::Store(v, d, value);
     for (std::size_t k = 0; k < lanes; ++k) {
       const double xk = x[i + k];
       if (!std::isfinite(xk) || !(xk >= 0.0)) {
@@ -357,6 +414,29 @@ HWY_INLINE V mean_slope_lanes(const double (&node)[n], const double (&weight)[n]
   const hn::ScalableTag<double> d;
   const auto four = hn::Set(d, 4.0);
   V D = hn::Zero(d);
+  // The nodes lie close together: where each lane's first and last node
+  // (and so, y being monotonic, every node) fall in one piece, its
+  // coefficients are looked up once for all of them.
+  {
+    const Argument<V> first = argument_lanes(hn::Add(b0, hn::Set(d, db * node[0])));
+    const Argument<V> last = argument_lanes(hn::Add(b0, hn::Set(d, db * node[n - 1])));
+    const hn::RebindToSigned<decltype(d)> di;
+    if (hn::AllTrue(di, hn::Eq(first.piece, last.piece))) {
+      HWY_ALIGN double coef1[series::kScaledErfcMost * (HWY_MAX_BYTES / sizeof(double))];
+      HWY_ALIGN double coef2[series::kScaledErfcMost * (HWY_MAX_BYTES / sizeof(double))];
+      fetch_piece(1, first, coef1);
+      fetch_piece(2, first, coef2);
+      for (int i = 0; i < n; ++i) {
+        const Argument<V> a =
+            i == 0 ? first : argument_lanes(hn::Add(b0, hn::Set(d, db * node[i])));
+        const V low = evaluate_fetched(1, coef1, a);
+        const V high = evaluate_fetched(2, coef2, a);
+        const V term = hn::Add(hn::Mul(four, high), hn::Mul(delta2, low));
+        D = hn::Add(D, hn::Mul(hn::Set(d, weight[i]), term));
+      }
+      return D;
+    }
+  }
   int i = 0;
   for (; i + 2 <= n; i += 2) {  // two nodes at once, added in their order
     V low0, high0, low1, high1;
@@ -489,21 +569,19 @@ HWY_INLINE void closed_form_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg,
 // other lanes (slow flow, the difference form), which are to be taken one
 // by one.
 template <class V>
-HWY_INLINE void third_type_lanes(const Flow& f, V x, double hi, double lo, V& steady, V& rest,
-                                 bool (&done)[HWY_MAX_BYTES / sizeof(double)]) {
+HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, double hi, V& steady,
+                                 V& rest, bool (&done)[HWY_MAX_BYTES / sizeof(double)]) {
   const hn::ScalableTag<double> d;
   const std::size_t lanes = hn::Lanes(d);
   const auto zero = hn::Zero(d);
-  const Pair<V> time{hn::Set(d, hi), hn::Set(d, lo)};
-  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const double t = hi;
   const double S = 2.0 * std::sqrt(f.DX * t);
-  const V Sv = hn::Set(d, S);
+  const V Sv = row.S;
   const Pair<V> xs{x, zero};
-  const Pair<V> dist = add(xs, negate(multiply(dd_of(f.vx), time)));
+  const Pair<V> dist = add(xs, negate(row.vx_t));
   const V delta = hn::Div(dist.hi, Sv);
-  const V eg = exp_of(exponent_lanes(f, dist, time, delta));
-  const V Bm = hn::Div(add(xs, negate(multiply(dd_of(f.u), time))).hi, Sv);
+  const V eg = exp_of(exponent_lanes(row, dist, delta));
+  const V Bm = hn::Div(add(xs, negate(row.u_t)).hi, Sv);
   const V b0 = hn::Div(hn::Add(x, hn::Set(d, f.VX * t)), Sv);
   const double weight = f.VX / f.sum;
   const double c = (2.0 * f.VX) * t / S;
@@ -610,44 +688,106 @@ HWY_INLINE void third_type_lanes(const Flow& f, V x, double hi, double lo, V& st
 }
 
 
-// A third-type pulse's quadrature of dF/dt at one point (pulse_of's), its
-// nodes a vector at a time: the instantaneous response lane by lane where
-// b0 >= 0, one by one elsewhere, then each piece's sum added in order
-// (`points` 8 or 16 a piece).
-double third_type_quadrature(const Flow& f, double x, double t, double T0, int pieces, int points) {
+// A pulse's quadrature nodes in a row: their times and every product of a
+// time by the model's rates are the same at every x, so they are formed
+// once for each plan (pieces, points) the row's points take in turn, the
+// nodes that go in vectors only.
+struct NodeTerms {
+  enum Field { kOffset, kTau, kS, kVxHi, kVxLo, kSpreadHi, kSpreadLo, kDkHi, kDkLo, kVxTau, kRate,
+               kFields };
+  static constexpr std::size_t kMostNodes = kMostPulsePieces * kUnitGaussPoints;
+  int pieces = 0, points = 0;
+  struct Free {
+    void operator()(double* p) const { std::free(p); }
+  };
+  std::unique_ptr<double, Free> value;
+  // The buffer, allocated on the row's first quadrature; false where it
+  // cannot be had (the caller then takes the point by a single call).
+  bool ready() {
+    if (!value) value.reset(static_cast<double*>(std::malloc(kFields * kMostNodes * sizeof(double))));
+    return value != nullptr;
+  }
+  double* at(Field field) { return value.get() + field * kMostNodes; }
+};
+
+void plan_nodes(const Flow& f, double t, double T0, int pieces, int points, NodeTerms& terms) {
   const hn::ScalableTag<double> d;
   using V = hn::Vec<decltype(d)>;
   const std::size_t lanes = hn::Lanes(d);
   const V zero = hn::Zero(d);
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const double* node = points == 8 ? kUnitGauss8Node : kUnitGaussNode;
+  const double step = T0 / pieces;
+  const auto begin_v = dd_of(dd::two_sum(t, -T0));
+  terms.pieces = pieces;
+  terms.points = points;
+  const auto store = [&](NodeTerms::Field field, V v, std::size_t at) {
+    hn::StoreU(v, d, terms.at(field) + at);
+  };
+  for (int k = 0; k < pieces; ++k) {
+    double* offset = terms.at(NodeTerms::kOffset) + k * points;
+    for (int i = 0; i < points; ++i) offset[i] = step * (k + node[i]);
+    for (std::size_t i = 0; i + lanes <= static_cast<std::size_t>(points); i += lanes) {
+      const std::size_t at = k * points + i;
+      const auto time = add(begin_v, Pair<V>{hn::LoadU(d, offset + i), zero});
+      const auto tau = time.hi;
+      const auto S = hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), tau)));
+      const auto vx_t = multiply(dd_of(f.vx), time);
+      const auto spread = times_four(multiply(dd_of(f.dx), time));
+      const auto dk_t = multiply(dd_of(f.dk), time);
+      store(NodeTerms::kTau, tau, at);
+      store(NodeTerms::kS, S, at);
+      store(NodeTerms::kVxHi, vx_t.hi, at);
+      store(NodeTerms::kVxLo, vx_t.lo, at);
+      store(NodeTerms::kSpreadHi, spread.hi, at);
+      store(NodeTerms::kSpreadLo, spread.lo, at);
+      store(NodeTerms::kDkHi, dk_t.hi, at);
+      store(NodeTerms::kDkLo, dk_t.lo, at);
+      store(NodeTerms::kVxTau, hn::Mul(hn::Set(d, f.VX), tau), at);
+      store(NodeTerms::kRate, hn::Div(hn::Set(d, 2.0 * f.VX), S), at);
+    }
+  }
+}
+
+// A third-type pulse's quadrature of dF/dt at one point (pulse_of's), its
+// nodes a vector at a time: the instantaneous response lane by lane where
+// b0 >= 0, one by one elsewhere, then each piece's sum added in order
+// (`points` 8 or 16 a piece).
+double third_type_quadrature(const Flow& f, double x, double t, double T0, int pieces, int points,
+                             NodeTerms& terms) {
+  const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  const V zero = hn::Zero(d);
+  if (terms.pieces != pieces || terms.points != points) plan_nodes(f, t, T0, pieces, points, terms);
   const double* weight = points == 8 ? kUnitGauss8Weight : kUnitGaussWeight;
   const double step = T0 / pieces;
   const DoubleDouble begin = dd::two_sum(t, -T0);
-  const auto begin_v = dd_of(begin);
   const auto xv = hn::Set(d, x);
   const Pair<V> xs{xv, zero};
-  HWY_ALIGN double offset[kUnitGaussPoints];
   HWY_ALIGN double response[kUnitGaussPoints];
   HWY_ALIGN double argument[HWY_MAX_BYTES / sizeof(double)];
+  const auto load = [&](NodeTerms::Field field, std::size_t at) {
+    return hn::LoadU(d, terms.at(field) + at);
+  };
   double total = 0.0;
   for (int k = 0; k < pieces; ++k) {
-    for (int i = 0; i < points; ++i) offset[i] = step * (k + node[i]);
+    const double* offset = terms.at(NodeTerms::kOffset) + k * points;
     std::size_t i = 0;
     for (; i + lanes <= static_cast<std::size_t>(points); i += lanes) {
-      const auto time = add(begin_v, Pair<V>{hn::Load(d, offset + i), zero});
-      const auto tau = time.hi;
-      const auto S = hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), tau)));
-      const auto dist = add(xs, negate(multiply(dd_of(f.vx), time)));
-      const auto spread = times_four(multiply(dd_of(f.dx), time));
-      const auto g =
-          negate(add(divide(multiply(dist, dist), spread), multiply(dd_of(f.dk), time)));
+      const std::size_t at = k * points + i;
+      const auto S = load(NodeTerms::kS, at);
+      const Pair<V> vx_t{load(NodeTerms::kVxHi, at), load(NodeTerms::kVxLo, at)};
+      const Pair<V> spread{load(NodeTerms::kSpreadHi, at), load(NodeTerms::kSpreadLo, at)};
+      const Pair<V> dk_t{load(NodeTerms::kDkHi, at), load(NodeTerms::kDkLo, at)};
+      const auto dist = add(xs, negate(vx_t));
+      const auto g = negate(add(divide(multiply(dist, dist), spread), dk_t));
       const auto eg = exp_of(g);
-      const auto b0 = hn::Div(hn::Add(xv, hn::Mul(hn::Set(d, f.VX), tau)), S);
+      const auto b0 = hn::Div(hn::Add(xv, load(NodeTerms::kVxTau, at)), S);
       V low, high;
       scaled_erfc_pair_lanes(0, b0, low, high);
       const auto value = hn::Mul(
-          eg, hn::Mul(hn::Div(hn::Set(d, 2.0 * f.VX), S), hn::Add(high, hn::Mul(hn::Div(xv, S), low))));
+          eg, hn::Mul(load(NodeTerms::kRate, at), hn::Add(high, hn::Mul(hn::Div(xv, S), low))));
       hn::Store(value, d, response + i);
       hn::Store(b0, d, argument);
       for (std::size_t m = 0; m < lanes; ++m) {
@@ -678,16 +818,22 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
   const double T0 = model.pulse;
   const bool after_pulse = T0 > 0.0 && t > T0;
   const DoubleDouble earlier = dd::two_sum(t, -T0);
+  using V = hn::Vec<decltype(d)>;
+  const RowTerms<V> row = row_terms<V>(f, t, 0.0);
+  // Before the pulse's end the second row is not used: the first's time.
+  const RowTerms<V> row_before =
+      after_pulse ? row_terms<V>(f, earlier.hi, earlier.lo) : row;
+  NodeTerms nodes;
   std::size_t i = 0;
   for (; i + lanes <= count; i += lanes) {
     const auto xv = hn::LoadU(d, x + i);
     {
       decltype(hn::Zero(d)) s, r;
-      third_type_lanes(f, xv, t, 0.0, s, r, done);
+      third_type_lanes(f, row, xv, t, s, r, done);
       hn::Store(s, d, steady);
       hn::Store(r, d, rest);
       if (after_pulse) {
-        third_type_lanes(f, xv, earlier.hi, earlier.lo, s, r, done_before);
+        third_type_lanes(f, row_before, xv, earlier.hi, s, r, done_before);
         hn::Store(s, d, steady_before);
         hn::Store(r, d, rest_before);
       }
@@ -708,7 +854,13 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
         int points;
         const int pieces = pulse_plan(f, xk, t, T0, {steady[k], rest[k]},
                                       {steady_before[k], rest_before[k]}, value, points);
-        if (pieces > 0) value = third_type_quadrature(f, xk, t, T0, pieces, points);
+        if (pieces > 0) {
+          if (!nodes.ready()) {
+            status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
+            continue;
+          }
+          value = third_type_quadrature(f, xk, t, T0, pieces, points, nodes);
+        }
       } else {
         if (!done[k]) {
           status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
