@@ -23,6 +23,7 @@ constexpr int kConcentrationPoints = 3000;
 constexpr int kExpPoints = 800;
 constexpr int kScaledErfcPoints = 200;  // for each n
 constexpr int kErfcxPoints = 400;
+constexpr int kUpstreamPoints = 1000;  // drawn after the others, from kSeed + 1
 
 // splitmix64: the same sequence from any standard library.
 class Draw {
@@ -124,6 +125,26 @@ void concentration_rows(Draw& draw, std::vector<Row>& rows) {
   }
 }
 
+// The flow toward the boundary or none: |V| x / D from 1e-3 to 1e7 (V = 0
+// on one in four), D t / x^2 from 1e-4 to 1e6, R 1 to 100, no decay, decay
+// and growth (up to its limit) in thirds, pulses on half.
+void upstream_rows(Draw& draw, std::vector<Row>& rows) {
+  for (int i = 0; i < kUpstreamPoints; ++i) {
+    const int boundary = i % 2 == 0 ? 1 : 3;
+    const double x = draw.log_uniform(1e-2, 1e2);
+    const double D = draw.log_uniform(1e-3, 1e1);
+    const double V = i % 8 < 2 ? 0.0 : -draw.log_uniform(1e-3, 1e7) * D / x;
+    const double R = draw.log_uniform(1.0, 100.0);
+    const double t = draw.log_uniform(1e-4, 1e6) * x * x * R / D;
+    double mu = 0.0;
+    const int decay_kind = static_cast<int>(draw.uniform() * 3.0);
+    if (decay_kind == 1) mu = draw.log_uniform(1e-6, 1e1) * R / t;
+    if (decay_kind == 2) mu = -draw.uniform() * std::min(V * V / (4.0 * D), 200.0 * R / t);
+    const double T0 = draw.uniform() < 0.5 ? t * draw.log_uniform(1e-9, 2.0) : 0.0;
+    rows.push_back(concentration_row(boundary, x, t, V, D, R, mu, T0));
+  }
+}
+
 void special_rows(Draw& draw, std::vector<Row>& rows) {
   const double inf = std::numeric_limits<double>::infinity();
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -166,6 +187,8 @@ int main() {
   std::vector<Row> rows;
   concentration_rows(draw, rows);
   special_rows(draw, rows);
+  Draw upstream(kSeed + 1);
+  upstream_rows(upstream, rows);
   std::printf(
       "# The engine's results on x86-64, bit for bit (engine_bits_table, seed %llu).\n"
       "# C boundary x t V D R mu T0 status C/C0 | E x exp | J n z J_n | X z erfcx\n",

@@ -220,10 +220,12 @@ double mean_slope(const Flow& f, const AtTime& a, double t) {
 // Q(delta, c) = J_0(delta) - 4 J_2(delta + c) - 2 delta J_1(delta + c), the
 // decay-free bracket, which vanishes with c: as the integral over c of its
 // derivative (J_n' = -2 (n + 1) J_(n+1)), all of whose terms are positive,
-// it keeps its digits for small c. For c <= 1 + |delta|; delta may be
-// slightly negative (then also the argument at the lower end).
+// it keeps its digits for small c. For |c| <= 1 + |delta|; delta may be
+// slightly negative (then also the argument at the lower end), and c is
+// negative against the flow, the arguments then running down from delta.
 double small_flow_bracket(double delta, double c) {
-  const double h = c / (1.0 + (delta > 0.0 ? delta : 0.0));
+  const double least = c < 0.0 ? delta + c : delta;
+  const double h = magnitude(c) / (1.0 + (least > 0.0 ? least : 0.0));
   const double Q = mean_by_rule(h, [&](double tau) {
     const Pair j = J_any_pair(2, delta + c * tau);
     return 24.0 * j.high + (8.0 * delta) * j.low;
@@ -286,10 +288,31 @@ Split against_flow(const Flow& f, double x, DoubleDouble time, const AtTime& a) 
       E_rest = (f.diff * J(0, -a.Bm) + (2.0 * f.VX) * J(0, -a.b0)) / f.sum;
     }
     s.steady = -weight * (2.0 * steady);
+    s.growing = true;
     s.rest = weight * (a.eg * (J(0, a.Bp) + E_rest));
     return s;
   }
   const double h = magnitude(db) / (1.0 + (lowest > 0.0 ? lowest : 0.0));
+  const double c = (2.0 * f.VX) * t / a.S;  // below 0
+  if (lowest >= -1.0 && 4.0 * -c <= 1.0 + magnitude(a.delta)) {
+    // Slow flow: J_0(B+) - E vanishes with VX (and U). As in third_type's
+    // slow-flow form it is Q(delta, c), from J_0(delta) - 4 J_2(b0) -
+    // 2 delta J_1(b0), plus
+    //   db * mean over tau of [-2 J_1(delta + db tau) - (1 - tau) G(b0 - db tau)],
+    // G = 24 J_3 + 8 delta J_2, from J_0(B+) - J_0(delta) and
+    // 4 J_2(b0) + 2 delta J_1(b0) - E integrated by parts. Here |db| <= |c|/2,
+    // and where db < 0 (growth) the two parts cancel by at most a bit.
+    double sum = 0.0;
+    if (db != 0.0) {
+      sum = mean_by_rule(h, [&](double tau) {
+        const Pair j = J_any_pair(2, a.b0 - db * tau);
+        const double G = 24.0 * j.high + (8.0 * a.delta) * j.low;
+        return -2.0 * J(1, a.delta + db * tau) - (1.0 - tau) * G;
+      });
+    }
+    s.rest = weight * (a.eg * (small_flow_bracket(a.delta, c) + db * sum));
+    return s;
+  }
   double E;
   if (db == 0.0) {
     E = slope(a.b0);
@@ -316,7 +339,7 @@ Split third_type(const Flow& f, double x, DoubleDouble time) {
   // all the arguments of the J_n below are >= 0 they are finite, and the
   // value is 0 without them.
   if (a.eg == 0.0 && low >= 0.0 && a.b0 >= 0.0 && magnitude(db) <= a.delta) return s;
-  if (low >= -1.0 && 4.0 * c <= 1.0 + magnitude(a.delta) &&
+  if (low >= -1.0 && 4.0 * magnitude(c) <= 1.0 + magnitude(a.delta) &&
       magnitude(db) <= 1.0 + magnitude(low)) {
     // Slow flow (VX t and U t small against S): the bracket J_0(B_) - D
     // vanishes with VX and U. (Where 2 VX t/S is above a quarter of
@@ -386,7 +409,14 @@ double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble ti
     const Pair j = J_pair(0, a.b0);
     return a.eg * (((2.0 * f.VX) / a.S) * (j.high + (x / a.S) * j.low));
   }
-  return a.eg * ((2.0 * f.VX) / a.S) * (kOneOverSqrtPi - (f.VX * tau / a.S) * erfcx(a.b0));
+  // Against the flow b0 < 0: exp(g) erfcx(b0) = 2 exp(A3) - exp(g) J_0(-b0),
+  // A3 = VX x/DX - DK tau, without the product of a huge and a tiny factor
+  // (the difference loses at most a bit; both terms in the bracket are
+  // positive).
+  const DoubleDouble A3 = dd::add(dd::divide(dd::multiply(f.vx, x), f.dx),
+                                  dd::negate(dd::multiply(f.dk, time)));
+  const double scaled = 2.0 * exp_of(A3) - a.eg * J(0, -a.b0);
+  return ((2.0 * f.VX) / a.S) * (a.eg * kOneOverSqrtPi - (f.VX * tau / a.S) * scaled);
 }
 
 // A pulse of at most 3/4 of the time: C = int over [t - T0, t] of dF/dt by
@@ -402,12 +432,18 @@ double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble ti
 constexpr int kMostPieces = kMostPulsePieces;
 constexpr double kEightPointUnits = 0.75;
 
-int pulse_pieces(const Flow& f, double x, double t, double T0, int& points) {
+// `growing`: a third-type boundary against the flow behind the front, where
+// dF/dt = -VX^2/DX exp(A3) + exp(g) (...), A3 = VX x/DX - DK tau; once
+// b0 <= -6.5 (and so at every later time) the part with exp(g) is below
+// exp(-b0^2) < 1e-18 of the other, and the response changes at the rate DK.
+int pulse_pieces(const Flow& f, double x, double t, double T0, bool growing, int& points) {
   points = kUnitGaussPoints;
   if (!(T0 <= 0.75 * t)) return 0;
   const AtTime a = at_time(f, x, {t - T0, 0.0}, Terms::kPlan);
-  const double rate = magnitude(a.delta * a.b0 / (t - T0) - f.DK) +
-                      (1.5 * (x / a.S) + 2.0) / (t - T0);
+  const double rate = growing && a.b0 <= -6.5
+                          ? magnitude(f.DK) + 2.0 / (t - T0)
+                          : magnitude(a.delta * a.b0 / (t - T0) - f.DK) +
+                                (1.5 * (x / a.S) + 2.0) / (t - T0);
   const double units = T0 * rate;
   const double pieces = std::ceil(units * (1.0 / 3.0));
   if (!(pieces <= kMostPieces)) return 0;
@@ -446,10 +482,14 @@ int pulse_plan(const Flow& f, double x, double t, double T0, const Split& now, c
   if ((f_now < f_before ? f_now : f_before) <= 0x1p-10 * (f_now < f_before ? f_before : f_now)) {
     return 0;
   }
-  const double parts = magnitude(now.steady - before.steady) + magnitude(now.rest) +
-                       magnitude(before.rest);
+  // Steady parts that change with the time do not cancel exactly, and count
+  // whole.
+  const bool growing = now.growing || before.growing;
+  const double steady = growing ? magnitude(now.steady) + magnitude(before.steady)
+                                : magnitude(now.steady - before.steady);
+  const double parts = steady + magnitude(now.rest) + magnitude(before.rest);
   if (parts <= kMostCancellation * magnitude(difference)) return 0;
-  return pulse_pieces(f, x, t, T0, points);
+  return pulse_pieces(f, x, t, T0, now.growing && before.growing, points);
 }
 
 double instantaneous_at(Boundary boundary, const Flow& f, double x, DoubleDouble time) {

@@ -41,7 +41,7 @@ def continuous(boundary, x, t, VX, DX, DK):
                 + mp.exp((VX + U) * x / (2 * DX)) * mp.erfc((x + U * t) / S)) / 2
     if DK == 0:
         return (mp.erfc((x - VX * t) / S) / 2
-                + mp.sqrt(VX * VX * t / (mp.pi * DX)) * mp.exp(-(x - VX * t) ** 2 / (4 * DX * t))
+                + VX * mp.sqrt(t / (mp.pi * DX)) * mp.exp(-(x - VX * t) ** 2 / (4 * DX * t))
                 - (1 + VX * x / DX + VX * VX * t / DX) / 2 * mp.exp(VX * x / DX)
                 * mp.erfc((x + VX * t) / S))
     return (VX / (VX + U) * mp.exp((VX - U) * x / (2 * DX)) * mp.erfc((x - U * t) / S)

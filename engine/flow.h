@@ -33,9 +33,12 @@ bool valid_model(const Model& model, Flow& f);
 // the closed form holds the steady state exp(A_) (times a weight) and a
 // correction; keeping them apart lets a pulse's difference F(t) - F(t - T0)
 // drop the steady parts exactly when both times have them.
+// `growing` marks a steady part that changes with the time (a third-type
+// boundary against the flow, behind the front): a pulse cannot drop it.
 struct Split {
   double steady = 0.0;
   double rest = 0.0;
+  bool growing = false;
 };
 
 // A pulse's C/C0 at t > T0 from the splits of F(t) and F(t - T0) (the latter

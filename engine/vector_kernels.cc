@@ -608,6 +608,7 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
     return rule < 0 ? 5 : rule;
   };
   const double mdb = db < 0.0 ? -db : db;
+  const double mc = c < 0.0 ? -c : c;  // c < 0 against the flow
   for (std::size_t k = 0; k < lanes; ++k) {
     const double lw = lane_low[k], dl = lane_delta[k], bb = lane_b0[k];
     const double adl = dl < 0.0 ? -dl : dl;
@@ -619,10 +620,11 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
       lane_zero[k] = 1.0;
       continue;
     }
-    if (lw >= -1.0 && 4.0 * c <= 1.0 + adl && mdb <= 1.0 + alw) {  // slow flow
+    if (lw >= -1.0 && 4.0 * mc <= 1.0 + adl && mdb <= 1.0 + alw) {  // slow flow
       lane_slow[k] = 1.0;
       any_slow = true;
-      const int q = any_rule(c / (1.0 + (dl > 0.0 ? dl : 0.0)));
+      const double from = c < 0.0 ? dl + c : dl;
+      const int q = any_rule(mc / (1.0 + (from > 0.0 ? from : 0.0)));
       lane_bracket_rule[k] = q;
       used_bracket[q] = true;
       const double least = bb + (db < 0.0 ? db : 0.0);

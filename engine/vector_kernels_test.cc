@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <limits>
 #include <vector>
 
@@ -176,19 +177,23 @@ TEST(EngineVectorKernels, ThirdTypeRowGivesTheBitsOfSingleCallsOnEveryTarget) {
   other = decay;
   other.dispersion = -1.0;
   rows.push_back({other, 100.0, x});
-  std::ifstream in(std::string(ENGINE_REFERENCE_DIR) + "/engine_reference.txt");
-  std::string line;
-  while (std::getline(in, line) && rows.size() < 6000) {
-    if (line.empty() || line[0] != '3') continue;
-    std::istringstream fields(line);
-    int boundary;
-    Row r;
-    double xi;
-    fields >> boundary >> xi >> r.t >> r.model.velocity >> r.model.dispersion >>
-        r.model.retardation >> r.model.decay >> r.model.pulse;
-    r.model.boundary = Boundary::kThirdType;
-    r.x = {xi, 0.0, xi * 0.5, xi * 0.999, xi * 1.001, xi * 2.0, -1.0, xi * 0.9, xi * 1.1};
-    rows.push_back(r);
+  // The flow away from the boundary, then toward it or none (V <= 0).
+  for (const auto& [file, most] : {std::pair{"/engine_reference.txt", std::size_t{6000}},
+                                   std::pair{"/upstream_reference.txt", std::size_t{12000}}}) {
+    std::ifstream in(std::string(ENGINE_REFERENCE_DIR) + file);
+    std::string line;
+    while (std::getline(in, line) && rows.size() < most) {
+      if (line.empty() || line[0] != '3') continue;
+      std::istringstream fields(line);
+      int boundary;
+      Row r;
+      double xi;
+      fields >> boundary >> xi >> r.t >> r.model.velocity >> r.model.dispersion >>
+          r.model.retardation >> r.model.decay >> r.model.pulse;
+      r.model.boundary = Boundary::kThirdType;
+      r.x = {xi, 0.0, xi * 0.5, xi * 0.999, xi * 1.001, xi * 2.0, -1.0, xi * 0.9, xi * 1.1};
+      rows.push_back(r);
+    }
   }
   for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
     hwy::SetSupportedTargetsForTest(target);
