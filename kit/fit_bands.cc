@@ -2,6 +2,7 @@
 
 #include <gsl/gsl_cdf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -183,6 +184,49 @@ PeakBand peak_band(const FitResult& result, double x, double level) {
   const std::vector<double> g_value = concentration_gradients(result, xs, ts, value);
   return PeakBand{band_half(result, *at.t_peak, g_time, q, 0.0),
                   band_half(result, value[0], g_value, q, 0.0)};
+}
+
+BandTable band_table(const FitResult& result, std::size_t times, double level) {
+  if (times < 2) usage_error("the bands need at least 2 times (--band-times)");
+  band_quantile(result, level);  // its errors before any evaluation
+  std::vector<double> xs;
+  double t_max = 0.0;
+  for (const FittedPoint& o : result.observations) {
+    xs.push_back(o.x);
+    t_max = std::max(t_max, o.t);
+  }
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  std::vector<double> x, t;
+  for (double xj : xs) {
+    for (std::size_t k = 0; k < times; ++k) {
+      x.push_back(xj);
+      t.push_back(t_max * static_cast<double>(k) / static_cast<double>(times - 1));
+    }
+  }
+  BandTable table;
+  table.level = level;
+  const std::vector<BandHalf> band = concentration_band(result, x, t, level);
+  table.rows.reserve(band.size());
+  for (std::size_t i = 0; i < band.size(); ++i) {
+    const BandHalf& b = band[i];
+    table.rows.push_back(BandRow{x[i], t[i], b.value, b.value - b.confidence,
+                                 b.value + b.confidence, b.value - b.prediction,
+                                 b.value + b.prediction});
+  }
+  return table;
+}
+
+std::string band_csv(const BandTable& table) {
+  std::string out = "x,t,c_fit,conf_low,conf_high,pred_low,pred_high\n";
+  for (const BandRow& r : table.rows) {
+    for (double v : {r.x, r.t, r.c_fit, r.conf_low, r.conf_high, r.pred_low, r.pred_high}) {
+      append_shortest(out, v);
+      out += ',';
+    }
+    out.back() = '\n';
+  }
+  return out;
 }
 
 }  // namespace kit

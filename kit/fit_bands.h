@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "kit/fit.h"
@@ -74,6 +75,23 @@ struct PeakBand {
   BandHalf value;
 };
 PeakBand peak_band(const FitResult& result, double x, double level);
+
+// The bands of the fitted curve at every observed x-coordinate (in
+// increasing order), each at `times` (at least 2) times evenly spread over
+// 0 to the largest observed time: what --bands writes. Under a weight
+// column the prediction is that of an observation of weight 1.
+struct BandRow {
+  double x, t, c_fit, conf_low, conf_high, pred_low, pred_high;
+};
+struct BandTable {
+  double level = 0.95;
+  std::vector<BandRow> rows;
+};
+BandTable band_table(const FitResult& result, std::size_t times, double level);
+
+// "x,t,c_fit,conf_low,conf_high,pred_low,pred_high" and a line a row, the
+// numbers in the shortest form that reads back.
+std::string band_csv(const BandTable& table);
 
 }  // namespace kit
 
