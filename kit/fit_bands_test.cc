@@ -115,6 +115,27 @@ TEST(FitBands, RelativeWeightsScaleThePredictionWithTheConcentration) {
   }
 }
 
+// Under a weight column the prediction is that of an observation of the
+// weight asked for: s^2 / w under the root.
+TEST(FitBands, ColumnWeightsGiveThePredictionOfTheWeightAsked) {
+  std::mt19937_64 random(13);
+  const Case truth = column_case();
+  Observations o = noisy_curve(truth, 12, 0.03, random);
+  o.has_weight = true;
+  for (std::size_t i = 0; i < o.points.size(); ++i) o.points[i].weight = 1.0 + (i % 3);
+  FitOptions options = fitting({FitParameter::kVelocity, FitParameter::kDispersion});
+  options.weighting = Weighting::kColumn;
+  const FitResult r = fit(truth, o, options);
+  ASSERT_TRUE(r.converged);
+  const double q = band_quantile(r, 0.95);
+  const std::vector<double> x = {2.0}, t = {4.0};
+  for (double w : {1.0, 4.0, 0.25}) {
+    const BandHalf b = concentration_band(r, x, t, 0.95, w)[0];
+    EXPECT_NEAR(b.prediction * b.prediction - b.confidence * b.confidence,
+                q * q * r.rmse_dof * r.rmse_dof / w, 1e-12) << w;
+  }
+}
+
 TEST(FitBands, RefuseALevelOutsideZeroToOneAndAFitWithoutCovariance) {
   std::mt19937_64 random(3);
   const Case truth = column_case();
@@ -188,13 +209,14 @@ TEST(FitBands, PeakValueBandIsTheConcentrationBandAtThePeak) {
 }
 
 // Coverage over simulated replicates: each replicate is refitted and its
-// band checked against the true curve at a point of the front, and the
-// arrival band against the true arrival. With a nominal 0.95 over N
-// replicates the count covered is binomial: the test allows 3.5 of its
-// standard deviations, sqrt(N 0.95 0.05).
+// bands checked against the true curve at a point of the front, against the
+// true arrival time, and a new observation there against the prediction
+// band, at two levels. The count covered is binomial, N p (1 - p): the test
+// allows 3.5 of its standard deviations, which at 400 replicates also
+// refuses bands too wide (at 0.95 nearly every replicate covered).
 TEST(FitBands, CoverTheTruthNearTheirNominalLevel) {
-  constexpr int kReplicates = 200;
-  constexpr double kLevel = 0.95;
+  constexpr int kReplicates = 400;
+  constexpr double kLevels[] = {0.8, 0.95};
   std::mt19937_64 random(20270103);
   const Case truth = column_case();
   const double t_point = 4.5;
@@ -204,25 +226,30 @@ TEST(FitBands, CoverTheTruthNearTheirNominalLevel) {
   ASSERT_TRUE(derive(truth, truth_d, error));
   const double xs[] = {2.0}, levels[] = {0.25};
   const double arrival_true = *case_level_times(truth, truth_d, xs, levels)[0].rise;
-  int covered = 0, arrival_covered = 0, predicted = 0;
+  int covered[2] = {}, arrival_covered[2] = {}, predicted[2] = {};
   std::normal_distribution<double> noise(0.0, 0.04);
   for (int k = 0; k < kReplicates; ++k) {
     const FitResult r = fit(truth, noisy_curve(truth, 12, 0.04, random),
                             fitting({FitParameter::kVelocity, FitParameter::kDispersion}));
     ASSERT_TRUE(r.converged) << k;
-    const std::vector<double> x = {2.0}, t = {t_point};
-    const BandHalf b = concentration_band(r, x, t, kLevel)[0];
-    if (std::fabs(b.value - c_true) <= b.confidence) ++covered;
-    // A new observation there falls within the prediction band.
-    if (std::fabs(c_true + noise(random) - b.value) <= b.prediction) ++predicted;
-    const BandHalf a = arrival_band(r, 2.0, 0.25 * truth.c0, kLevel);
-    if (std::fabs(a.value - arrival_true) <= a.confidence) ++arrival_covered;
+    const double observed = c_true + noise(random);
+    for (int l = 0; l < 2; ++l) {
+      const std::vector<double> x = {2.0}, t = {t_point};
+      const BandHalf b = concentration_band(r, x, t, kLevels[l])[0];
+      if (std::fabs(b.value - c_true) <= b.confidence) ++covered[l];
+      if (std::fabs(observed - b.value) <= b.prediction) ++predicted[l];
+      const BandHalf a = arrival_band(r, 2.0, 0.25 * truth.c0, kLevels[l]);
+      if (std::fabs(a.value - arrival_true) <= a.confidence) ++arrival_covered[l];
+    }
   }
-  const double expected = kLevel * kReplicates;
-  const double allowed = 3.5 * std::sqrt(kReplicates * kLevel * (1.0 - kLevel));
-  EXPECT_NEAR(covered, expected, allowed);
-  EXPECT_NEAR(arrival_covered, expected, allowed);
-  EXPECT_NEAR(predicted, expected, allowed);
+  for (int l = 0; l < 2; ++l) {
+    const double p = kLevels[l];
+    const double expected = p * kReplicates;
+    const double allowed = 3.5 * std::sqrt(kReplicates * p * (1.0 - p));
+    EXPECT_NEAR(covered[l], expected, allowed) << p;
+    EXPECT_NEAR(arrival_covered[l], expected, allowed) << p;
+    EXPECT_NEAR(predicted[l], expected, allowed) << p;
+  }
 }
 
 }  // namespace
