@@ -216,7 +216,12 @@ FitOutcome outcome_of(const kit::FitResult& r, const std::vector<std::ptrdiff_t>
     }
     out.covariance = cov;
   }
-  out.result = std::make_shared<const kit::FitResult>(r);
+  // The bands need the model and the statistics, not the observations (which
+  // fitted and residuals hold already).
+  auto kept = std::make_shared<kit::FitResult>(r);
+  kept->observations.clear();
+  kept->observations.shrink_to_fit();
+  out.result = std::move(kept);
   return out;
 }
 
