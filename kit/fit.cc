@@ -85,6 +85,12 @@ auto& slot(CaseType& c, FitParameter p) {
   return *c.pulse;
 }
 
+}  // namespace
+
+double& fit_parameter_value(Case& c, FitParameter parameter) { return slot(c, parameter); }
+
+namespace {
+
 bool present(const Case& c, FitParameter p) {
   switch (p) {
     case FitParameter::kVelocity:
@@ -1119,6 +1125,16 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
       }
     }
   }
+
+  if (!no_statistics) {
+    result.log_covariance.assign(p, std::vector<double>(p));
+    for (std::size_t a = 0; a < p; ++a) {
+      for (std::size_t b = 0; b < p; ++b) {
+        result.log_covariance[a][b] = static_cast<double>(covariance[a][b]);
+      }
+    }
+  }
+  result.weighting = options.weighting;
 
   const double t_quantile = gsl_cdf_tdist_Pinv(0.975, static_cast<double>(n - p));
   std::vector<std::string> interval_warnings;

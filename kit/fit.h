@@ -143,7 +143,15 @@ struct FitResult {
   std::vector<FittedPoint> observations;  // in the file's order
   Case fitted_case;                       // the start with the estimates in it
   Derived fitted_derived;
+  // s^2 (J^T W J)^-1 over the logarithms of |fitted parameters|, in the
+  // order of `fitted`; empty when there are no statistics (J^T W J
+  // singular, or a start too far). What the bands are formed from.
+  std::vector<std::vector<double>> log_covariance;
+  Weighting weighting = Weighting::kNone;
 };
+
+// The case's value of a parameter (present in it), for setting.
+double& fit_parameter_value(Case& c, FitParameter parameter);
 
 // Fits `options.fit` of `start` to `observations`. The case's own x and t
 // lists play no part. Throws kit::Error with status 2 for an input error

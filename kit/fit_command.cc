@@ -13,6 +13,7 @@
 #include "kit/commands.h"
 #include "kit/error.h"
 #include "kit/fit.h"
+#include "kit/fit_bands.h"
 #ifdef SOLTRAN_KIT_PLOT
 #include "kit/fit_figure.h"
 #endif
@@ -44,6 +45,9 @@ struct FitSettings {
   std::vector<std::string> bounds;
   std::string format = "text";
   std::string plot;
+  std::string bands;
+  double level = 0.95;
+  std::size_t band_times = 100;
   // The case's x and t lists, which the fit never evaluates: hidden from
   // the help and refused when given.
   std::vector<std::pair<std::string, const CLI::Option*>> unused_lists;
@@ -108,19 +112,30 @@ void run_fit(const FitSettings& settings) {
                                           {"case file", settings.case_options.case_file()}};
   refuse_input_as_output(settings.case_options.output(), inputs);
   refuse_input_as_output(settings.plot, inputs);
+  refuse_input_as_output(settings.bands, inputs);
+  if (!settings.bands.empty() &&
+      (settings.bands == settings.plot || settings.bands == settings.case_options.output())) {
+    usage_error("--bands " + settings.bands + ": the same file as another output");
+  }
   const Case start = settings.case_options.build();
   Observations observations;
   std::string error;
   if (!read_fit_observations(settings.observations, observations, error)) usage_error(error);
   const FitResult result = fit(start, observations, options);
+  std::optional<BandTable> bands;
+  if (!settings.bands.empty()) {
+    bands = band_table(result, settings.band_times, settings.level);
+  }
 
   // Every value is known before anything is written; the figure comes
   // after the report, so one output is pending at a time.
 #ifdef SOLTRAN_KIT_PLOT
-  if (figure) figure->prepare(result);
+  if (figure) figure->prepare(result, bands ? &*bands : nullptr);
 #endif
-  emit(settings.case_options.output(),
-       settings.format == "json" ? fit_json_report(result) : fit_text_report(result));
+  emit(settings.case_options.output(), settings.format == "json"
+                                           ? fit_json_report(result, bands ? &*bands : nullptr)
+                                           : fit_text_report(result));
+  if (bands) emit(settings.bands, band_csv(*bands));
 #ifdef SOLTRAN_KIT_PLOT
   if (figure) figure->write();
 #endif
@@ -173,6 +188,23 @@ void add_fit_command(CLI::App& app) {
                       "also draw the observations, the fitted curves and the residuals "
                       "(.svg, .png or .pdf)")
       ->type_name("FIGURE");
+  CLI::Option* bands =
+      command
+          ->add_option("--bands", settings->bands,
+                       "also write the confidence and prediction bands of the fitted curve "
+                       "(x,t,c_fit,conf_low,conf_high,pred_low,pred_high) at each observed x "
+                       "over 0 to the last observed time; the JSON report and the figure "
+                       "include them")
+          ->type_name("FILE.csv");
+  command->add_option("--level", settings->level, "the bands' level, between 0 and 1 (default 0.95)")
+      ->needs(bands)
+      ->type_name("P");
+  command->add_option("--band-times", settings->band_times,
+                      "times of the bands at each x, evenly from 0 to the last observed time "
+                      "(default 100)")
+      ->needs(bands)
+      ->check(CLI::Range(std::size_t{2}, std::size_t{100000}))
+      ->type_name("N");
   command->callback([settings] { run_fit(*settings); });
 }
 

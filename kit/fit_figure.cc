@@ -50,7 +50,7 @@ std::string estimate_item(const ParameterResult& p, const Case& c) {
 
 }  // namespace
 
-plot::FitPage fit_page(const FitResult& result) {
+plot::FitPage fit_page(const FitResult& result, const BandTable* bands) {
   const Case& fitted = result.fitted_case;
   std::vector<double> xs, ts;
   for (const FittedPoint& o : result.observations) {
@@ -104,6 +104,18 @@ plot::FitPage fit_page(const FitResult& result) {
     }
     s.curve_x = along;
     s.curve_y = grid.c;
+    if (bands) {
+      const std::vector<double> x = breakthrough ? std::vector<double>(along.size(), groups[g])
+                                                 : along;
+      const std::vector<double> t = breakthrough ? along
+                                                 : std::vector<double>(along.size(), groups[g]);
+      for (const BandHalf& b : concentration_band(result, x, t, bands->level)) {
+        s.conf_low.push_back(b.value - b.confidence);
+        s.conf_high.push_back(b.value + b.confidence);
+        s.pred_low.push_back(b.value - b.prediction);
+        s.pred_high.push_back(b.value + b.prediction);
+      }
+    }
     series_of[groups[g]] = page.series.size();
     page.series.push_back(std::move(s));
   }
@@ -120,6 +132,10 @@ plot::FitPage fit_page(const FitResult& result) {
   for (const ParameterResult& p : result.parameters) items.push_back(estimate_item(p, fitted));
   if (std::isfinite(result.r2)) items.push_back("R^2 (1 - RSS/TSS) = " + rounded(result.r2, 6));
   items.push_back("RMSE sqrt(RSS/n) = " + rounded(result.rmse, 4));
+  if (bands) {
+    items.push_back("shaded: the " + rounded(100.0 * bands->level, 6) +
+                    "% confidence band, dashed: the prediction band");
+  }
   page.caption = plot::caption_rows(items, kFitCaptionWidth);
   return page;
 }
@@ -139,9 +155,9 @@ FigureFile::FigureFile(const std::string& path) : path_(path) {
   }
 }
 
-void FigureFile::prepare(const FitResult& result) {
+void FigureFile::prepare(const FitResult& result, const BandTable* bands) {
   check_figure_labels(result.fitted_case);
-  page_ = fit_page(result);
+  page_ = fit_page(result, bands);
   std::vector<std::string> texts = page_.title;
   texts.insert(texts.end(), page_.caption.begin(), page_.caption.end());
   texts.insert(texts.end(), {page_.axis_label, page_.value_label, page_.residual_label});

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "kit/fit.h"
+#include "kit/fit_bands.h"
 #include "plot/figure_module.h"
 #include "plot/fit_figure.h"
 #include "plot/output_file.h"
@@ -21,8 +22,10 @@ constexpr std::size_t kFitCurvePoints = 400;
 // most plot::kMaxFitSeries x-coordinates or at least as many times;
 // otherwise profiles, one a time. Beyond plot::kMaxFitSeries groups, that
 // many spread over the range get a curve and the rest are points only.
-// Throws kit::Error (status 1) when a point of a curve is not representable.
-plot::FitPage fit_page(const FitResult& result);
+// With `bands`, each curve has its confidence and prediction bands at that
+// level. Throws kit::Error (status 1) when a point of a curve is not
+// representable.
+plot::FitPage fit_page(const FitResult& result, const BandTable* bands = nullptr);
 
 class FigureFile {
  public:
@@ -33,7 +36,7 @@ class FigureFile {
   // Works out the page (every value of it); throws kit::Error (status 1)
   // when a value is not representable, status 2 for a label too long to
   // draw.
-  void prepare(const FitResult& result);
+  void prepare(const FitResult& result, const BandTable* bands = nullptr);
   // Draws the prepared page into the file; throws kit::Error (status 1)
   // when the file cannot be written.
   void write();

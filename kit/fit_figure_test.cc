@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/error.h"
@@ -47,6 +48,42 @@ TEST(FitPage, BreakthroughCurvesOneAWell) {
   EXPECT_EQ(page.series[0].curve_y.size(), curve.size());
   EXPECT_EQ(page.series[0].curve_y.front(), 0);  // t = 0, x > 0
   EXPECT_NE(page.caption.front().find("velocity = 0.5 \u00B1 0.01     "), std::string::npos);
+}
+
+// With bands each curve carries them at its own points, breakthrough
+// curves and profiles alike; without, none.
+TEST(FitPage, CurvesCarryTheirBandsWhenAsked) {
+  std::vector<double> profile_x, profile_t;
+  for (int k = 0; k < 12; ++k) {
+    profile_x.push_back(5.0 * k);
+    profile_t.push_back(40);
+  }
+  for (const auto& [x, t] : {std::pair{std::vector<double>{25, 25, 40, 40, 40},
+                                       std::vector<double>{10, 50, 10, 50, 90}},
+                             std::pair{profile_x, profile_t}}) {
+    FitResult r = result_at(x, t);
+    r.fitted = {FitParameter::kVelocity};
+    r.p = 1;
+    r.converged = true;
+    r.rmse_dof = 0.05;
+    r.log_covariance = {{4e-4}};
+    EXPECT_TRUE(fit_page(r).series[0].conf_low.empty());
+    const BandTable bands{0.9, {}};
+    const plot::FitPage page = fit_page(r, &bands);
+    const plot::FitSeries& s = page.series[0];
+    ASSERT_EQ(s.conf_low.size(), s.curve_x.size());
+    ASSERT_EQ(s.pred_high.size(), s.curve_x.size());
+    std::size_t wide = 0;
+    for (std::size_t i = 0; i < s.curve_x.size(); ++i) {
+      EXPECT_LE(s.conf_low[i], s.curve_y[i]);
+      EXPECT_GE(s.conf_high[i], s.curve_y[i]);
+      EXPECT_LT(s.pred_low[i], s.conf_low[i]);
+      EXPECT_GT(s.pred_high[i], s.conf_high[i]);
+      if (s.conf_high[i] - s.conf_low[i] > 1e-3) ++wide;
+    }
+    EXPECT_GT(wide, 10u);  // the front moves with the velocity
+    EXPECT_NE(page.caption.back().find("the 90% confidence band"), std::string::npos);
+  }
 }
 
 TEST(FitPage, ProfilesWhenManyWellsShareFewTimes) {

@@ -160,7 +160,7 @@ std::string fit_text_report(const FitResult& r) {
   return out;
 }
 
-std::string fit_json_report(const FitResult& r) {
+std::string fit_json_report(const FitResult& r, const BandTable* bands) {
   Json parameters = Json::object();
   for (const ParameterResult& p : r.parameters) {
     Json entry = Json::object();
@@ -203,6 +203,19 @@ std::string fit_json_report(const FitResult& r) {
   document["reason"] = r.reason;
   document["warnings"] = r.warnings;
   document["observations"] = std::move(observations);
+  if (bands) {
+    Json rows = Json::array();
+    for (const BandRow& b : bands->rows) {
+      rows.push_back(Json{{"x", b.x},
+                          {"t", b.t},
+                          {"c_fit", b.c_fit},
+                          {"conf_low", b.conf_low},
+                          {"conf_high", b.conf_high},
+                          {"pred_low", b.pred_low},
+                          {"pred_high", b.pred_high}});
+    }
+    document["bands"] = Json{{"level", bands->level}, {"rows", std::move(rows)}};
+  }
   return json_text(document) + "\n";
 }
 

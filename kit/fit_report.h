@@ -9,6 +9,7 @@
 
 #include "kit/case.h"
 #include "kit/fit.h"
+#include "kit/fit_bands.h"
 
 namespace kit {
 
@@ -33,8 +34,10 @@ std::string fit_text_report(const FitResult& result);
 // "reason", "warnings": [...],
 // "observations": [{"x", "t", "observed", "fitted", "residual"}...]}; one
 // line. Numbers in the shortest form that reads back; an absent value (a
-// fixed parameter's standard error, R^2 of constant data) is null.
-std::string fit_json_report(const FitResult& result);
+// fixed parameter's standard error, R^2 of constant data) is null. With
+// `bands`, also "bands": {"level", "rows": [{"x", "t", "c_fit", "conf_low",
+// "conf_high", "pred_low", "pred_high"}...]}.
+std::string fit_json_report(const FitResult& result, const BandTable* bands = nullptr);
 
 }  // namespace kit
 

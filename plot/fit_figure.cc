@@ -54,6 +54,7 @@ class Painter {
               k == 0 ? 1.25 : 1.0, page_.title[k]);
     }
     frame(kValueBox, ranges_.value_low, ranges_.value_high, "", page_.value_label);
+    bands();
     for (std::size_t k = 0; k < page_.series.size(); ++k) {
       const FitSeries& s = page_.series[k];
       if (!s.has_curve || s.curve_x.size() < 2) continue;
@@ -86,6 +87,38 @@ class Painter {
   }
 
  private:
+  // Under the curves: each confidence band a translucent fill of its
+  // curve's colour (its own entry of the map, after the series'), each
+  // prediction band two dashed lines.
+  void bands() {
+    const std::size_t n = page_.series.size();
+    for (std::size_t k = 0; k < n; ++k) {
+      const FitSeries& s = page_.series[k];
+      if (!s.has_curve || s.conf_low.size() != s.curve_x.size() || s.curve_x.size() < 2) {
+        continue;
+      }
+      const std::vector<PLFLT> x = along(s.curve_x, page_.log_axis);
+      std::vector<PLFLT> px(x.begin(), x.end()), py(s.conf_high.begin(), s.conf_high.end());
+      px.insert(px.end(), x.rbegin(), x.rend());
+      py.insert(py.end(), s.conf_low.rbegin(), s.conf_low.rend());
+      PLINT r = 0, g = 0, b = 0;
+      plgcol0(colour(k), &r, &g, &b);
+      const int band_colour = kFirstSeriesColour + static_cast<int>(n + k);
+      plscol0a(band_colour, r, g, b, 0.25);
+      plcol0(band_colour);
+      plfill(static_cast<PLINT>(px.size()), px.data(), py.data());
+      plcol0(colour(k));
+      plwidth(style_.line_width * 0.7);
+      pllsty(3);
+      for (const std::vector<double>* edge : {&s.pred_low, &s.pred_high}) {
+        if (edge->size() != x.size()) continue;
+        std::vector<PLFLT> y(edge->begin(), edge->end());
+        plline(static_cast<PLINT>(x.size()), x.data(), y.data());
+      }
+      pllsty(1);
+    }
+  }
+
   int colour(std::size_t k) const {
     return page_.series[k].has_curve ? kFirstSeriesColour + static_cast<int>(k) : kInkColour;
   }
@@ -190,6 +223,13 @@ FitRanges fit_ranges(const FitPage& page) {
       v_low = std::min(v_low, y);
       v_high = std::max(v_high, y);
     }
+    for (const std::vector<double>* edge : {&s.pred_low, &s.pred_high, &s.conf_low,
+                                            &s.conf_high}) {
+      for (double y : *edge) {
+        v_low = std::min(v_low, y);
+        v_high = std::max(v_high, y);
+      }
+    }
     for (double y : s.observed_y) {
       v_low = std::min(v_low, y);
       v_high = std::max(v_high, y);
@@ -225,6 +265,8 @@ FitRanges fit_ranges(const FitPage& page) {
 DrawOutcome draw_fit_page(const FitPage& page, Format format, int fd) {
   std::vector<Rgb> colours = {kPaper, kInk, kGrid};
   const int n = static_cast<int>(page.series.size());
+  for (int k = 0; k < n; ++k) colours.push_back(curve_colour(Panel::kBreakthrough, k, n));
+  // The bands' fills: the same colours, made translucent when drawn.
   for (int k = 0; k < n; ++k) colours.push_back(curve_colour(Panel::kBreakthrough, k, n));
   return draw_page(format, fd, colours,
                    [&page](const PageStyle& style) { Painter(page, style).draw(); });

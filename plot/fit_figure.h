@@ -19,6 +19,9 @@ struct FitSeries {
   std::string legend;
   bool has_curve = true;  // false: observations only, drawn in ink
   std::vector<double> curve_x, curve_y;  // dense, increasing in x
+  // The bands of the curve at curve_x: the confidence band shaded, the
+  // prediction band as dashed lines. Empty: no bands.
+  std::vector<double> conf_low, conf_high, pred_low, pred_high;
   std::vector<double> observed_x, observed_y, residual;
 };
 

@@ -1,6 +1,7 @@
 #include "python/fit_binding.h"
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <regex>
 #include <stdexcept>
@@ -11,6 +12,7 @@
 #include "kit/case.h"
 #include "kit/error.h"
 #include "kit/fit.h"
+#include "kit/fit_bands.h"
 #include "kit/fit_observations.h"
 #include "kit/number_text.h"
 #include "python/binding.h"
@@ -49,6 +51,9 @@ struct FitOutcome {
   py::list warnings;
   py::array_t<double> fitted;
   py::array_t<double> residuals;
+  py::object covariance;  // of the logarithms, or None
+  // The kit's result, for the bands.
+  std::shared_ptr<const kit::FitResult> result;
 };
 
 [[noreturn]] void refuse(const std::string& message) { throw std::invalid_argument(message); }
@@ -201,7 +206,95 @@ FitOutcome outcome_of(const kit::FitResult& r, const std::vector<std::ptrdiff_t>
     fitted[i] = r.observations[i].fitted;
     residuals[i] = r.observations[i].residual;
   }
+  if (r.log_covariance.empty()) {
+    out.covariance = py::none();
+  } else {
+    py::array_t<double> cov({static_cast<py::ssize_t>(r.p), static_cast<py::ssize_t>(r.p)});
+    double* v = cov.mutable_data();
+    for (std::size_t a = 0; a < r.p; ++a) {
+      for (std::size_t b = 0; b < r.p; ++b) v[a * r.p + b] = r.log_covariance[a][b];
+    }
+    out.covariance = cov;
+  }
+  // The bands need the model and the statistics, not the observations (which
+  // fitted and residuals hold already).
+  auto kept = std::make_shared<kit::FitResult>(r);
+  kept->observations.clear();
+  kept->observations.shrink_to_fit();
+  out.result = std::move(kept);
   return out;
+}
+
+// A kit error of the bands as the Python exception of its kind.
+[[noreturn]] void band_error(const kit::Error& e) {
+  const std::string message = fit_message(e.what());
+  if (e.status() == kit::kValueStatus) throw std::overflow_error(message);
+  refuse(message);
+}
+
+// band(x, t, level, kind, weight): (low, high) in the shape x and t
+// broadcast to.
+py::tuple outcome_band(const FitOutcome& o, const py::object& x_in, const py::object& t_in,
+                       double level, const std::string& kind, double weight) {
+  if (kind != "confidence" && kind != "prediction") {
+    refuse("kind must be 'confidence' or 'prediction', not '" + kind + "'");
+  }
+  if (!(weight > 0.0) || !std::isfinite(weight)) refuse("weight must be a number above 0");
+  const DoubleArray xa = as_doubles(x_in, "x"), ta = as_doubles(t_in, "t");
+  const std::vector<std::vector<std::ptrdiff_t>> shapes = {shape_of(xa), shape_of(ta)};
+  const std::vector<std::ptrdiff_t> shape = broadcast_shape(shapes, "x and t");
+  const std::size_t size = broadcast_size(shape, "x and t");
+  std::vector<double> x(size), t(size);
+  spread(xa.data(), shape_of(xa), shape, x.data());
+  spread(ta.data(), shape_of(ta), shape, t.data());
+  check_values(x, "x", " is below 0");
+  check_values(t, "t", nullptr);
+  std::vector<kit::BandHalf> band;
+  try {
+    py::gil_scoped_release unlocked;
+    band = kit::concentration_band(*o.result, x, t, level, weight);
+  } catch (const kit::Error& e) {
+    band_error(e);
+  }
+  const std::vector<py::ssize_t> dims(shape.begin(), shape.end());
+  py::array_t<double> low(dims), high(dims);
+  double* lo = low.mutable_data();
+  double* hi = high.mutable_data();
+  const bool prediction = kind == "prediction";
+  for (std::size_t i = 0; i < size; ++i) {
+    const double half = prediction ? band[i].prediction : band[i].confidence;
+    lo[i] = band[i].value - half;
+    hi[i] = band[i].value + half;
+  }
+  return py::make_tuple(low, high);
+}
+
+py::tuple derived_triple(const kit::BandHalf& b) {
+  return py::make_tuple(b.value, b.value - b.confidence, b.value + b.confidence);
+}
+
+py::tuple outcome_arrival_band(const FitOutcome& o, double x, double c, double level) {
+  if (!std::isfinite(x) || x < 0.0) refuse("x must be a finite number >= 0");
+  kit::BandHalf b{};
+  try {
+    py::gil_scoped_release unlocked;
+    b = kit::arrival_band(*o.result, x, c, level);
+  } catch (const kit::Error& e) {
+    band_error(e);
+  }
+  return derived_triple(b);
+}
+
+py::tuple outcome_peak_band(const FitOutcome& o, double x, double level) {
+  if (!std::isfinite(x) || x < 0.0) refuse("x must be a finite number >= 0");
+  kit::PeakBand b{};
+  try {
+    py::gil_scoped_release unlocked;
+    b = kit::peak_band(*o.result, x, level);
+  } catch (const kit::Error& e) {
+    band_error(e);
+  }
+  return py::make_tuple(derived_triple(b.time), derived_triple(b.value));
 }
 
 FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object& c_in,
@@ -368,6 +461,26 @@ fitted       the model at every observation, in the broadcast shape
 residuals    observed - fitted, likewise
 case         the case's keyword arguments with the estimates in them, for
              concentration(x, t, **result.case)
+covariance   s^2 (J^T W J)^-1 of the logarithms of the fitted parameters
+             (p x p, in the order of parameters), None where there are no
+             statistics
+band(x, t, level=0.95, kind="confidence", weight=1.0)
+             the delta-method band of the fitted C at (x, t) broadcast
+             together: (low, high) arrays, C +- t_{n-p} sqrt(g^T Cov g)
+             with g the gradient of C over the logarithms (central
+             differences); kind="prediction" adds the residual variance
+             s^2 / w of an observation there (w = 1, 1/C^2 under "1/c",
+             `weight` under an array of weights)
+arrival_band(x, c, level=0.95)
+             (time, low, high): the first time C reaches c at x, with its
+             confidence band by the implicit function dt/dp = -(dC/dp)/(dC/dt)
+peak_band(x, level=0.95)
+             ((time, low, high), (value, low, high)): a pulse's peak at x
+             with the bands of its time (differences of the peak search)
+             and of its value (dC/dp at the peak, where dC/dt = 0)
+Each band raises ValueError for a level outside (0, 1), for a fit that has
+no covariance (not converged, or J^T W J singular), and for a quantity the
+fitted curve does not have.
 )";
 
 }  // namespace
@@ -403,6 +516,12 @@ void define_fit(py::module_& m) {
       .def_readonly("fitted", &FitOutcome::fitted)
       .def_readonly("residuals", &FitOutcome::residuals)
       .def_readonly("case", &FitOutcome::case_arguments)
+      .def_readonly("covariance", &FitOutcome::covariance)
+      .def("band", &outcome_band, py::arg("x"), py::arg("t"), py::arg("level") = 0.95,
+           py::arg("kind") = "confidence", py::arg("weight") = 1.0)
+      .def("arrival_band", &outcome_arrival_band, py::arg("x"), py::arg("c"),
+           py::arg("level") = 0.95)
+      .def("peak_band", &outcome_peak_band, py::arg("x"), py::arg("level") = 0.95)
       .def("__repr__", &outcome_repr);
   def_with_case<const py::object&, const py::object&, const py::object&, const py::object&,
                 const py::object&, const py::object&>(

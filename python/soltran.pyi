@@ -157,6 +157,24 @@ class FitResult:
     fitted: npt.NDArray[np.float64]
     residuals: npt.NDArray[np.float64]
     case: Case
+    covariance: npt.NDArray[np.float64] | None
+    def band(
+        self,
+        x: _Values,
+        t: _Values,
+        level: float = 0.95,
+        kind: Literal["confidence", "prediction"] = "confidence",
+        weight: float = 1.0,
+    ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]:
+        """The delta-method band (low, high) of the fitted C at (x, t) broadcast together."""
+    def arrival_band(
+        self, x: float, c: float, level: float = 0.95
+    ) -> tuple[float, float, float]:
+        """(time, low, high): when C first reaches c at x, with its confidence band."""
+    def peak_band(
+        self, x: float, level: float = 0.95
+    ) -> tuple[tuple[float, float, float], tuple[float, float, float]]:
+        """((time, low, high), (value, low, high)): a pulse's peak at x with its bands."""
 
 def fit(
     x: _Values,

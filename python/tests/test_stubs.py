@@ -25,11 +25,28 @@ def stub_functions():
 
 def stub_classes():
     """The stub's classes the module defines (not its TypedDicts, which are plain dicts
-    at run time): {name: [attribute...]}."""
+    at run time): {name: [attribute or method...]}."""
     tree = ast.parse((SOURCE / "python" / "soltran.pyi").read_text())
-    return {node.name: [a.target.id for a in node.body if isinstance(a, ast.AnnAssign)]
+    return {node.name: [a.target.id if isinstance(a, ast.AnnAssign) else a.name
+                        for a in node.body if isinstance(a, (ast.AnnAssign, ast.FunctionDef))]
             for node in tree.body if isinstance(node, ast.ClassDef)
             and not any(getattr(b, "id", None) == "TypedDict" for b in node.bases)}
+
+
+def stub_methods():
+    """{(class, method): (positional after self, defaults)} of the stub's classes."""
+    tree = ast.parse((SOURCE / "python" / "soltran.pyi").read_text())
+    methods = {}
+    for cls in tree.body:
+        if not isinstance(cls, ast.ClassDef):
+            continue
+        for node in cls.body:
+            if isinstance(node, ast.FunctionDef):
+                names = [a.arg for a in node.args.args][1:]
+                defaults = dict(zip(names[::-1],
+                                    [ast.literal_eval(d) for d in node.args.defaults][::-1]))
+                methods[cls.name, node.name] = (names, defaults)
+    return methods
 
 
 def module_signature(function):
@@ -61,3 +78,6 @@ def test_the_stubs_match_the_module():
         got = module_signature(getattr(soltran, name))
         assert got == (positional, keywords, defaults), name
         assert getattr(soltran, name).__doc__.count("\n") > 3  # a docstring beyond the signature
+    for (cls, name), (positional, defaults) in stub_methods().items():
+        got_positional, _, got_defaults = module_signature(getattr(getattr(soltran, cls), name))
+        assert (got_positional[1:], got_defaults) == (positional, defaults), (cls, name)

@@ -1,0 +1,232 @@
+#include "kit/fit_bands.h"
+
+#include <gsl/gsl_cdf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "kit/case_times.h"
+#include "kit/error.h"
+#include "kit/grid.h"
+#include "kit/number_text.h"
+
+namespace kit {
+namespace {
+
+// The step in a logarithm for the model's central differences: its error,
+// h^2 C''' / 6 against eps C / h of the rounding, is least about eps^(1/3).
+constexpr double kLogStep = 6e-6;
+// The step for differences of the peak search, which closes on the peak to
+// 1e-8: a smaller step would difference the search's own tolerance.
+constexpr double kPeakStep = 1e-3;
+
+// The fitted case with parameter k's logarithm moved by `step`, derived.
+Case moved(const FitResult& result, std::size_t k, double step, Derived& derived) {
+  Case c = result.fitted_case;
+  // derive checks the case's lists, which the bands do not evaluate.
+  if (c.x.empty()) c.x.assign(1, 1.0);
+  if (c.t.empty()) c.t.assign(1, 1.0);
+  double& value = fit_parameter_value(c, result.fitted[k]);
+  value = static_cast<double>(static_cast<long double>(value) *
+                              std::exp(static_cast<long double>(step)));
+  std::string error;
+  if (!derive(c, derived, error)) throw Error(kValueStatus, "the bands: " + error);
+  return c;
+}
+
+double concentration(const Case& c, const Derived& d, double x, double t) {
+  double c_rel = 0.0;
+  std::string error;
+  if (!relative_concentration(c, d, x, t, c_rel, error)) {
+    throw Error(kValueStatus, "the bands at x = " + shortest(x) + ", t = " + shortest(t) +
+                                  ": " + error);
+  }
+  const double value = c_rel * c.c0;
+  if (!std::isfinite(value)) {
+    throw Error(kValueStatus, "the bands at x = " + shortest(x) + ", t = " + shortest(t) +
+                                  ": C0 times C/C0 overflows");
+  }
+  return value;
+}
+
+}  // namespace
+
+double band_quantile(const FitResult& result, double level) {
+  if (!(level > 0.0 && level < 1.0)) {
+    usage_error("the band's level " + shortest(level) + " is not between 0 and 1");
+  }
+  if (result.log_covariance.empty() || !result.converged) {
+    usage_error(std::string("no bands: the fit has no covariance (") +
+                (result.converged ? "J^T W J is singular" : "it did not converge") + ")");
+  }
+  return gsl_cdf_tdist_Pinv(0.5 + level / 2.0, static_cast<double>(result.n - result.p));
+}
+
+BandHalf band_half(const FitResult& result, double value, std::span<const double> g,
+                   double quantile, double variance_weight) {
+  const std::size_t p = result.log_covariance.size();
+  long double variance = 0.0L;
+  for (std::size_t a = 0; a < p; ++a) {
+    for (std::size_t b = 0; b < p; ++b) {
+      variance += static_cast<long double>(g[a]) * result.log_covariance[a][b] * g[b];
+    }
+  }
+  if (variance < 0.0L) variance = 0.0L;  // rounding of a covariance near singular
+  const long double s2 = static_cast<long double>(result.rmse_dof) * result.rmse_dof;
+  const long double residual = variance_weight > 0.0 ? s2 / variance_weight : 0.0L;
+  return BandHalf{value, static_cast<double>(quantile * std::sqrt(variance)),
+                  static_cast<double>(quantile * std::sqrt(variance + residual))};
+}
+
+double band_weight(const FitResult& result, double c, double column_weight) {
+  switch (result.weighting) {
+    case Weighting::kNone:
+      return 1.0;
+    case Weighting::kRelative:
+      return c == 0.0 ? 0.0 : 1.0 / (c * c);
+    case Weighting::kColumn:
+      break;
+  }
+  return column_weight;
+}
+
+std::vector<double> concentration_gradients(const FitResult& result, std::span<const double> x,
+                                            std::span<const double> t,
+                                            std::vector<double>& value) {
+  const std::size_t n = x.size(), p = result.fitted.size();
+  value.resize(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    value[i] = concentration(result.fitted_case, result.fitted_derived, x[i], t[i]);
+  }
+  std::vector<double> g(n * p);
+  for (std::size_t k = 0; k < p; ++k) {
+    Derived up_d, down_d;
+    const Case up = moved(result, k, kLogStep, up_d);
+    const Case down = moved(result, k, -kLogStep, down_d);
+    for (std::size_t i = 0; i < n; ++i) {
+      g[i * p + k] = (concentration(up, up_d, x[i], t[i]) -
+                      concentration(down, down_d, x[i], t[i])) /
+                     (2.0 * kLogStep);
+    }
+  }
+  return g;
+}
+
+std::vector<BandHalf> concentration_band(const FitResult& result, std::span<const double> x,
+                                         std::span<const double> t, double level,
+                                         double column_weight) {
+  const double q = band_quantile(result, level);
+  std::vector<double> value;
+  const std::vector<double> g = concentration_gradients(result, x, t, value);
+  const std::size_t p = result.fitted.size();
+  std::vector<BandHalf> out;
+  out.reserve(x.size());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    out.push_back(band_half(result, value[i], std::span(g).subspan(i * p, p), q,
+                            band_weight(result, value[i], column_weight)));
+  }
+  return out;
+}
+
+BandHalf arrival_band(const FitResult& result, double x, double c, double level) {
+  const double q = band_quantile(result, level);
+  const Case& fc = result.fitted_case;
+  const double c_rel = c / fc.c0;
+  if (!(c_rel > 0.0 && c_rel < 1.0)) {
+    usage_error("an arrival band's concentration " + shortest(c) +
+                " is not between 0 and the fitted C0 " + shortest(fc.c0));
+  }
+  const double levels[] = {c_rel};
+  const double xs[] = {x};
+  const std::vector<TimesRow> rows = case_level_times(fc, result.fitted_derived, xs, levels);
+  if (!rows[0].rise || !(*rows[0].rise > 0.0)) {
+    usage_error("at x = " + shortest(x) + " the fitted curve never rises through " +
+                shortest(c));
+  }
+  const double ta = *rows[0].rise;
+  // dC/dt at the arrival, by a central difference over 1e-6 of the time.
+  const double dt = 1e-6 * ta;
+  const double slope = (concentration(fc, result.fitted_derived, x, ta + dt) -
+                        concentration(fc, result.fitted_derived, x, ta - dt)) /
+                       (2.0 * dt);
+  if (!(slope > 0.0)) {
+    usage_error("at x = " + shortest(x) + " the fitted curve is flat where it reaches " +
+                shortest(c));
+  }
+  const double ts[] = {ta};
+  std::vector<double> value;
+  std::vector<double> g = concentration_gradients(result, xs, ts, value);
+  for (double& gk : g) gk = -gk / slope;
+  return band_half(result, ta, g, q, 0.0);
+}
+
+PeakBand peak_band(const FitResult& result, double x, double level) {
+  const double q = band_quantile(result, level);
+  const Case& fc = result.fitted_case;
+  const double xs[] = {x};
+  const auto peak_of = [&](const Case& c, const Derived& d) {
+    const std::vector<PeakRow> rows = case_peaks(c, d, xs);
+    if (!rows[0].t_peak) usage_error("at x = " + shortest(x) + " the fitted pulse has no peak");
+    return rows[0];
+  };
+  const PeakRow at = peak_of(fc, result.fitted_derived);
+  const std::size_t p = result.fitted.size();
+  std::vector<double> g_time(p);
+  for (std::size_t k = 0; k < p; ++k) {
+    Derived up_d, down_d;
+    const Case up = moved(result, k, kPeakStep, up_d);
+    const Case down = moved(result, k, -kPeakStep, down_d);
+    g_time[k] = (*peak_of(up, up_d).t_peak - *peak_of(down, down_d).t_peak) / (2.0 * kPeakStep);
+  }
+  const double ts[] = {*at.t_peak};
+  std::vector<double> value;
+  const std::vector<double> g_value = concentration_gradients(result, xs, ts, value);
+  return PeakBand{band_half(result, *at.t_peak, g_time, q, 0.0),
+                  band_half(result, value[0], g_value, q, 0.0)};
+}
+
+BandTable band_table(const FitResult& result, std::size_t times, double level) {
+  if (times < 2) usage_error("the bands need at least 2 times (--band-times)");
+  band_quantile(result, level);  // its errors before any evaluation
+  std::vector<double> xs;
+  double t_max = 0.0;
+  for (const FittedPoint& o : result.observations) {
+    xs.push_back(o.x);
+    t_max = std::max(t_max, o.t);
+  }
+  std::sort(xs.begin(), xs.end());
+  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+  std::vector<double> x, t;
+  for (double xj : xs) {
+    for (std::size_t k = 0; k < times; ++k) {
+      x.push_back(xj);
+      t.push_back(t_max * static_cast<double>(k) / static_cast<double>(times - 1));
+    }
+  }
+  BandTable table;
+  table.level = level;
+  const std::vector<BandHalf> band = concentration_band(result, x, t, level);
+  table.rows.reserve(band.size());
+  for (std::size_t i = 0; i < band.size(); ++i) {
+    const BandHalf& b = band[i];
+    table.rows.push_back(BandRow{x[i], t[i], b.value, b.value - b.confidence,
+                                 b.value + b.confidence, b.value - b.prediction,
+                                 b.value + b.prediction});
+  }
+  return table;
+}
+
+std::string band_csv(const BandTable& table) {
+  std::string out = "x,t,c_fit,conf_low,conf_high,pred_low,pred_high\n";
+  for (const BandRow& r : table.rows) {
+    for (double v : {r.x, r.t, r.c_fit, r.conf_low, r.conf_high, r.pred_low, r.pred_high}) {
+      append_shortest(out, v);
+      out += ',';
+    }
+    out.back() = '\n';
+  }
+  return out;
+}
+
+}  // namespace kit
