@@ -1,0 +1,52 @@
+// The uncertain parameters of a TOML case file: its [uncertain] table gives
+// a distribution for any of the case's parameters,
+//   velocity = {dist = "lognormal", median = 0.5, gsd = 1.3}
+//   decay = {dist = "normal", mean = 0.01, sd = 0.004, low = 0}
+// (normal and lognormal take `low` and `high` as truncation bounds; the
+// uniform, log-uniform and triangular forms take them as their range), and
+// its [correlation] table the correlation of their normal scores:
+//   parameters = ["velocity", "retardation"]
+//   matrix = [[1, 0.6], [0.6, 1]]
+// Parameters not listed there are independent of the others.
+#ifndef KIT_UNCERTAINTY_CASE_H_
+#define KIT_UNCERTAINTY_CASE_H_
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "kit/case.h"
+#include "uncertainty/correlation.h"
+#include "uncertainty/distribution.h"
+
+namespace kit {
+
+// The case parameters a distribution may be given for.
+enum class UncertainKey { kVelocity, kDispersion, kDispersivity, kDiffusion, kRetardation,
+                          kDecay, kC0, kPulse };
+
+struct UncertainParameter {
+  UncertainKey key;
+  std::string name;  // as the case file writes it
+  uncertainty::Distribution distribution;
+};
+
+struct UncertainCase {
+  // In the order of the names in kUncertainKeyNames, whatever the file's.
+  std::vector<UncertainParameter> parameters;
+  std::optional<uncertainty::Correlation> correlation;
+  std::vector<std::string> names() const;
+  std::vector<uncertainty::Distribution> distributions() const;
+};
+
+// Reads the tables of the case file `path` (a .toml file); false with
+// `error` (the file and line first) when either is malformed. A file
+// without an [uncertain] table gives no parameters and no error.
+bool read_uncertain_case(const std::string& path, UncertainCase& out, std::string& error);
+
+// The parameter `key` of `c` set to `value`.
+void set_uncertain_value(Case& c, UncertainKey key, double value);
+
+}  // namespace kit
+
+#endif  // KIT_UNCERTAINTY_CASE_H_
