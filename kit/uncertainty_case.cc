@@ -2,6 +2,7 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <utility>
@@ -42,20 +43,11 @@ std::string line_of(const std::string& path, const toml::node& node) {
   return path + ":" + std::to_string(node.source().begin.line) + ": ";
 }
 
-// One parameter's inline table into the form the distributions read.
-bool read_distribution(const std::string& name, const toml::table& table,
-                       uncertainty::DistributionInput& input, std::string& error) {
+// One parameter's inline table as its dist and number fields.
+bool read_fields(const std::string& name, const toml::table& table, std::string& kind,
+                 std::vector<std::pair<std::string, double>>& fields, std::string& error) {
   const toml::node* dist = table.get("dist");
-  if (dist == nullptr || !dist->is_string()) {
-    error = name + ": needs dist = \"normal\", \"lognormal\", \"uniform\", \"log-uniform\" or "
-                   "\"triangular\"";
-    return false;
-  }
-  input.kind = dist->as_string()->get();
-  if (input.kind == "log-uniform" || input.kind == "loguniform") input.kind = "log_uniform";
-  // Only the unbounded forms have room for bounds: for the others low and
-  // high are the range itself.
-  const bool bounds = input.kind == "normal" || input.kind == "lognormal";
+  if (dist != nullptr && dist->is_string()) kind = dist->as_string()->get();
   for (const auto& [key, node] : table) {
     const std::string k(key.str());
     if (k == "dist") continue;
@@ -64,13 +56,7 @@ bool read_distribution(const std::string& name, const toml::table& table,
       error = name + ": " + quote(k) + " must be a number";
       return false;
     }
-    if (bounds && k == "low") {
-      input.lower = *value;
-    } else if (bounds && k == "high") {
-      input.upper = *value;
-    } else {
-      input.values[k] = *value;
-    }
+    fields.emplace_back(k, *value);
   }
   return true;
 }
@@ -180,39 +166,75 @@ bool read_uncertain_case(const std::string& path, UncertainCase& out, std::strin
   for (const auto& [key, node] : *uncertain) {
     const std::string name(key.str());
     const std::string place = line_of(path, node);
-    bool known = false;
-    for (const KeyName& k : kKeys) known = known || name == k.name;
-    if (!known) {
-      error = place + "[uncertain]: " + quote(name) + " is not a case parameter (one of " +
-              key_list() + ")";
+    const toml::table* table = node.as_table();
+    if (table == nullptr) {
+      bool known = false;
+      for (const KeyName& k : kKeys) known = known || name == k.name;
+      error = place + (known ? name + ": needs a table, as {dist = \"normal\", mean = 1, sd = 0.1}"
+                             : "[uncertain]: " + quote(name) + " is not a case parameter (one of " +
+                                   key_list() + ")");
       return false;
     }
-    if (!node.is_table()) {
-      error = place + name + ": needs a table, as {dist = \"normal\", mean = 1, sd = 0.1}";
+    std::string kind;
+    std::vector<std::pair<std::string, double>> fields;
+    if (!read_fields(name, *table, kind, fields, error) ||
+        !add_uncertain_parameter(name, kind, fields, out.parameters, error)) {
+      error = place + error;
       return false;
     }
   }
   // In a fixed order, so a sample's columns do not hang on the file's.
-  for (const KeyName& k : kKeys) {
-    const toml::table* table = (*uncertain)[k.name].as_table();
-    if (table == nullptr) continue;
-    uncertainty::DistributionInput input;
-    std::string problem;
-    if (!read_distribution(k.name, *table, input, problem)) {
-      error = line_of(path, *table) + problem;
-      return false;
-    }
-    auto distribution = uncertainty::Distribution::from_input(k.name, input);
-    if (!distribution) {
-      error = line_of(path, *table) + distribution.message();
-      return false;
-    }
-    out.parameters.push_back({k.key, k.name, std::move(distribution).value()});
-  }
+  order_parameters(out.parameters);
   if (const toml::table* correlation = file["correlation"].as_table()) {
     if (!read_correlation(path, *correlation, out, error)) return false;
   }
   return true;
+}
+
+bool add_uncertain_parameter(const std::string& name, std::string kind,
+                              const std::vector<std::pair<std::string, double>>& fields,
+                              std::vector<UncertainParameter>& out, std::string& error) {
+  const KeyName* found = nullptr;
+  for (const KeyName& k : kKeys) {
+    if (name == k.name) found = &k;
+  }
+  if (found == nullptr) {
+    error = "[uncertain]: " + quote(name) + " is not a case parameter (one of " + key_list() + ")";
+    return false;
+  }
+  if (kind.empty()) {
+    error = name + ": needs dist = \"normal\", \"lognormal\", \"uniform\", \"log-uniform\" or "
+                   "\"triangular\"";
+    return false;
+  }
+  uncertainty::DistributionInput input;
+  input.kind = kind == "log-uniform" || kind == "loguniform" ? "log_uniform" : kind;
+  // Only the unbounded forms have room for bounds: for the others low and
+  // high are the range itself.
+  const bool bounds = input.kind == "normal" || input.kind == "lognormal";
+  for (const auto& [key, value] : fields) {
+    if (bounds && key == "low") {
+      input.lower = value;
+    } else if (bounds && key == "high") {
+      input.upper = value;
+    } else {
+      input.values[key] = value;
+    }
+  }
+  auto distribution = uncertainty::Distribution::from_input(name, input);
+  if (!distribution) {
+    error = distribution.message();
+    return false;
+  }
+  out.push_back({found->key, found->name, std::move(distribution).value()});
+  return true;
+}
+
+void order_parameters(std::vector<UncertainParameter>& parameters) {
+  std::stable_sort(parameters.begin(), parameters.end(),
+                   [](const UncertainParameter& a, const UncertainParameter& b) {
+                     return static_cast<int>(a.key) < static_cast<int>(b.key);
+                   });
 }
 
 void set_uncertain_value(Case& c, UncertainKey key, double value) {

@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/case.h"
@@ -32,7 +33,8 @@ struct UncertainParameter {
 };
 
 struct UncertainCase {
-  // In the order of the names in kUncertainKeyNames, whatever the file's.
+  // In the fixed order velocity, dispersion, dispersivity, diffusion,
+  // retardation, decay, c0, pulse, whatever the file's.
   std::vector<UncertainParameter> parameters;
   std::optional<uncertainty::Correlation> correlation;
   std::vector<std::string> names() const;
@@ -43,6 +45,18 @@ struct UncertainCase {
 // `error` (the file and line first) when either is malformed. A file
 // without an [uncertain] table gives no parameters and no error.
 bool read_uncertain_case(const std::string& path, UncertainCase& out, std::string& error);
+
+// One parameter's distribution, appended to `out`, from the fields of its table (the case
+// file's inline table, or a Python dict): `kind` is the dist field, the
+// others numbers; `low` and `high` bound a normal or lognormal and are the
+// range of the others. False with `error` when the name is not a case
+// parameter or the distribution is malformed.
+bool add_uncertain_parameter(const std::string& name, std::string kind,
+                              const std::vector<std::pair<std::string, double>>& fields,
+                              std::vector<UncertainParameter>& out, std::string& error);
+
+// The parameters into the fixed order of UncertainCase.
+void order_parameters(std::vector<UncertainParameter>& parameters);
 
 // The parameter `key` of `c` set to `value`.
 void set_uncertain_value(Case& c, UncertainKey key, double value);
