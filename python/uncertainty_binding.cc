@@ -377,7 +377,7 @@ void define_uncertainty(py::module_& m) {
                 std::uint64_t, bool, const py::object&, const py::object&, const py::object&>(
       m, "monte_carlo", &monte_carlo, kMonteCarloDoc, py::arg("x"), py::arg("t"),
       py::arg("uncertain"), py::arg("samples") = 1000, py::arg("seed") = 1,
-      py::arg("lhs") = false, py::arg("percentiles") = py::make_tuple(5.0, 50.0, 95.0),
+      py::arg("lhs") = false, py::arg("percentiles") = std::vector<double>{5.0, 50.0, 95.0},
       py::arg("threshold") = py::none(), py::arg("client") = py::none());
   def_with_case<double, double, const py::object&, std::int64_t, std::uint64_t, bool,
                 std::size_t, double>(
