@@ -3,14 +3,21 @@
 // form, Sobol and Morris of an output that one parameter alone sets, the
 // same bytes from the same seed, and the refusals.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <cstdio>
 #include <map>
 #include <sstream>
 #include <string>
 #include <vector>
+#include <fcntl.h>
+#include <ctime>
+#include <iterator>
 
 #include "testing/child.h"
 #include "testing/scratch_dir.h"
@@ -249,6 +256,65 @@ TEST_F(UncertaintyCommandTest, OtherSubcommandsTakeTheCaseWithoutTheTables) {
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(with.status, 0) << with.err;
   EXPECT_EQ(with.out, plain.out);
+}
+
+// CPU time the process `pid` has used, in clock ticks (0 when it is gone).
+long cpu_ticks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return 0;
+  std::istringstream rest(text.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::atol(field.c_str());
+    if (i == 15) stime = std::atol(field.c_str());
+  }
+  return utime + stime;
+}
+
+// Ctrl-C while the realizations run (the run has used a fifth of a second of
+// processor time, and has a long way to go): the process dies of it and
+// the earlier file is as it was, with no temporary file beside it.
+TEST_F(UncertaintyCommandTest, AnInterruptedRunLeavesTheEarlierFile) {
+  const std::string path = write_case(
+      "long.toml",
+      "boundary = \"first\"\nvelocity = 0.5\ndispersion = 0.1\nx = [10]\n"
+      "[uncertain]\nvelocity = {dist = \"lognormal\", median = 0.5, gsd = 1.3}\n");
+  const std::string out = at("out.csv");
+  bool caught = false;
+  int wstatus = 0;
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    testing_support::write_file(out, "earlier table");
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const int null = open("/dev/null", O_RDWR);
+      dup2(null, 0);
+      dup2(null, 1);
+      dup2(null, 2);
+      execl(KIT_PROGRAM_PATH, KIT_PROGRAM_PATH, "uncertainty", path.c_str(), "--arrival", "0.5",
+            "--samples", "20000000", "-o", out.c_str(), static_cast<char*>(nullptr));
+      _exit(251);
+    }
+    const timespec pause = {0, 1000000};
+    for (;;) {
+      if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
+      if (cpu_ticks(pid) >= sysconf(_SC_CLK_TCK) / 5) {
+        kill(pid, SIGINT);
+        waitpid(pid, &wstatus, 0);
+        caught = true;
+        break;
+      }
+      nanosleep(&pause, nullptr);
+    }
+  }
+  ASSERT_TRUE(caught) << "every run ended before it could be interrupted";
+  EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGINT) << "wait status " << wstatus;
+  EXPECT_EQ(testing_support::read_file(out), "earlier table");
+  EXPECT_EQ(testing_support::directory_entries(dir_),
+            (std::vector<std::string>{"long.toml", "out.csv"}));
 }
 
 }  // namespace
