@@ -65,7 +65,8 @@ void check_nominal(const Case& c, const UncertainCase& u) {
     set_uncertain_value(nominal, p.key, p.distribution.quantile(0.5));
   Derived d;
   std::string error;
-  if (!derive(nominal, d, error)) usage_error(error + " (with the uncertain parameters at their medians)");
+  if (!derive(nominal, d, error))
+    usage_error(error + " (with the uncertain parameters at their medians)");
 }
 
 std::vector<double> parse_thresholds(const UncertaintySettings& s, const Case& c,
@@ -235,19 +236,27 @@ void add_uncertainty_command(CLI::App& app) {
       ->type_name("N");
   command->add_option("--seed", s->seed, "the random streams' seed (default 1)")->type_name("S");
   command->add_flag("--lhs", s->lhs, "Latin-hypercube sampling instead of random");
-  command->add_option("--percentiles", s->percentiles, "percentiles of each output (default 5,50,95)")
+  command
+      ->add_option("--percentiles", s->percentiles,
+                   "percentiles of each output (default 5,50,95)")
       ->type_name("P1,P2,...");
-  command->add_option("--threshold", s->thresholds,
-                      "the probability that C exceeds each of these (an arrival time with --arrival)")
+  command
+      ->add_option("--threshold", s->thresholds,
+                   "the probability that C exceeds each of these (an arrival time with --arrival)")
       ->type_name("C1,C2,...");
   command->add_option("--arrival", s->arrival,
                       "instead of C at (x, t), the time C/C0 first reaches this level at each x")
       ->type_name("LEVEL");
   command->add_flag("--sobol", s->sobol, "Sobol first-order and total indices of one output");
-  command->add_flag("--morris", s->morris, "Morris elementary effects (mu, mu*, sigma) of one output");
-  command->add_option("--at", s->at, "the output of --sobol or --morris: C at X,T, or with --arrival the time at X")
+  command->add_flag("--morris", s->morris,
+                    "Morris elementary effects (mu, mu*, sigma) of one output");
+  command
+      ->add_option("--at", s->at,
+                   "the output of --sobol or --morris: C at X,T, or with --arrival the time at X")
       ->type_name("X,T");
-  command->add_option("--bootstrap", s->bootstrap, "bootstrap replicates of the Sobol intervals (default 200)")
+  command
+      ->add_option("--bootstrap", s->bootstrap,
+                   "bootstrap replicates of the Sobol intervals (default 200)")
       ->type_name("B");
   command->add_option("--format", s->format, "csv (default) or json")
       ->check(CLI::IsMember({"csv", "json"}))

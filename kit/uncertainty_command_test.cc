@@ -73,7 +73,8 @@ TEST_F(UncertaintyCommandTest, OnlyC0UncertainScalesTheBandExactly) {
   const std::string body =
       "boundary = \"first\"\nvelocity = 0.5\ndispersion = 0.1\nx = [0, 5, 10]\nt = [10, 20]\n";
   const std::string path =
-      write_case("c0.toml", body + "[uncertain]\nc0 = {dist = \"lognormal\", median = 2, gsd = 1.5}\n");
+      write_case("c0.toml",
+                 body + "[uncertain]\nc0 = {dist = \"lognormal\", median = 2, gsd = 1.5}\n");
   const ChildResult run = kit({"uncertainty", path, "--samples", "3000", "--seed", "7",
                                "--percentiles", "5,25,50,75,95"});
   ASSERT_EQ(run.status, 0) << run.err;
@@ -251,8 +252,8 @@ TEST_F(UncertaintyCommandTest, OtherSubcommandsTakeTheCaseWithoutTheTables) {
   const std::string body =
       "boundary = \"first\"\nvelocity = 0.5\ndispersion = 0.1\nx = [5]\nt = [10, 20]\n";
   const ChildResult plain = kit({"table", write_case("plain.toml", body)});
-  const ChildResult with = kit({"table", write_case(
-      "with.toml", body + "[uncertain]\nvelocity = {dist = \"uniform\", low = 0.2, high = 0.8}\n")});
+  const std::string table = "[uncertain]\nvelocity = {dist = \"uniform\", low = 0.2, high = 0.8}\n";
+  const ChildResult with = kit({"table", write_case("with.toml", body + table)});
   ASSERT_EQ(plain.status, 0) << plain.err;
   EXPECT_EQ(with.status, 0) << with.err;
   EXPECT_EQ(with.out, plain.out);
