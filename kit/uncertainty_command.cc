@@ -4,6 +4,7 @@
 // table.
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -13,6 +14,7 @@
 #include "kit/cli.h"
 #include "kit/commands.h"
 #include "kit/error.h"
+#include "kit/message_text.h"
 #include "kit/number_text.h"
 #include "kit/output.h"
 #include "kit/progress.h"
@@ -144,7 +146,12 @@ void run_uncertainty(const UncertaintySettings& s) {
   const std::string& path = s.case_options.case_file();
   refuse_input_as_output(s.case_options.output(), {{"case file", path}});
   if (s.sobol && s.morris) usage_error("--sobol and --morris exclude each other");
-  if (path.empty()) usage_error("a TOML case file with an [uncertain] table is required");
+  std::string suffix = path.size() >= 5 ? path.substr(path.size() - 5) : "";
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  if (suffix != ".toml")
+    usage_error("a .toml case file with an [uncertain] table is required" +
+                (path.empty() ? std::string() : ", not " + quote(path)));
   Case c = s.case_options.build();
   if (c.plume.source) usage_error("uncertainty takes the 1-D model; a plume's case is not yet");
   UncertainCase u;

@@ -233,6 +233,12 @@ TEST_F(UncertaintyCommandTest, RefusalsHaveStatusTwoAndWriteNothing) {
       {"invalid sample", "[uncertain]\ndispersion = {dist = \"normal\", mean = 0.1, sd = 0.1}\n",
        {}, "at realization"},
   };
+  // A deck holds no distributions.
+  const ChildResult deck = kit({"uncertainty", write_case("case.dat", head)});
+  EXPECT_EQ(deck.status, 2);
+  EXPECT_NE(deck.err.find("a .toml case file with an [uncertain] table is required"),
+            std::string::npos)
+      << deck.err;
   for (const auto& row : rows) {
     const std::string path = write_case("bad.toml", head + row.table);
     std::vector<std::string> args = {"uncertainty", path, "-o", at("out.csv")};
