@@ -12,6 +12,7 @@
 #include "kit/uncertainty_model.h"
 #include "python/binding.h"
 #include "python/case_arguments.h"
+#include "python/interruptible.h"
 #include "uncertainty/monte_carlo.h"
 #include "uncertainty/percentile.h"
 #include "uncertainty/sampler.h"
@@ -131,13 +132,31 @@ std::vector<double> evaluate(const Setup& s, std::uint64_t seed, bool lhs, std::
            " lie beyond the run's " + std::to_string(s.samples));
   const uncertainty::Sampler sampler = make_sampler(s, seed, lhs);
   const uncertainty::Model model = kit::concentration_model(s.c, s.parameters, s.x, s.t);
-  uncertainty::Result<std::vector<double>> values = std::vector<double>{};
+  // In pieces, with Ctrl-C asked after each: realization i is the same bits
+  // whichever piece forms it.
+  constexpr std::uint64_t kPiece = 65536;
+  const std::size_t outputs = s.x.size() * s.t.size();
+  std::vector<double> values;
+  values.reserve(count * outputs);
+  std::string failure;
+  bool interrupted = false;
+  SignalWatch watch;
   {
     py::gil_scoped_release release;
-    values = uncertainty::evaluate_range(sampler, first, count, s.x.size() * s.t.size(), model, 0);
+    for (std::uint64_t at = first; at < first + count && !interrupted; at += kPiece) {
+      auto piece = uncertainty::evaluate_range(sampler, at, std::min(kPiece, first + count - at),
+                                               outputs, model, 0);
+      if (!piece) {
+        failure = piece.message();
+        break;
+      }
+      values.insert(values.end(), piece->begin(), piece->end());
+      interrupted = watch.raised();
+    }
   }
-  if (!values) refuse(python_message(values.message()));
-  return std::move(values).value();
+  if (interrupted) throw py::error_already_set();
+  if (!failure.empty()) refuse(python_message(failure));
+  return values;
 }
 
 py::array_t<double> monte_carlo_values(const py::object& x, const py::object& t,

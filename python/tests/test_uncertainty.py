@@ -75,3 +75,37 @@ def test_a_two_worker_cluster_gives_the_local_bits():
 def test_refusals(uncertain, options, error, message):
     with pytest.raises(error, match=message.replace("(", r"\(").replace("[", r"\[")):
         soltran.monte_carlo([5.0], [10.0], uncertain, **options, **CASE)
+
+
+def test_ctrl_c_ends_a_long_run():
+    # A child interpreter starts a run of many seconds and is sent SIGINT inside it.
+    import os
+    import signal
+    import subprocess
+    import sys
+    script = (
+        "import soltran\n"
+        "print('ready', flush=True)\n"
+        "try:\n"
+        "    soltran.monte_carlo([5.0], [10.0], {'velocity': {'dist': 'lognormal', "
+        "'median': 0.5, 'gsd': 1.3}}, samples=40_000_000, boundary='first', velocity=0.5, "
+        "dispersion=0.1)\n"
+        "    print('completed')\n"
+        "except KeyboardInterrupt:\n"
+        "    print('KeyboardInterrupt', soltran.concentration(1.0, 2.0, boundary='first', "
+        "velocity=0.5, dispersion=0.1) > 0)\n")
+    child = subprocess.Popen([sys.executable, "-c", script], stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, text=True, env=os.environ)
+    try:
+        assert child.stdout.readline() == "ready\n", child.stderr.read()
+        try:
+            child.wait(timeout=0.3)
+        except subprocess.TimeoutExpired:
+            pass
+        child.send_signal(signal.SIGINT)
+        out, err = child.communicate(timeout=600)
+    finally:
+        child.kill()
+        child.wait()
+    assert child.returncode == 0, err
+    assert out == "KeyboardInterrupt True\n"
