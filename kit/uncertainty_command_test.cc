@@ -3,6 +3,7 @@
 // form, Sobol and Morris of an output that one parameter alone sets, the
 // same bytes from the same seed, and the refusals.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -192,6 +193,25 @@ TEST_F(UncertaintyCommandTest, TheSeedFixesTheBytes) {
   std::vector<std::string> other = args;
   other[5] = "12";
   EXPECT_NE(kit(other).out, first.out);
+
+  // The JSON holds the CSV's numbers, row for row.
+  std::vector<std::string> csv_args(args.begin(), args.end() - 2);
+  auto csv = columns(kit(csv_args).out);
+  const nlohmann::json j = nlohmann::json::parse(first.out);
+  EXPECT_EQ(j["samples"], 500);
+  EXPECT_EQ(j["sampling"], "latin-hypercube");
+  EXPECT_EQ(j["parameters"], nlohmann::json({"velocity", "retardation"}));
+  const auto& rows = j["concentration"];
+  ASSERT_EQ(rows.size(), 6u);
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    EXPECT_EQ(rows[k]["x"].get<double>(), csv["x"][k]);
+    EXPECT_EQ(rows[k]["t"].get<double>(), csv["t"][k]);
+    EXPECT_EQ(rows[k]["mean"].get<double>(), csv["mean"][k]);
+    EXPECT_EQ(rows[k]["percentiles"][0].get<double>(), csv["p5"][k]);
+    EXPECT_EQ(rows[k]["percentiles"][2].get<double>(), csv["p95"][k]);
+    EXPECT_LE(csv["p5"][k], csv["p50"][k]);
+    EXPECT_LE(csv["p50"][k], csv["p95"][k]);
+  }
 }
 
 TEST_F(UncertaintyCommandTest, RefusalsHaveStatusTwoAndWriteNothing) {
