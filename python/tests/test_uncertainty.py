@@ -109,3 +109,22 @@ def test_ctrl_c_ends_a_long_run():
         child.wait()
     assert child.returncode == 0, err
     assert out == "KeyboardInterrupt True\n"
+
+
+def test_the_same_numbers_as_soltran_kit(tmp_path):
+    import subprocess
+    from conftest import kit_program
+    case = tmp_path / "case.toml"
+    case.write_text('boundary = "first"\nvelocity = 0.5\ndispersion = 0.1\nx = [2, 6]\n'
+                    't = [5, 15, 40]\n[uncertain]\n'
+                    'velocity = {dist = "lognormal", median = 0.5, gsd = 1.3}\n'
+                    'retardation = {dist = "triangular", low = 1, mode = 1.5, high = 3}\n')
+    out = subprocess.run([kit_program(), "uncertainty", str(case), "--samples", "300", "--seed",
+                          "8", "--lhs", "--threshold", "0.4"], check=True, capture_output=True,
+                         text=True).stdout
+    rows = np.array([[float(v) for v in line.split(",")] for line in out.splitlines()[1:]])
+    r = soltran.monte_carlo([2.0, 6.0], [5.0, 15.0, 40.0], SPREAD, samples=300, seed=8, lhs=True,
+                            threshold=[0.4], **CASE)
+    assert rows[:, 2].tolist() == r.mean.ravel().tolist()
+    assert rows[:, 4:7].T.tolist() == r.percentiles.reshape(3, -1).tolist()
+    assert rows[:, 7].tolist() == r.exceedance.ravel().tolist()
