@@ -468,6 +468,9 @@ bool read_toml_case(const std::string& path, Case& c, std::string& error) {
   for (const auto& [key, node] : table) {
     const std::string name(key.str());
     const std::string place = path + ":" + std::to_string(node.source().begin.line);
+    // The parameters' distributions and their correlation, which the
+    // uncertainty subcommand reads; every other one runs the case as given.
+    if ((name == "uncertain" || name == "correlation") && node.is_table()) continue;
     if (!is_case_option(name)) {
       error = place + ": unknown key " + quote(name) + " (the keys are the long option names)";
       return false;

@@ -162,6 +162,9 @@ int run(int argc, char** argv) {
   add_times_command(app);
   add_check_command(app);
   add_fit_command(app);
+#ifdef SOLTRAN_KIT_UNCERTAINTY
+  add_uncertainty_command(app);
+#endif
 #ifdef SOLTRAN_KIT_PLOT
   add_plot_command(app);
 #else

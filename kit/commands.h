@@ -13,6 +13,8 @@ void add_table_command(CLI::App& app);
 void add_times_command(CLI::App& app);
 void add_check_command(CLI::App& app);
 void add_fit_command(CLI::App& app);
+// Only in a build with the uncertainty room (Random123).
+void add_uncertainty_command(CLI::App& app);
 // Only in a build with the figure library (PLplot).
 void add_plot_command(CLI::App& app);
 

@@ -21,6 +21,9 @@
 #include "python/broadcast.h"
 #include "python/case_arguments.h"
 #include "python/fit_binding.h"
+#ifdef SOLTRAN_KIT_UNCERTAINTY
+#include "python/uncertainty_binding.h"
+#endif
 #include "python/interruptible.h"
 #include "python/plume_binding.h"
 #include "soltran/version.h"
@@ -303,4 +306,7 @@ PYBIND11_MODULE(soltran, m) {
   m.def("read_deck", &read_deck, kReadDeckDoc, py::arg("path"));
   define_fit(m);
   define_plume(m);
+#ifdef SOLTRAN_KIT_UNCERTAINTY
+  define_uncertainty(m);
+#endif
 }

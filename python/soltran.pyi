@@ -2,7 +2,7 @@
 
 from collections.abc import Mapping, Sequence
 from os import PathLike
-from typing import Literal, TypedDict, overload
+from typing import Any, Literal, TypedDict, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -293,3 +293,80 @@ def plume_peak(
     approximation: Literal["domenico"] | None = None,
 ) -> PlumePeaks:
     """The time and C/C0 of a plume pulse's peak at each receptor."""
+
+class MonteCarloResult:
+    """soltran.monte_carlo's result: the summary of C at every (x[i], t[j])."""
+
+    x: npt.NDArray[np.float64]
+    t: npt.NDArray[np.float64]
+    parameters: list[str]
+    samples: int
+    seed: int
+    mean: npt.NDArray[np.float64]
+    sd: npt.NDArray[np.float64]
+    levels: npt.NDArray[np.float64]
+    percentiles: npt.NDArray[np.float64]
+    thresholds: npt.NDArray[np.float64]
+    exceedance: npt.NDArray[np.float64]
+
+def monte_carlo(
+    x: _Values,
+    t: _Values,
+    uncertain: Mapping[str, Mapping[str, str | float]],
+    samples: int = 1000,
+    seed: int = 1,
+    lhs: bool = False,
+    percentiles: _Values = [5.0, 50.0, 95.0],
+    threshold: _Values | None = None,
+    client: Any = None,
+    *,
+    boundary: Boundary | None,
+    velocity: float | None,
+    dispersion: float | None = None,
+    dispersivity: float | None = None,
+    diffusion: float = 0.0,
+    retardation: float = 1.0,
+    decay: float = 0.0,
+    decay_phase: DecayPhase = "dissolved",
+    pulse: float | None = None,
+    c0: float = 1.0,
+    arithmetic: Arithmetic = "engine",
+) -> MonteCarloResult:
+    """Monte Carlo of C over the uncertain parameters, locally or on a Dask client."""
+
+class SobolResult:
+    """soltran.sobol's result: first-order and total indices with intervals."""
+
+    parameters: list[str]
+    samples: int
+    variance: float
+    first: npt.NDArray[np.float64]
+    first_low: npt.NDArray[np.float64]
+    first_high: npt.NDArray[np.float64]
+    total: npt.NDArray[np.float64]
+    total_low: npt.NDArray[np.float64]
+    total_high: npt.NDArray[np.float64]
+
+def sobol(
+    x: float,
+    t: float,
+    uncertain: Mapping[str, Mapping[str, str | float]],
+    samples: int = 1024,
+    seed: int = 1,
+    lhs: bool = False,
+    bootstrap: int = 200,
+    level: float = 0.95,
+    *,
+    boundary: Boundary | None,
+    velocity: float | None,
+    dispersion: float | None = None,
+    dispersivity: float | None = None,
+    diffusion: float = 0.0,
+    retardation: float = 1.0,
+    decay: float = 0.0,
+    decay_phase: DecayPhase = "dissolved",
+    pulse: float | None = None,
+    c0: float = 1.0,
+    arithmetic: Arithmetic = "engine",
+) -> SobolResult:
+    """Sobol indices of C at one point, by Saltelli's scheme and Jansen's estimators."""

@@ -10,7 +10,8 @@
 #   kit         CLI11, toml++, nlohmann-json and GSL: the toolkit soltran-kit;
 #               Highway: the engine's vector kernels; Random123: the uncertainty room
 #   python      pybind11, numpy, pytest and matplotlib for Debian's python3: the
-#               Python module soltran, its tests and its example (with kit)
+#               Python module soltran, its tests and its example (with kit); Dask
+#               distributed: monte_carlo on a cluster's workers
 #   fuzz        clang with its sanitizer and libFuzzer runtimes: the fuzz targets
 #   references  python3 with mpmath: regenerating the reference tables
 #   arm64       the aarch64 cross compiler, qemu-user, and for arm64 (the
@@ -44,7 +45,7 @@ for group in "$@"; do
     kit) packages="$packages libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libgsl-dev
                      libhwy-dev librandom123-dev" ;;
     python) packages="$packages python3-dev pybind11-dev python3-pybind11 python3-numpy
-                      python3-pytest python3-matplotlib" ;;
+                      python3-pytest python3-matplotlib python3-dask python3-distributed" ;;
     fuzz) packages="$packages clang libclang-rt-dev" ;;
     references) packages="$packages python3 python3-mpmath" ;;
     # CLI11 and nlohmann-json are headers alone (arch all, from kit); toml++
@@ -71,7 +72,7 @@ for group in "$@"; do
                    libplplot-dev plplot-driver-cairo
                    libcli11-dev libtomlplusplus-dev nlohmann-json3-dev libgsl-dev libhwy-dev librandom123-dev
                    python3-dev pybind11-dev python3-pybind11 python3-numpy
-                   python3-pytest python3-matplotlib" ;;
+                   python3-pytest python3-matplotlib python3-dask python3-distributed" ;;
     -h | --help) usage ;;
     *) echo "install-deps.sh: unknown group '$group'" >&2; usage ;;
   esac

@@ -1,0 +1,278 @@
+// The uncertainty subcommand: Monte Carlo of the case's concentrations (or
+// of the arrival time of a level), and the Sobol indices or Morris effects
+// of one output, over the distributions of the case file's [uncertain]
+// table.
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/cli.h"
+#include "kit/commands.h"
+#include "kit/error.h"
+#include "kit/message_text.h"
+#include "kit/number_text.h"
+#include "kit/output.h"
+#include "kit/progress.h"
+#include "kit/uncertainty_case.h"
+#include "kit/uncertainty_model.h"
+#include "kit/uncertainty_output.h"
+#include "kit/value_list.h"
+#include "uncertainty/monte_carlo.h"
+#include "uncertainty/morris.h"
+#include "uncertainty/percentile.h"
+#include "uncertainty/sampler.h"
+#include "uncertainty/sobol.h"
+
+namespace kit {
+namespace {
+
+struct UncertaintySettings {
+  explicit UncertaintySettings(CLI::App& command) : case_options(command) {}
+  CaseOptions case_options;
+  std::uint64_t samples = 1000;
+  std::uint64_t seed = 1;
+  bool lhs = false;
+  std::string percentiles = "5,50,95";
+  std::string thresholds;
+  std::string arrival;
+  bool sobol = false;
+  bool morris = false;
+  std::string at;
+  std::size_t bootstrap = 200;
+  std::string format = "csv";
+};
+
+std::vector<double> parse_list(const std::string& option, const std::string& text) {
+  std::vector<double> values;
+  std::string error;
+  if (!parse_value_list(text, values, error)) usage_error(option + ": " + error);
+  return values;
+}
+
+bool is_uncertain(const UncertainCase& u, UncertainKey key) {
+  return std::any_of(u.parameters.begin(), u.parameters.end(),
+                     [key](const UncertainParameter& p) { return p.key == key; });
+}
+
+// The case with every uncertain parameter at its median, derived: the rest
+// of the case is checked once here, before any sample is drawn.
+void check_nominal(const Case& c, const UncertainCase& u) {
+  Case nominal = c;
+  for (const UncertainParameter& p : u.parameters)
+    set_uncertain_value(nominal, p.key, p.distribution.quantile(0.5));
+  Derived d;
+  std::string error;
+  if (!derive(nominal, d, error))
+    usage_error(error + " (with the uncertain parameters at their medians)");
+}
+
+std::vector<double> parse_thresholds(const UncertaintySettings& s, const Case& c,
+                                     const UncertainCase& u, bool arrival) {
+  if (s.thresholds.empty()) return {};
+  std::vector<double> thresholds = parse_list("--threshold", s.thresholds);
+  for (double v : thresholds) {
+    if (!(v > 0.0) || !std::isfinite(v))
+      usage_error("--threshold " + shortest(v) + " is outside the range of " +
+                  (arrival ? "arrival times" : "C") + ": it must be positive and finite");
+    // Without growth and with C0 fixed, C never exceeds C0.
+    if (!arrival && !is_uncertain(u, UncertainKey::kC0) && !is_uncertain(u, UncertainKey::kDecay) &&
+        c.decay >= 0.0 && v >= c.c0)
+      usage_error("--threshold " + shortest(v) + " is outside the range of C (0 to C0 = " +
+                  shortest(c.c0) + "): it is never exceeded");
+  }
+  return thresholds;
+}
+
+// The one output the indices are of: C at --at X,T, or the arrival time at
+// --at X; a case of one point needs no --at.
+struct Target {
+  std::vector<double> x, t;
+  std::string text;
+};
+
+Target sensitivity_target(const UncertaintySettings& s, const Case& c, bool arrival,
+                          double level) {
+  Target target;
+  std::vector<double> at;
+  if (!s.at.empty()) {
+    at = parse_list("--at", s.at);
+  } else if (c.x.size() == 1 && (arrival || c.t.size() == 1)) {
+    at = {c.x[0]};
+    if (!arrival) at.push_back(c.t[0]);
+  }
+  const std::size_t need = arrival ? 1 : 2;
+  if (at.size() != need) {
+    usage_error(std::string(s.sobol ? "--sobol" : "--morris") + " needs " +
+                (arrival ? "--at X (the arrival time at one x)" : "--at X,T (C at one point)"));
+  }
+  target.x = {at[0]};
+  if (arrival) {
+    target.text = "arrival of C/C0 = " + shortest(level) + " at x = " + shortest(at[0]);
+  } else {
+    target.t = {at[1]};
+    target.text = "C at x = " + shortest(at[0]) + ", t = " + shortest(at[1]);
+  }
+  return target;
+}
+
+// The realizations in pieces, for the progress bar; joined in order they
+// are the whole run's bits.
+uncertainty::Summary run_monte_carlo(const uncertainty::Sampler& sampler, std::size_t outputs,
+                                     const uncertainty::Model& model,
+                                     const uncertainty::SummaryOptions& options) {
+  const std::uint64_t n = sampler.realizations();
+  constexpr std::uint64_t kPiece = 8192;
+  std::vector<double> values;
+  values.reserve(n * outputs);
+  Progress progress(n);
+  for (std::uint64_t first = 0; first < n; first += kPiece) {
+    const std::uint64_t count = std::min(kPiece, n - first);
+    auto piece = uncertainty::evaluate_range(sampler, first, count, outputs, model, 0);
+    if (!piece) usage_error(piece.message());
+    values.insert(values.end(), piece->begin(), piece->end());
+    progress.update(first + count);
+  }
+  auto summary = uncertainty::summarize(values, n, outputs, options);
+  if (!summary) usage_error(summary.message());
+  return std::move(summary).value();
+}
+
+void run_uncertainty(const UncertaintySettings& s) {
+  const std::string& path = s.case_options.case_file();
+  refuse_input_as_output(s.case_options.output(), {{"case file", path}});
+  if (s.sobol && s.morris) usage_error("--sobol and --morris exclude each other");
+  std::string suffix = path.size() >= 5 ? path.substr(path.size() - 5) : "";
+  std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                 [](unsigned char ch) { return static_cast<char>(std::tolower(ch)); });
+  if (suffix != ".toml")
+    usage_error("a .toml case file with an [uncertain] table is required" +
+                (path.empty() ? std::string() : ", not " + quote(path)));
+  Case c = s.case_options.build();
+  if (c.plume.source) usage_error("uncertainty takes the 1-D model; a plume's case is not yet");
+  UncertainCase u;
+  std::string error;
+  if (!read_uncertain_case(path, u, error)) usage_error(error);
+  if (u.parameters.empty())
+    usage_error(path + ": no [uncertain] table: give a distribution for at least one "
+                       "parameter, as velocity = {dist = \"lognormal\", median = 0.5, gsd = 1.3}");
+  if (s.samples == 0) usage_error("--samples must be at least 1");
+  const bool arrival = !s.arrival.empty();
+  double level = 0.0;
+  if (arrival) {
+    const std::vector<double> levels = parse_list("--arrival", s.arrival);
+    if (levels.size() != 1 || !(levels[0] > 0.0 && levels[0] < 1.0))
+      usage_error("--arrival takes one level of C/C0 between 0 and 1");
+    level = levels[0];
+    if (c.t.empty()) c.t.assign(1, 1.0);  // the search picks its own times
+  }
+  check_nominal(c, u);
+  RunInfo info{s.samples, s.seed, s.lhs, u.names()};
+  const std::vector<uncertainty::Distribution> distributions = u.distributions();
+  std::string text;
+
+  if (s.sobol || s.morris) {
+    if (!s.thresholds.empty()) usage_error("--threshold goes with the Monte Carlo summary");
+    if (u.correlation)
+      usage_error("--sobol and --morris take independent parameters: remove [correlation]");
+    const Target target = sensitivity_target(s, c, arrival, level);
+    const uncertainty::Model model =
+        arrival ? arrival_model(c, u.parameters, target.x, level)
+                : concentration_model(c, u.parameters, target.x, target.t);
+    if (s.sobol) {
+      uncertainty::SobolOptions options;
+      options.base_samples = s.samples;
+      options.method = s.lhs ? uncertainty::Method::kLatinHypercube : uncertainty::Method::kRandom;
+      options.seed = s.seed;
+      options.bootstrap = s.bootstrap;
+      auto r = uncertainty::sobol(distributions, 1, model, options);
+      if (!r) usage_error(r.message());
+      text = s.format == "json" ? sobol_json(*r, info, target.text, options.level)
+                                : sobol_csv(*r, info.parameters);
+    } else {
+      uncertainty::MorrisOptions options;
+      options.trajectories = s.samples;
+      options.seed = s.seed;
+      auto r = uncertainty::morris(distributions, 1, model, options);
+      if (!r) usage_error(r.message());
+      text = s.format == "json" ? morris_json(*r, info, target.text)
+                                : morris_csv(*r, info.parameters);
+    }
+  } else {
+    SummaryLayout layout;
+    layout.x = c.x;
+    layout.arrival = arrival;
+    layout.level = level;
+    if (!arrival) {
+      if (c.t.empty()) usage_error("--t is required (the times of C)");
+      layout.t = c.t;
+    }
+    layout.percentiles = parse_list("--percentiles", s.percentiles);
+    const std::string bad = uncertainty::check_percentiles(layout.percentiles);
+    if (!bad.empty()) usage_error("--percentiles: " + bad);
+    layout.thresholds = parse_thresholds(s, c, u, arrival);
+    auto sampler = uncertainty::Sampler::create(
+        distributions, u.correlation,
+        s.lhs ? uncertainty::Method::kLatinHypercube : uncertainty::Method::kRandom, s.seed,
+        s.samples);
+    if (!sampler) usage_error(sampler.message());
+    const uncertainty::Model model = arrival ? arrival_model(c, u.parameters, c.x, level)
+                                             : concentration_model(c, u.parameters, c.x, c.t);
+    const std::size_t outputs = arrival ? c.x.size() : c.x.size() * c.t.size();
+    const uncertainty::Summary summary =
+        run_monte_carlo(*sampler, outputs, model, {layout.percentiles, layout.thresholds});
+    text = s.format == "json" ? summary_json(summary, layout, info) : summary_csv(summary, layout);
+  }
+  emit(s.case_options.output(), text);
+}
+
+}  // namespace
+
+void add_uncertainty_command(CLI::App& app) {
+  CLI::App* command = app.add_subcommand(
+      "uncertainty", "Monte Carlo percentiles and exceedance of C over the distributions of the "
+                     "case file's [uncertain] table, or Sobol indices and Morris effects");
+  auto s = std::make_shared<UncertaintySettings>(*command);
+  command->add_option("--samples", s->samples,
+                      "realizations (default 1000); with --sobol the base sample N of N (d + 2) "
+                      "runs, with --morris the trajectories")
+      ->type_name("N");
+  command->add_option("--seed", s->seed, "the random streams' seed (default 1)")->type_name("S");
+  command->add_flag("--lhs", s->lhs, "Latin-hypercube sampling instead of random");
+  command
+      ->add_option("--percentiles", s->percentiles,
+                   "percentiles of each output (default 5,50,95)")
+      ->type_name("P1,P2,...");
+  command
+      ->add_option("--threshold", s->thresholds,
+                   "the probability that C exceeds each of these (an arrival time with --arrival)")
+      ->type_name("C1,C2,...");
+  command->add_option("--arrival", s->arrival,
+                      "instead of C at (x, t), the time C/C0 first reaches this level at each x")
+      ->type_name("LEVEL");
+  command->add_flag("--sobol", s->sobol, "Sobol first-order and total indices of one output");
+  command->add_flag("--morris", s->morris,
+                    "Morris elementary effects (mu, mu*, sigma) of one output");
+  command
+      ->add_option("--at", s->at,
+                   "the output of --sobol or --morris: C at X,T, or with --arrival the time at X")
+      ->type_name("X,T");
+  command
+      ->add_option("--bootstrap", s->bootstrap,
+                   "bootstrap replicates of the Sobol intervals (default 200)")
+      ->type_name("B");
+  command->add_option("--format", s->format, "csv (default) or json")
+      ->check(CLI::IsMember({"csv", "json"}))
+      ->type_name("csv|json");
+  command->footer(
+      "A realization whose parameters the case refuses (a negative dispersion, say) ends the run "
+      "with status 2 and names it: give the distribution low/high bounds to keep samples valid. "
+      "The same seed gives the same bits on any number of threads.");
+  command->callback([s] { run_uncertainty(*s); });
+}
+
+}  // namespace kit

@@ -1,0 +1,425 @@
+#include "python/uncertainty_binding.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/uncertainty_case.h"
+#include "kit/uncertainty_model.h"
+#include "python/binding.h"
+#include "python/case_arguments.h"
+#include "python/interruptible.h"
+#include "uncertainty/monte_carlo.h"
+#include "uncertainty/percentile.h"
+#include "uncertainty/sampler.h"
+#include "uncertainty/sobol.h"
+
+namespace soltran_python {
+namespace {
+
+[[noreturn]] void refuse(const std::string& message) { throw std::invalid_argument(message); }
+
+std::vector<double> values_of(const py::object& v, const char* name) {
+  const DoubleArray a = as_doubles(v, name);
+  const std::span<const double> e = elements(a);
+  return {e.begin(), e.end()};
+}
+
+// {name: {"dist": kind, key: number, ...}} as soltran-kit's [uncertain] table.
+std::vector<kit::UncertainParameter> uncertain_parameters(const py::object& uncertain) {
+  if (!py::isinstance<py::dict>(uncertain))
+    throw py::type_error("uncertain must be a dict {name: {\"dist\": ..., ...}}");
+  std::vector<kit::UncertainParameter> parameters;
+  for (const auto& item : py::reinterpret_borrow<py::dict>(uncertain)) {
+    if (!py::isinstance<py::str>(item.first) || !py::isinstance<py::dict>(item.second))
+      throw py::type_error("uncertain must be a dict {name: {\"dist\": ..., ...}}");
+    const std::string name = item.first.cast<std::string>();
+    std::string kind;
+    std::vector<std::pair<std::string, double>> fields;
+    for (const auto& field : py::reinterpret_borrow<py::dict>(item.second)) {
+      const std::string key = py::str(field.first).cast<std::string>();
+      if (key == "dist") {
+        if (!py::isinstance<py::str>(field.second))
+          throw py::type_error("uncertain['" + name + "']['dist'] must be a string");
+        kind = field.second.cast<std::string>();
+        continue;
+      }
+      if (!py::isinstance(field.second, py::module_::import("numbers").attr("Real")))
+        throw py::type_error("uncertain['" + name + "']['" + key + "'] must be a number");
+      fields.emplace_back(key, field.second.cast<double>());
+    }
+    std::string error;
+    if (!kit::add_uncertain_parameter(name, kind, fields, parameters, error))
+      refuse("uncertain: " + error);
+  }
+  if (parameters.empty()) refuse("uncertain: give a distribution for at least one parameter");
+  kit::order_parameters(parameters);
+  return parameters;
+}
+
+std::uint64_t sample_count(std::int64_t samples) {
+  if (samples < 1) refuse("samples must be at least 1, not " + std::to_string(samples));
+  return static_cast<std::uint64_t>(samples);
+}
+
+// The case with the uncertain parameters at their medians, checked: the
+// rest of it is refused here, before any sample.
+kit::Case nominal_case(const CaseArguments& a, const std::vector<double>& x,
+                       const std::vector<double>& t,
+                       const std::vector<kit::UncertainParameter>& parameters) {
+  CheckedCase checked = [&] {
+    CaseArguments nominal = a;
+    for (const auto& p : parameters) {
+      const double m = p.distribution.quantile(0.5);
+      switch (p.key) {
+        case kit::UncertainKey::kVelocity: nominal.velocity = m; break;
+        case kit::UncertainKey::kDispersion: nominal.dispersion = m; break;
+        case kit::UncertainKey::kDispersivity: nominal.dispersivity = m; break;
+        case kit::UncertainKey::kDiffusion: nominal.diffusion = m; break;
+        case kit::UncertainKey::kRetardation: nominal.retardation = m; break;
+        case kit::UncertainKey::kDecay: nominal.decay = m; break;
+        case kit::UncertainKey::kC0: nominal.c0 = m; break;
+        case kit::UncertainKey::kPulse: nominal.pulse = m; break;
+      }
+    }
+    return checked_case(nominal, x, t);
+  }();
+  if (x.empty() || t.empty()) refuse("x and t need at least one value each");
+  return checked.c;
+}
+
+struct Setup {
+  std::vector<double> x, t;
+  std::vector<kit::UncertainParameter> parameters;
+  kit::Case c;
+  std::uint64_t samples;
+};
+
+Setup setup(const py::object& x, const py::object& t, const py::object& uncertain,
+            std::int64_t samples, const CaseArguments& a) {
+  Setup s;
+  s.x = values_of(x, "x");
+  s.t = values_of(t, "t");
+  s.parameters = uncertain_parameters(uncertain);
+  s.samples = sample_count(samples);
+  s.c = nominal_case(a, s.x, s.t, s.parameters);
+  return s;
+}
+
+std::vector<uncertainty::Distribution> distributions(const Setup& s) {
+  std::vector<uncertainty::Distribution> d;
+  for (const auto& p : s.parameters) d.push_back(p.distribution);
+  return d;
+}
+
+uncertainty::Sampler make_sampler(const Setup& s, std::uint64_t seed, bool lhs) {
+  auto sampler = uncertainty::Sampler::create(
+      distributions(s), std::nullopt,
+      lhs ? uncertainty::Method::kLatinHypercube : uncertainty::Method::kRandom, seed, s.samples);
+  if (!sampler) refuse(sampler.message());
+  return std::move(sampler).value();
+}
+
+// Realizations first .. first + count - 1 of the run, on every core.
+std::vector<double> evaluate(const Setup& s, std::uint64_t seed, bool lhs, std::uint64_t first,
+                             std::uint64_t count) {
+  if (first > s.samples || count > s.samples - first)
+    refuse("the realizations " + std::to_string(first) + " + " + std::to_string(count) +
+           " lie beyond the run's " + std::to_string(s.samples));
+  const uncertainty::Sampler sampler = make_sampler(s, seed, lhs);
+  const uncertainty::Model model = kit::concentration_model(s.c, s.parameters, s.x, s.t);
+  // In pieces, with Ctrl-C asked after each: realization i is the same bits
+  // whichever piece forms it.
+  constexpr std::uint64_t kPiece = 65536;
+  const std::size_t outputs = s.x.size() * s.t.size();
+  std::vector<double> values;
+  values.reserve(count * outputs);
+  std::string failure;
+  bool interrupted = false;
+  SignalWatch watch;
+  {
+    py::gil_scoped_release release;
+    for (std::uint64_t at = first; at < first + count && !interrupted; at += kPiece) {
+      auto piece = uncertainty::evaluate_range(sampler, at, std::min(kPiece, first + count - at),
+                                               outputs, model, 0);
+      if (!piece) {
+        failure = piece.message();
+        break;
+      }
+      values.insert(values.end(), piece->begin(), piece->end());
+      interrupted = watch.raised();
+    }
+  }
+  if (interrupted) throw py::error_already_set();
+  if (!failure.empty()) refuse(python_message(failure));
+  return values;
+}
+
+py::array_t<double> monte_carlo_values(const py::object& x, const py::object& t,
+                                       const py::object& uncertain, std::int64_t samples,
+                                       std::uint64_t seed, bool lhs, std::uint64_t first,
+                                       std::uint64_t count, const CaseArguments& a) {
+  const Setup s = setup(x, t, uncertain, samples, a);
+  const std::vector<double> v = evaluate(s, seed, lhs, first, count);
+  return column(v);
+}
+
+py::dict case_keywords(const CaseArguments& a) {
+  py::dict d;
+  d["boundary"] = a.boundary ? py::cast(*a.boundary) : py::none();
+  d["velocity"] = a.velocity ? py::cast(*a.velocity) : py::none();
+  d["dispersion"] = a.dispersion ? py::cast(*a.dispersion) : py::none();
+  d["dispersivity"] = a.dispersivity ? py::cast(*a.dispersivity) : py::none();
+  d["diffusion"] = a.diffusion;
+  d["retardation"] = a.retardation;
+  d["decay"] = a.decay;
+  d["decay_phase"] = a.decay_phase;
+  d["pulse"] = a.pulse ? py::cast(*a.pulse) : py::none();
+  d["c0"] = a.c0;
+  d["arithmetic"] = a.arithmetic;
+  return d;
+}
+
+// The run's values from the workers of a Dask client: chunks of
+// realizations, each from its own streams, joined in order, which are the
+// bits of the local run.
+std::vector<double> evaluate_on(const py::object& client, const Setup& s,
+                                const py::object& uncertain, std::uint64_t seed, bool lhs,
+                                const CaseArguments& a) {
+  const py::object chunk_function = py::module_::import("soltran").attr("_MonteCarloChunk")();
+  const std::size_t workers =
+      std::max<std::size_t>(1, py::len(client.attr("scheduler_info")()["workers"]));
+  const std::uint64_t pieces = std::min<std::uint64_t>(s.samples, 4 * workers);
+  const std::uint64_t size = (s.samples + pieces - 1) / pieces;
+  const py::dict keywords = case_keywords(a);
+  keywords["pure"] = false;
+  py::list futures;
+  const py::list x = py::cast(s.x), t = py::cast(s.t);
+  for (std::uint64_t first = 0; first < s.samples; first += size) {
+    const std::uint64_t count = std::min(size, s.samples - first);
+    futures.append(client.attr("submit")(chunk_function, x, t, uncertain, s.samples, seed, lhs,
+                                         first, count, **keywords));
+  }
+  const py::list pieces_back = client.attr("gather")(futures);
+  std::vector<double> values;
+  values.reserve(s.samples * s.x.size() * s.t.size());
+  for (const py::handle piece : pieces_back) {
+    const DoubleArray a_piece = as_doubles(piece, "a worker's values");
+    const std::span<const double> e = elements(a_piece);
+    values.insert(values.end(), e.begin(), e.end());
+  }
+  if (values.size() != s.samples * s.x.size() * s.t.size())
+    refuse("the workers gave " + std::to_string(values.size()) + " values for " +
+           std::to_string(s.samples * s.x.size() * s.t.size()));
+  return values;
+}
+
+// What a worker runs: a callable that reaches _monte_carlo_values through
+// the module where it runs, since a bound function itself does not pickle.
+struct ChunkTask {};
+
+struct MonteCarloOutcome {
+  py::array_t<double> x, t;
+  py::list parameters;
+  std::uint64_t samples = 0;
+  std::uint64_t seed = 0;
+  py::array_t<double> mean, sd;  // (nx, nt)
+  py::array_t<double> levels;    // the percentiles asked for
+  py::array_t<double> percentiles;  // (P, nx, nt)
+  py::array_t<double> thresholds;
+  py::array_t<double> exceedance;   // (T, nx, nt)
+};
+
+// values[k * stride + j] for the summary's output-major arrays, as
+// (count, nx, nt).
+py::array_t<double> cube(const std::vector<double>& v, std::size_t inner, std::size_t count,
+                         std::size_t nx, std::size_t nt) {
+  py::array_t<double> out({count, nx, nt});
+  double* o = out.mutable_data();
+  for (std::size_t k = 0; k < nx * nt; ++k)
+    for (std::size_t p = 0; p < count; ++p) o[p * nx * nt + k] = v[k * inner + p];
+  return out;
+}
+
+MonteCarloOutcome monte_carlo(const py::object& x, const py::object& t,
+                              const py::object& uncertain, std::int64_t samples,
+                              std::uint64_t seed, bool lhs, const py::object& percentiles,
+                              const py::object& threshold, const py::object& client,
+                              const CaseArguments& a) {
+  const Setup s = setup(x, t, uncertain, samples, a);
+  uncertainty::SummaryOptions options;
+  options.percentiles = values_of(percentiles, "percentiles");
+  const std::string bad = uncertainty::check_percentiles(options.percentiles);
+  if (!bad.empty()) refuse("percentiles: " + bad);
+  if (!threshold.is_none()) options.thresholds = values_of(threshold, "threshold");
+  for (double c : options.thresholds) {
+    if (!(c > 0.0) || !std::isfinite(c))
+      refuse("threshold " + std::to_string(c) + " is outside the range of C: it must be "
+             "positive and finite");
+  }
+  const std::vector<double> values =
+      client.is_none() ? evaluate(s, seed, lhs, 0, s.samples)
+                       : evaluate_on(client, s, uncertain, seed, lhs, a);
+  const std::size_t nx = s.x.size(), nt = s.t.size();
+  auto summary = uncertainty::summarize(values, s.samples, nx * nt, options);
+  if (!summary) refuse(summary.message());
+  MonteCarloOutcome r;
+  r.x = column(s.x);
+  r.t = column(s.t);
+  for (const auto& p : s.parameters) r.parameters.append(p.name);
+  r.samples = s.samples;
+  r.seed = seed;
+  r.mean = cube(summary->mean, 1, 1, nx, nt).reshape({nx, nt});
+  r.sd = cube(summary->sd, 1, 1, nx, nt).reshape({nx, nt});
+  r.levels = column(options.percentiles);
+  r.percentiles = cube(summary->percentiles, options.percentiles.size(),
+                       options.percentiles.size(), nx, nt);
+  r.thresholds = column(options.thresholds);
+  r.exceedance = cube(summary->exceedance, options.thresholds.size(), options.thresholds.size(),
+                      nx, nt);
+  return r;
+}
+
+struct SobolOutcome {
+  py::list parameters;
+  std::uint64_t samples = 0;
+  double variance = 0.0;
+  py::array_t<double> first, first_low, first_high, total, total_low, total_high;
+};
+
+SobolOutcome sobol(double x, double t, const py::object& uncertain, std::int64_t samples,
+                   std::uint64_t seed, bool lhs, std::size_t bootstrap, double level,
+                   const CaseArguments& a) {
+  const Setup s = setup(py::cast(std::vector<double>{x}), py::cast(std::vector<double>{t}),
+                        uncertain, samples, a);
+  if (!(level > 0.0 && level < 1.0)) refuse("level must lie between 0 and 1");
+  uncertainty::SobolOptions options;
+  options.base_samples = s.samples;
+  options.method = lhs ? uncertainty::Method::kLatinHypercube : uncertainty::Method::kRandom;
+  options.seed = seed;
+  options.bootstrap = bootstrap;
+  options.level = level;
+  const uncertainty::Model model = kit::concentration_model(s.c, s.parameters, s.x, s.t);
+  uncertainty::Result<uncertainty::SobolResult> r = uncertainty::SobolResult{};
+  {
+    py::gil_scoped_release release;
+    r = uncertainty::sobol(distributions(s), 1, model, options);
+  }
+  if (!r) refuse(python_message(r.message()));
+  SobolOutcome o;
+  for (const auto& p : s.parameters) o.parameters.append(p.name);
+  o.samples = s.samples;
+  o.variance = r->variance[0];
+  o.first = column(r->first);
+  o.first_low = column(r->first_low);
+  o.first_high = column(r->first_high);
+  o.total = column(r->total);
+  o.total_low = column(r->total_low);
+  o.total_high = column(r->total_high);
+  return o;
+}
+
+constexpr const char* kMonteCarloDoc = R"(Monte Carlo of C = C0 C/C0 at every (x[i], t[j]).
+
+uncertain gives a distribution for any of the case's parameters, as
+soltran-kit uncertainty's [uncertain] table: {"velocity": {"dist":
+"lognormal", "median": 0.5, "gsd": 1.3}, "decay": {"dist": "normal",
+"mean": 0.01, "sd": 0.004, "low": 0}}; normal and lognormal take low and
+high as bounds, uniform, log-uniform and triangular as their range. The
+case's own value of an uncertain parameter is replaced by each
+realization's. A realization the case refuses raises ValueError naming it.
+
+samples realizations, random or Latin hypercube (lhs=True), realization i
+from its own stream of (seed, i): the same bits on any number of threads
+and, with client= a dask.distributed Client, on its workers (chunks of
+realizations, joined in order). Returns a MonteCarloResult: mean and sd of
+shape (len(x), len(t)), percentiles (type 7) of shape (P, len(x), len(t)),
+and the probability that C exceeds each threshold, (T, len(x), len(t)).)";
+
+constexpr const char* kMonteCarloResultDoc = R"(What monte_carlo found.
+
+x, t         the points (C at x[i], t[j])
+parameters   the uncertain parameters' names
+samples      the realizations; seed their seed
+mean, sd     (len(x), len(t))
+levels       the percentiles asked for
+percentiles  (len(levels), len(x), len(t))
+thresholds   the thresholds; exceedance (len(thresholds), len(x), len(t)))";
+
+constexpr const char* kSobolDoc = R"(Sobol first-order and total indices of C at (x, t).
+
+uncertain as for monte_carlo (the parameters independent). Saltelli's
+scheme with Jansen's estimators on samples base rows: samples (d + 2)
+evaluations; bootstrap replicates give intervals at level (0: none, NaN).
+Returns a SobolResult with one entry per parameter, in the order of
+parameters.)";
+
+constexpr const char* kSobolResultDoc = R"(What sobol found.
+
+parameters              the names, in the order of the arrays
+samples                 the base sample N
+variance                the variance of C at the point
+first, total            the indices
+first_low, first_high   the bootstrap interval of the first-order index
+total_low, total_high   and of the total index)";
+
+}  // namespace
+
+void define_uncertainty(py::module_& m) {
+  py::class_<MonteCarloOutcome>(m, "MonteCarloResult", kMonteCarloResultDoc)
+      .def_readonly("x", &MonteCarloOutcome::x)
+      .def_readonly("t", &MonteCarloOutcome::t)
+      .def_readonly("parameters", &MonteCarloOutcome::parameters)
+      .def_readonly("samples", &MonteCarloOutcome::samples)
+      .def_readonly("seed", &MonteCarloOutcome::seed)
+      .def_readonly("mean", &MonteCarloOutcome::mean)
+      .def_readonly("sd", &MonteCarloOutcome::sd)
+      .def_readonly("levels", &MonteCarloOutcome::levels)
+      .def_readonly("percentiles", &MonteCarloOutcome::percentiles)
+      .def_readonly("thresholds", &MonteCarloOutcome::thresholds)
+      .def_readonly("exceedance", &MonteCarloOutcome::exceedance);
+  py::class_<SobolOutcome>(m, "SobolResult", kSobolResultDoc)
+      .def_readonly("parameters", &SobolOutcome::parameters)
+      .def_readonly("samples", &SobolOutcome::samples)
+      .def_readonly("variance", &SobolOutcome::variance)
+      .def_readonly("first", &SobolOutcome::first)
+      .def_readonly("first_low", &SobolOutcome::first_low)
+      .def_readonly("first_high", &SobolOutcome::first_high)
+      .def_readonly("total", &SobolOutcome::total)
+      .def_readonly("total_low", &SobolOutcome::total_low)
+      .def_readonly("total_high", &SobolOutcome::total_high);
+  def_with_case<const py::object&, const py::object&, const py::object&, std::int64_t,
+                std::uint64_t, bool, const py::object&, const py::object&, const py::object&>(
+      m, "monte_carlo", &monte_carlo, kMonteCarloDoc, py::arg("x"), py::arg("t"),
+      py::arg("uncertain"), py::arg("samples") = 1000, py::arg("seed") = 1,
+      py::arg("lhs") = false, py::arg("percentiles") = std::vector<double>{5.0, 50.0, 95.0},
+      py::arg("threshold") = py::none(), py::arg("client") = py::none());
+  def_with_case<double, double, const py::object&, std::int64_t, std::uint64_t, bool,
+                std::size_t, double>(
+      m, "sobol", &sobol, kSobolDoc, py::arg("x"), py::arg("t"), py::arg("uncertain"),
+      py::arg("samples") = 1024, py::arg("seed") = 1, py::arg("lhs") = false,
+      py::arg("bootstrap") = 200, py::arg("level") = 0.95);
+  py::class_<ChunkTask>(m, "_MonteCarloChunk",
+                        "_monte_carlo_values(*args, **kwargs) of the soltran module where it is "
+                        "called: a Dask worker's task.")
+      .def(py::init<>())
+      .def("__call__",
+           [](const ChunkTask&, const py::args& args, const py::kwargs& kwargs) {
+             return py::module_::import("soltran").attr("_monte_carlo_values")(*args, **kwargs);
+           })
+      .def(py::pickle([](const ChunkTask&) { return py::tuple(); },
+                      [](const py::tuple&) { return ChunkTask{}; }));
+  def_with_case<const py::object&, const py::object&, const py::object&, std::int64_t,
+                std::uint64_t, bool, std::uint64_t, std::uint64_t>(
+      m, "_monte_carlo_values", &monte_carlo_values,
+      "The values of realizations first .. first + count - 1 of monte_carlo's run, "
+      "realization by realization: the piece a worker forms.",
+      py::arg("x"), py::arg("t"), py::arg("uncertain"), py::arg("samples"), py::arg("seed"),
+      py::arg("lhs"), py::arg("first"), py::arg("count"));
+}
+
+}  // namespace soltran_python
