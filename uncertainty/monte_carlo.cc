@@ -153,12 +153,20 @@ Result<Summary> summarize(std::span<const double> values, std::uint64_t count,
   s.outputs = outputs;
   s.realizations = count;
   finish(s, totals, thresholds);
-  std::vector<double> column(static_cast<std::size_t>(count));
-  for (std::size_t k = 0; k < outputs && !options.percentiles.empty(); ++k) {
+  if (options.percentiles.empty()) return s;
+  // Each output's values sorted on its own thread (a sort of a million
+  // values is most of a summary); each writes only its own percentiles.
+  const std::size_t per = options.percentiles.size();
+  s.percentiles.assign(outputs * per, 0.0);
+  run_blocks(outputs, 0, [&](std::size_t k) {
+    std::vector<double> column(static_cast<std::size_t>(count));
     for (std::size_t i = 0; i < column.size(); ++i) column[i] = values[i * outputs + k];
     std::sort(column.begin(), column.end());
-    for (double p : options.percentiles) s.percentiles.push_back(sorted_percentile(column, p));
-  }
+    for (std::size_t j = 0; j < per; ++j) {
+      s.percentiles[k * per + j] = sorted_percentile(column, options.percentiles[j]);
+    }
+    return true;
+  });
   return s;
 }
 

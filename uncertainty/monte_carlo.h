@@ -7,7 +7,7 @@
 // failing realization (the lowest index, whatever the threads).
 //
 // Memory: exact percentiles need every value, K x N doubles (8 K N bytes,
-// plus one sorted column of N); without percentiles the run keeps the
+// plus a sorted column of N on each thread); without percentiles the run keeps the
 // values of one wave of blocks (at most 64 MiB, or one block a thread) and
 // a few numbers per output, whatever N.
 // Means and standard deviations are combined block by block (256
