@@ -57,7 +57,8 @@ double first_type_flux(const Flow& f, double x, DoubleDouble time) {
       (beyond ? x - f.U * t : dd::add({x, 0.0}, dd::negate(dd::multiply(f.u, time))).hi) / S;
   const double Bp = (x + f.U * t) / S;
   const double tail = (2.0 * kOneOverSqrtPi) * (S / t);
-  const double ahead = eg * (tail - f.diff * scaled_erfc(0, Bp));
+  // Far ahead of the front at a tiny time S/t may be inf where exp(g) is 0.
+  const double ahead = eg == 0.0 ? 0.0 : eg * (tail - f.diff * scaled_erfc(0, Bp));
   double front;
   if (Bm >= 0.0) {
     front = eg * scaled_erfc(0, Bm);

@@ -112,6 +112,13 @@ TEST(FluxConcentration, ZeroVelocityAndTheStart) {
   EXPECT_EQ(flux_concentration(first, 1.0, 0.0, c), Status::kOk);
   EXPECT_EQ(c, 0.0);
   EXPECT_EQ(flux_concentration(first, 0.0, 0.0, c), Status::kOverflow);
+  // Far ahead of the front at the least times (where, with a huge D,
+  // S/t is beyond the doubles): 0, not inf times 0.
+  const Model spread = model(Boundary::kFirstType, 1.0, 1e300, 1.0, 0.0, 0.0);
+  for (const double t : {1e-310, 1e-320}) {
+    EXPECT_EQ(flux_concentration(spread, 1e30, t, c), Status::kOk) << t;
+    EXPECT_EQ(c, 0.0) << t;
+  }
   EXPECT_EQ(flux_concentration(model(Boundary::kThirdType, 1.0, 1.0, 1.0, 0.0, 0.0), 0.0, 0.0, c),
             Status::kOk);
   EXPECT_EQ(c, 1.0);
