@@ -87,6 +87,13 @@ TEST(ConcentrationCommand, Refusals) {
        "soltran-kit: error: --concentration flux needs --arithmetic engine: the calculator's "
        "routines give the resident concentration\n"},
   };
+  const std::string plume = std::string(SOURCE_DIR) + "/examples/plume.toml";
+  {
+    const ChildResult r = kit({"table", plume, "--concentration", "flux"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "soltran-kit: error: --concentration flux is the 1-D model's; a plume "
+                     "gives the resident concentration\n");
+  }
   for (const auto& c : cases) {
     const ChildResult r = kit(c.args);
     EXPECT_EQ(r.status, 2) << c.message;
