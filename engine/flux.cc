@@ -12,6 +12,8 @@
 namespace engine {
 namespace {
 
+#include "engine/unit_gauss_rule.inc"
+
 constexpr double kOneOverSqrtPi = 0x1.20dd750429b6dp-1;
 
 double magnitude(double v) { return v < 0.0 ? -v : v; }
@@ -69,6 +71,50 @@ double first_type_flux(const Flow& f, double x, DoubleDouble time) {
   return (f.sum * front + ahead) / (4.0 * f.VX);
 }
 
+// dC_f/dt of a continuous first-type injection at a time > 0, the flux
+// concentration's response to an instantaneous one:
+//   exp(g) / (sqrt(pi) S t) [x (x + VX t) / (2 VX t) - DX / VX].
+double first_type_flux_rate(const Flow& f, double x, DoubleDouble time) {
+  const double t = time.hi;
+  const double S = 2.0 * std::sqrt(f.DX * t);
+  const DoubleDouble d = dd::add({x, 0.0}, dd::negate(dd::multiply(f.vx, time)));
+  const double eg = exp_of(exponent(f, d, time, d.hi / S));
+  if (eg == 0.0) return 0.0;
+  return eg * (kOneOverSqrtPi / (S * t)) * ((x * (x + f.VX * t)) / (2.0 * f.VX * t) - f.DX / f.VX);
+}
+
+// Where a pulse's two values cancel by more than this factor (long after a
+// short pulse both are near the steady state) and the pulse is at most
+// 3/4 of the time, C_f is the integral of dC_f/dt over [t - T0, t] instead,
+// by 16-point Gauss-Legendre on pieces as many as the response's rate of
+// change asks (as the resident pulse takes them), at most kMostPieces.
+constexpr double kMostCancellation = 2.0;
+constexpr int kMostPieces = 64;
+
+bool pulse_by_rule(const Flow& f, double x, double t, double T0, double& value) {
+  if (!(T0 <= 0.75 * t)) return false;
+  const double early = t - T0;
+  const double S = 2.0 * std::sqrt(f.DX * early);
+  const double delta = (x - f.VX * early) / S, b0 = (x + f.VX * early) / S;
+  const double rate = magnitude(delta * b0 / early - f.DK) + (1.5 * (x / S) + 2.0) / early;
+  const double pieces = std::ceil(T0 * rate * (1.0 / 3.0));
+  if (!(pieces <= kMostPieces)) return false;
+  const int n = pieces < 1.0 ? 1 : static_cast<int>(pieces);
+  const double step = T0 / n;
+  const DoubleDouble begin = dd::two_sum(t, -T0);
+  double total = 0.0;
+  for (int k = 0; k < n; ++k) {
+    double sum = 0.0;
+    for (int i = 0; i < kUnitGaussPoints; ++i) {
+      const double offset = step * (k + kUnitGaussNode[i]);
+      sum += kUnitGaussWeight[i] * first_type_flux_rate(f, x, dd::add(begin, {offset, 0.0}));
+    }
+    total += sum;
+  }
+  value = step * total;
+  return true;
+}
+
 Status first_type_at(const Model& model, const Flow& f, double x, double t, double& c) {
   c = 0.0;
   if (!std::isfinite(x) || !std::isfinite(t) || !(x >= 0.0)) return Status::kInvalid;
@@ -81,7 +127,13 @@ Status first_type_at(const Model& model, const Flow& f, double x, double t, doub
   };
   double value = continuous({t, 0.0});
   if (model.pulse > 0.0 && t > model.pulse) {
-    value -= continuous(dd::two_sum(t, -model.pulse));
+    const double before = continuous(dd::two_sum(t, -model.pulse));
+    const double parts = magnitude(value) + magnitude(before);
+    value -= before;
+    if (parts > kMostCancellation * magnitude(value) && std::isfinite(parts)) {
+      double integral;
+      if (pulse_by_rule(f, x, t, model.pulse, integral)) value = integral;
+    }
   }
   if (!std::isfinite(value)) return Status::kOverflow;
   c = value;

@@ -14,15 +14,15 @@
 // (notation of concentration.h), whose bracket does not cancel for V > 0
 // (see flux.cc); a pulse is the difference of two such values.
 //
+// Where the two values of a pulse cancel (long after a short pulse, both
+// near the steady state) C_f is the integral of its instantaneous response
+// over [t - T0, t] instead, as the resident pulse is taken.
+//
 // Accuracy of the first-type form against mpmath at 50 and 70 digits
 // (flux_reference.py, 400 seeded points, V > 0, decay and growth, R up to
-// 30): a continuous injection within 2 (1 + kappa) eps of C_f, kappa its
-// relative condition number in the inputs (the test holds 16 + 2 kappa);
-// a pulse within 4 eps of |F_f(t)| + |F_f(t - T0)|, the sizes of the two
-// values it is the difference of (the test holds 8), so long after a
-// short pulse, where both are near the steady state, its relative error
-// grows as their ratio to C_f. Against the flow (V < 0) no bound is
-// claimed.
+// about 30, pulses with their long tails): within 4 (1 + kappa) eps of
+// C_f, kappa its relative condition number in the inputs (the test holds
+// 16 + 2 kappa). Against the flow (V < 0) no bound is claimed.
 #ifndef ENGINE_FLUX_H_
 #define ENGINE_FLUX_H_
 

@@ -14,6 +14,12 @@ scale. kappa is max |p dC_f/dp / C_f| over p in {x, t, V, D, R, mu, T0}
 |C_f(t)| + |C_f(t - T0)| of a pulse's two continuous parts (|C_f| for a
 continuous one), the size against which a pulse's difference is taken.
 
+The points: x from 0.1 to 100, V from 0.01 to 10, the Peclet number V x / D
+from 0.1 to about 3000, R 1 or up to about 30, no decay, decay or growth
+(VX^2 + 4 DX DK >= 0) in thirds, times near the front and beyond; a pulse
+on half of them, half of those the tail long after a short pulse. Points
+whose C_f is beyond 1e300 (strong growth) are left out.
+
 Run: python3 engine/flux_reference.py [N] > engine/flux_reference.txt
 """
 import random
@@ -83,6 +89,9 @@ def point(rng):
     T0 = 0.0
     if rng.random() < 0.5:
         T0 = t * 10 ** rng.uniform(-3, -0.05)
+        if rng.random() < 0.5:  # the tail long after a short pulse
+            t = front * 10 ** rng.uniform(0, 1.3)
+            T0 = t * 10 ** rng.uniform(-4, -1)
     return [float(v) for v in (x, t, V, D, R, mu, T0)]
 
 
@@ -95,7 +104,7 @@ def main():
         p = point(rng)
         c50, s50 = at(p, 50)
         c70, _ = at(p, 70)
-        if c70 == 0 or abs(c50 - c70) > mp.mpf('1e-25') * abs(c70):
+        if c70 == 0 or abs(c70) > 1e300 or abs(c50 - c70) > mp.mpf('1e-25') * abs(c70):
             continue
         k = kappa(p, c70)
         print(" ".join(repr(v) for v in p), mp.nstr(c70, 17), mp.nstr(k, 6), mp.nstr(s50, 17))

@@ -27,13 +27,13 @@ Model model(Boundary boundary, double V, double D, double R, double mu, double T
 
 // The first-type inlet's C_f against mpmath (flux_reference.py, which
 // differentiates the resident closed form numerically): within
-// (16 + 2 kappa) eps of C_f, plus for a pulse 8 eps of the two continuous
-// parts it is the difference of.
+// (16 + 2 kappa) eps of C_f, a pulse's tail long after it too (where the
+// two continuous parts it is the difference of are far larger than C_f).
 TEST(FluxConcentration, FirstTypeAgainstReference) {
   std::ifstream in(std::string(ENGINE_REFERENCE_DIR) + "/flux_reference.txt");
   std::string line;
   int rows = 0;
-  double worst = 0.0, worst_pulse = 0.0;
+  double worst = 0.0, worst_pulse = 0.0, worst_pulse_relative = 0.0;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     std::istringstream fields(line);
@@ -45,20 +45,21 @@ TEST(FluxConcentration, FirstTypeAgainstReference) {
     ASSERT_EQ(flux_concentration(model(Boundary::kFirstType, V, D, R, mu, T0), x, t, c),
               Status::kOk)
         << line;
-    const double bound = (16.0 + 2.0 * kappa) * kEps * std::fabs(expected) +
-                         (T0 > 0.0 ? 8.0 * kEps * scale : 0.0);
+    const double bound = (16.0 + 2.0 * kappa) * kEps * std::fabs(expected);
     EXPECT_LE(std::fabs(c - expected), bound) << line;
     const double error = std::fabs(c - expected);
     if (T0 > 0.0) {
       worst_pulse = std::max(worst_pulse, error / (kEps * scale));
+      worst_pulse_relative = std::max(
+          worst_pulse_relative, error / ((1.0 + kappa) * kEps * std::fabs(expected)));
     } else {
       worst = std::max(worst, error / ((1.0 + kappa) * kEps * std::fabs(expected)));
     }
   }
   EXPECT_GE(rows, 300);
   std::printf("first-type flux: continuous, worst error / ((1 + kappa) eps |C_f|) = %.3g; "
-              "pulse, worst error / (eps scale) = %.3g\n",
-              worst, worst_pulse);
+              "pulse, worst error / (eps scale) = %.3g, / ((1 + kappa) eps |C_f|) = %.3g\n",
+              worst, worst_pulse, worst_pulse_relative);
 }
 
 // Under a third-type inlet C_f is the first-type resident form: the same
