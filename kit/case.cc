@@ -50,6 +50,15 @@ const char* arithmetic_name(Arithmetic arithmetic) {
   return arithmetic == Arithmetic::kEngine ? "engine" : "calculator";
 }
 
+const char* concentration_name(engine::Mode mode) {
+  switch (mode) {
+    case engine::Mode::kFlux: return "flux";
+    case engine::Mode::kTotal: return "total";
+    case engine::Mode::kResident: break;
+  }
+  return "resident";
+}
+
 bool calculator_arithmetic_available() {
   return std::numeric_limits<long double>::digits == 64 &&
          std::numeric_limits<long double>::max_exponent == 16384;
@@ -82,6 +91,16 @@ bool derive(const Case& c, Derived& derived, std::string& error) {
   }
   if (!c.velocity) {
     error = "--velocity is required";
+    return false;
+  }
+  if (c.concentration != engine::Mode::kResident && c.arithmetic == Arithmetic::kCalculator) {
+    error = std::string("--concentration ") + concentration_name(c.concentration) +
+            " needs --arithmetic engine: the calculator's routines give the resident "
+            "concentration";
+    return false;
+  }
+  if (c.concentration == engine::Mode::kFlux && *c.velocity == 0.0) {
+    error = "--concentration flux is undefined at --velocity 0 (no water flux)";
     return false;
   }
   if (c.dispersion && c.dispersivity) {
@@ -172,6 +191,7 @@ bool derive(const Case& c, Derived& derived, std::string& error) {
   derived.model.retardation = R;
   derived.model.decay = mu;
   derived.model.pulse = c.pulse ? *c.pulse : 0.0;
+  derived.mode = c.concentration;
   engine::Flow flow;
   if (c.arithmetic == Arithmetic::kEngine && !engine::valid_model(derived.model, flow)) {
     // The engine forms VX^2 + 4 DX DK in doubles: at the edge of growth, or

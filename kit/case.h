@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/concentration.h"
+#include "engine/flux.h"
 #include "kit/plume_case.h"
 #include "solutions/evaluate.h"
 
@@ -58,6 +59,10 @@ struct Case {
   std::string velocity_unit, dispersion_unit, decay_unit;
   std::vector<std::string> title;  // a deck's title lines, trailing blanks removed
   Arithmetic arithmetic = kDefaultArithmetic;
+  // Which concentration the values are: resident (a probe), flux-averaged
+  // (an effluent record) or the resident total R C (dissolved plus sorbed,
+  // per volume of pore water).
+  engine::Mode concentration = engine::Mode::kResident;
   // A source here makes the case a plume's (kit/plume_model.h); without
   // one, none of its options may be given.
   PlumeCase plume;
@@ -71,6 +76,7 @@ struct Derived {
   solutions::Parameters parameters;  // VX = V/R, DX = D/R, DK = mu/R
   Arithmetic arithmetic = kDefaultArithmetic;
   engine::Model model;  // the same case as the engine takes it
+  engine::Mode mode = engine::Mode::kResident;  // the case's concentration
 };
 
 // Checks the case of the 1-D model and derives its parameters; false with
@@ -80,6 +86,7 @@ bool derive(const Case& c, Derived& derived, std::string& error);
 const char* boundary_name(solutions::Boundary boundary);  // "first" or "third"
 const char* decay_phase_name(DecayPhase phase);           // "dissolved" or "both"
 const char* arithmetic_name(Arithmetic arithmetic);       // "engine" or "calculator"
+const char* concentration_name(engine::Mode mode);        // "resident", "flux" or "total"
 
 }  // namespace kit
 

@@ -30,7 +30,7 @@ namespace kit {
 const char* const kCaseOptionNames[] = {
     "boundary",    "c0",    "velocity", "dispersion", "dispersivity", "diffusion",
     "retardation", "decay", "decay-phase", "pulse",   "x",            "t",
-    "length-unit", "time-unit", "conc-unit", "arithmetic"};
+    "length-unit", "time-unit", "conc-unit", "arithmetic", "concentration"};
 const int kCaseOptionCount = static_cast<int>(std::size(kCaseOptionNames));
 
 namespace {
@@ -355,6 +355,19 @@ bool set_case_option(Case& c, std::string_view name, std::string_view text, std:
       c.arithmetic = Arithmetic::kCalculator;
     } else {
       error = option + " must be engine or calculator, not " + quote(text);
+      return false;
+    }
+    return true;
+  }
+  if (name == "concentration") {
+    if (text == "resident") {
+      c.concentration = engine::Mode::kResident;
+    } else if (text == "flux") {
+      c.concentration = engine::Mode::kFlux;
+    } else if (text == "total") {
+      c.concentration = engine::Mode::kTotal;
+    } else {
+      error = option + " must be resident, flux or total, not " + quote(text);
       return false;
     }
     return true;

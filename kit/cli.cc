@@ -41,8 +41,11 @@ constexpr OptionHelp kHelp[] = {
     {"arithmetic", "engine|calculator",
      "engine: portable double precision (default); calculator: the calculator's "
      "extended-precision routines and their bits (x86-64 only)"},
+    {"concentration", "resident|flux|total",
+     "resident (a probe in the column; default), flux-averaged (an effluent record) or "
+     "resident total R C (dissolved plus sorbed, per volume of pore water)"},
 };
-static_assert(std::size(kHelp) == 16);
+static_assert(std::size(kHelp) == 17);
 
 // The plume's, in kPlumeOptionNames order; a null value marks a flag.
 constexpr OptionHelp kPlumeHelp[] = {

@@ -22,6 +22,16 @@ void convert(const engine::Status* from, std::size_t n, solutions::Status* to) {
   }
 }
 
+// The flux-averaged and total concentrations point by point (their forms
+// have no vector path); `x_step`, `t_step` 0 repeat a coordinate.
+void mode_points(const Derived& d, const double* x, std::size_t x_step, const double* t,
+                 std::size_t t_step, std::size_t n, double* out, solutions::Status* status) {
+  for (std::size_t k = 0; k < n; ++k) {
+    status[k] = kit_status(engine::concentration_of(d.mode, d.model, x[k * x_step],
+                                                    t[k * t_step], out[k]));
+  }
+}
+
 }  // namespace
 
 solutions::Status kit_status(engine::Status status) {
@@ -38,6 +48,7 @@ solutions::Status kit_status(engine::Status status) {
 
 void engine_points(const Derived& d, const double* x, const double* t, std::size_t n,
                    double* out, solutions::Status* status) {
+  if (d.mode != engine::Mode::kResident) return mode_points(d, x, 1, t, 1, n, out, status);
   std::array<engine::Status, kChunk> s;
   for (std::size_t k = 0; k < n; k += kChunk) {
     const std::size_t m = std::min(kChunk, n - k);
@@ -68,6 +79,7 @@ void vector_row(const engine::Model& model, const double* x, std::size_t n, doub
 
 void engine_row(const Derived& d, const double* x, std::size_t n, double t, double* out,
                 solutions::Status* status) {
+  if (d.mode != engine::Mode::kResident) return mode_points(d, x, 1, &t, 0, n, out, status);
   std::array<engine::Status, kChunk> s;
 #ifdef KIT_ENGINE_VECTOR
   if (n == 1) {
@@ -105,6 +117,7 @@ void engine_row(const Derived& d, const double* x, std::size_t n, double t, doub
 
 void engine_column(const Derived& d, double x, const double* t, std::size_t n, double* out,
                    solutions::Status* status) {
+  if (d.mode != engine::Mode::kResident) return mode_points(d, &x, 0, t, 1, n, out, status);
   std::array<engine::Status, kChunk> s;
   std::array<double, kChunk> xs;
   xs.fill(x);

@@ -1,4 +1,5 @@
-// C/C0 of a case by the engine (engine/concentration.h), with the engine's
+// C/C0 of a case by the engine (engine/concentration.h; in the case's
+// concentration mode, engine/flux.h), with the engine's
 // statuses as the kit's per-point statuses: an invalid point is kInvalid, a
 // value beyond the doubles kOverflow. The engine applies the kit's
 // conventions itself (the pulse as F(x, t) - F(x, t - T0), t <= 0 as the

@@ -319,7 +319,12 @@ class Problem {
   // arithmetic, or where a derivative is not representable).
   std::vector<bool> derivatives(const double* v, const double* scale, gsl_matrix* J) {
     std::vector<bool> done(p(), false);
-    if (!derivatives_ || case_.arithmetic != Arithmetic::kEngine) return done;
+    // The engine's derivatives are the resident concentration's: the other
+    // modes take differences.
+    if (!derivatives_ || case_.arithmetic != Arithmetic::kEngine ||
+        derived_.mode != engine::Mode::kResident) {
+      return done;
+    }
     // C at v (the solver's last evaluation, as a rule) for the column of
     // C0, and the case at v.
     if (!concentrations(v, C_, nullptr)) return done;

@@ -162,7 +162,7 @@ TEST_F(KitFit, JsonReport) {
   const nlohmann::ordered_json j = nlohmann::ordered_json::parse(r.out);
   std::vector<std::string> keys;
   for (const auto& [key, value] : j.items()) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"parameters", "correlation", "r2", "r2_correlation",
+  EXPECT_EQ(keys, (std::vector<std::string>{"concentration", "parameters", "correlation", "r2", "r2_correlation",
                                             "rss", "rmse", "rmse_dof", "n", "p", "iterations",
                                             "converged", "stop", "reason", "warnings",
                                             "observations"}));

@@ -69,7 +69,11 @@ plot::FitPage fit_page(const FitResult& result, const BandTable* bands) {
   page.title = fitted.title;
   page.title.push_back("Fit of " + std::to_string(result.n) + " observations: " +
                        boundary_name(result.fitted_derived.boundary) + "-type boundary" +
-                       (fitted.pulse ? ", pulse" : ""));
+                       (fitted.pulse ? ", pulse" : "") +
+                       (result.fitted_derived.mode == engine::Mode::kResident
+                            ? std::string()
+                            : std::string(", ") + concentration_name(result.fitted_derived.mode) +
+                                  " concentration"));
   page.axis_label = breakthrough ? plot::breakthrough_axis_label(fitted.time_unit)
                                  : plot::profile_axis_label(fitted.length_unit);
   page.value_label =

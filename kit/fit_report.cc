@@ -73,13 +73,21 @@ std::string fit_parameter_unit(FitParameter parameter, const Case& c) {
   return "";
 }
 
-std::string fit_concentration_text(solutions::Boundary boundary) {
+std::string fit_concentration_text(solutions::Boundary boundary, engine::Mode mode) {
+  if (mode == engine::Mode::kFlux) {
+    return std::string("C is the flux-averaged concentration C - (D/V) dC/dx (an effluent "
+                       "record) of the ") +
+           boundary_name(boundary) + "-type inlet";
+  }
+  if (mode == engine::Mode::kTotal) {
+    return "C is the resident total R C, dissolved plus sorbed per volume of pore water";
+  }
   if (boundary == solutions::Boundary::kFirstType) {
     return "C is the flux-averaged concentration of a flux inlet (an effluent record), or the "
            "resident one of a constant-concentration inlet";
   }
   return "C is the resident concentration of a flux inlet (a probe in the column); an "
-         "effluent record is fitted with --boundary first";
+         "effluent record is fitted with --concentration flux";
 }
 
 std::string fit_text_report(const FitResult& r) {
@@ -89,7 +97,7 @@ std::string fit_text_report(const FitResult& r) {
          (r.p == 1 ? " parameter" : " parameters") + " (" +
          boundary_name(r.fitted_derived.boundary) + "-type boundary" +
          (c.pulse ? ", pulse" : ", continuous injection") + ")\n" +
-         fit_concentration_text(r.fitted_derived.boundary) + "\n\n";
+         fit_concentration_text(r.fitted_derived.boundary, r.fitted_derived.mode) + "\n\n";
 
   std::vector<std::vector<std::string>> rows = {
       {"parameter", "estimate", "std. error", "t-value", "95% low", "95% high", "unit"}};
@@ -188,6 +196,7 @@ std::string fit_json_report(const FitResult& r, const BandTable* bands) {
                                 {"residual", o.residual}});
   }
   Json document = Json::object();
+  document["concentration"] = concentration_name(r.fitted_derived.mode);
   document["parameters"] = std::move(parameters);
   document["correlation"] = std::move(correlation);
   document["r2"] = r.r2;

@@ -18,11 +18,12 @@ namespace kit {
 // where a label it needs is blank.
 std::string fit_parameter_unit(FitParameter parameter, const Case& c);
 
-// Which concentration a boundary's closed form is: with a flux inlet the
-// first-type form is the flux-averaged concentration (what leaves the
-// column) and the third-type form the resident one (what a probe inside
-// measures). The report's second line.
-std::string fit_concentration_text(solutions::Boundary boundary);
+// Which concentration the fit modelled: in the resident mode, with a flux
+// inlet the first-type form is the flux-averaged concentration (what
+// leaves the column) and the third-type form the resident one (what a
+// probe inside measures). The report's second line.
+std::string fit_concentration_text(solutions::Boundary boundary,
+                                   engine::Mode mode = engine::Mode::kResident);
 
 // Six significant digits, each warning on a line of its own starting
 // "warning: ".

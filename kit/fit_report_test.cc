@@ -41,7 +41,7 @@ FitResult small_result() {
 
 TEST(FitReport, Json) {
   EXPECT_EQ(fit_json_report(small_result()),
-            "{\"parameters\":{\"velocity\":{\"estimate\":-0.5,\"stderr\":0.25,\"t_value\":-2,"
+            "{\"concentration\":\"resident\",\"parameters\":{\"velocity\":{\"estimate\":-0.5,\"stderr\":0.25,\"t_value\":-2,"
             "\"ci95\":[-1,0],\"fixed\":false},\"dispersion\":{\"estimate\":1e+05,\"stderr\":null,"
             "\"t_value\":null,\"ci95\":null,\"fixed\":true}},\"correlation\":{\"velocity\":"
             "{\"velocity\":1}},\"r2\":null,\"r2_correlation\":0.75,\"rss\":0.125,\"rmse\":0.25,"
@@ -57,7 +57,7 @@ TEST(FitReport, Text) {
   EXPECT_EQ(fit_text_report(small_result()),
             "fit of 2 observations, 1 parameter (third-type boundary, continuous injection)\n"
             "C is the resident concentration of a flux inlet (a probe in the column); an "
-            "effluent record is fitted with --boundary first\n"
+            "effluent record is fitted with --concentration flux\n"
             "\n"
             "parameter   estimate  std. error  t-value  95% low  95% high   unit\n"
             "velocity        -0.5        0.25       -2       -1         0    m/d\n"

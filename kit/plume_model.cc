@@ -78,6 +78,10 @@ bool derive_plume(const Case& c, PlumeModel& m, std::string& error) {
     return refuse(error, "--arithmetic calculator is the 1-D model's; a plume is evaluated "
                          "in double precision only");
   }
+  if (c.concentration != engine::Mode::kResident) {
+    return refuse(error, std::string("--concentration ") + concentration_name(c.concentration) +
+                             " is the 1-D model's; a plume gives the resident concentration");
+  }
 
   // The options that do not fit the source.
   const struct {

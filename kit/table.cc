@@ -486,6 +486,7 @@ class TableJob {
     p["decay"] = c_.decay;
     p["decay-phase"] = decay_phase_name(c_.decay_phase);
     p["pulse"] = optional_number(c_.pulse);
+    p["concentration"] = concentration_name(d_.mode);
     p["length-unit"] = c_.length_unit;
     p["time-unit"] = c_.time_unit;
     p["conc-unit"] = c_.conc_unit;

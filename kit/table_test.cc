@@ -108,7 +108,8 @@ TEST(Table, JsonHoldsTheCaseAndTheGrid) {
   EXPECT_EQ(table_of(c, TableLayout::kJson),
             "{\"case\":{\"boundary\":\"first\",\"c0\":2,\"velocity\":1,\"dispersion\":1,"
             "\"dispersivity\":0.5,\"diffusion\":0.5,\"retardation\":2,\"decay\":0.25,"
-            "\"decay-phase\":\"both\",\"pulse\":1e+05,\"length-unit\":\"m\","
+            "\"decay-phase\":\"both\",\"pulse\":1e+05,\"concentration\":\"resident\","
+            "\"length-unit\":\"m\","
             "\"time-unit\":\"d\",\"conc-unit\":\"mg/L\",\"title\":[],"
             "\"derived\":{\"VX\":0.5,\"DX\":0.5,\"DK\":0.25}},"
             "\"x\":[0,1e+05],\"t\":[0,-1.5],\"c_rel\":[[1,0],[1,0]],\"c\":[[2,0],[2,0]]}\n");

@@ -51,11 +51,12 @@ void def_with_case(py::module_& m, const char* name, F f, const char* doc,
           std::optional<double> velocity, std::optional<double> dispersion,
           std::optional<double> dispersivity, double diffusion, double retardation,
           double decay, std::string decay_phase, std::optional<double> pulse, double c0,
-          std::string arithmetic) {
+          std::string arithmetic, std::string concentration) {
         CaseArguments a{std::move(boundary), velocity,   dispersion,
                         dispersivity,        diffusion,  retardation,
                         decay,               std::move(decay_phase),
-                        pulse,               c0,         std::move(arithmetic)};
+                        pulse,               c0,         std::move(arithmetic),
+                        std::move(concentration)};
         return f(leading..., a);
       },
       doc, leading_args..., py::kw_only(), py::arg("boundary"), py::arg("velocity"),
@@ -63,7 +64,8 @@ void def_with_case(py::module_& m, const char* name, F f, const char* doc,
       py::arg("diffusion") = 0.0, py::arg("retardation") = 1.0, py::arg("decay") = 0.0,
       py::arg("decay_phase") = "dissolved", py::arg("pulse") = py::none(),
       py::arg("c0") = 1.0,
-      py::arg("arithmetic") = kit::arithmetic_name(kit::kDefaultArithmetic));
+      py::arg("arithmetic") = kit::arithmetic_name(kit::kDefaultArithmetic),
+      py::arg("concentration") = kit::concentration_name(engine::Mode::kResident));
 }
 
 }  // namespace soltran_python

@@ -41,6 +41,7 @@ CheckedCase checked_case(const CaseArguments& a, std::span<const double> x,
   word("boundary", a.boundary);
   word("decay-phase", a.decay_phase);
   word("arithmetic", a.arithmetic);
+  word("concentration", a.concentration);
   c.c0 = a.c0;
   c.velocity = a.velocity;
   c.dispersion = a.dispersion;

@@ -24,6 +24,7 @@ struct CaseArguments {
   std::optional<double> pulse;
   double c0 = 1.0;
   std::string arithmetic = kit::arithmetic_name(kit::kDefaultArithmetic);
+  std::string concentration = kit::concentration_name(engine::Mode::kResident);
 };
 
 // A kit message with every option named as the Python argument: "--decay-phase"

@@ -163,6 +163,7 @@ py::dict fitted_case_arguments(const kit::Case& c) {
   k["pulse"] = optional_float(c.pulse);
   k["c0"] = c.c0;
   k["arithmetic"] = kit::arithmetic_name(c.arithmetic);
+  k["concentration"] = kit::concentration_name(c.concentration);
   return k;
 }
 

@@ -207,14 +207,20 @@ The case, the same keyword arguments for every function:
                 platform; "calculator": the calculator's extended-precision
                 routines and their bits (x86-64 only; elsewhere ValueError).
                 The default is soltran-kit's, "engine".
+  concentration "resident" (default): C, what a probe in the column sees;
+                "flux": the flux-averaged C - (D/V) dC/dx, what an effluent
+                record measures (undefined at V = 0: ValueError); "total":
+                R C, dissolved plus sorbed per volume of pore water. The
+                latter two need arithmetic="engine".
 
 Which concentration each closed form is: an effluent record (the outflow
 sampled) is a flux-averaged concentration; a probe in the aquifer or the
 column measures the resident one. With a flux (third-type) inlet the
 flux-averaged concentration is exactly the first-type closed form, and the
-third-type closed form is the resident concentration. So boundary="first"
-is the one to fit to an effluent record from a flux inlet, and
-boundary="third" the one for probes downstream of it.
+third-type closed form is the resident concentration. So an effluent
+record is fitted with concentration="flux" (under either boundary; under
+boundary="third" it is the first-type closed form), and probes with the
+default concentration="resident".
 
 The routines take VX = V/R, DX = D/R, DK = mu/R. With U = sqrt(VX^2 +
 4 DX DK) and S = 2 sqrt(DX t), the continuous solutions F/C0 are

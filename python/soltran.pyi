@@ -12,6 +12,7 @@ __version__: str
 Boundary = Literal["first", "third"]
 DecayPhase = Literal["dissolved", "both"]
 Arithmetic = Literal["engine", "calculator"]
+Concentration = Literal["resident", "flux", "total"]
 PlumeSource = Literal["point", "well", "line", "patch"]
 FitName = Literal["velocity", "dispersion", "dispersivity", "retardation", "decay", "c0", "pulse"]
 _Scalar = float | int | np.floating | np.integer
@@ -31,6 +32,7 @@ class Case(TypedDict, total=False):
     pulse: float | None
     c0: float
     arithmetic: Arithmetic
+    concentration: Concentration
 
 class Times(TypedDict):
     x: npt.NDArray[np.float64]
@@ -74,6 +76,7 @@ def concentration(
     pulse: float | None = None,
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
+    concentration: Concentration = "resident",
 ) -> np.float64: ...
 @overload
 def concentration(
@@ -91,6 +94,7 @@ def concentration(
     pulse: float | None = None,
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
+    concentration: Concentration = "resident",
 ) -> npt.NDArray[np.float64] | np.float64: ...
 
 def times(
@@ -108,6 +112,7 @@ def times(
     pulse: float | None = None,
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
+    concentration: Concentration = "resident",
 ) -> Times:
     """Rise (and for a pulse fall) times of each level at each x; NaN where there is none."""
 
@@ -125,6 +130,7 @@ def peak(
     pulse: float | None = None,
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
+    concentration: Concentration = "resident",
 ) -> Peaks:
     """A pulse's peak time and C/C0 at each x."""
 
@@ -195,6 +201,7 @@ def fit(
     pulse: float | None = None,
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
+    concentration: Concentration = "resident",
 ) -> FitResult:
     """Transport parameters fitted to observed concentrations, as soltran-kit fit."""
 

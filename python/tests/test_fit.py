@@ -149,7 +149,8 @@ def test_the_result_carries_the_fitted_case(arithmetic):
     got = soltran.fit(x, t, c, fit="velocity,dispersivity", **TRACER, arithmetic=arithmetic)
     assert got.case == dict(TRACER, velocity=got.estimates["velocity"],
                             dispersivity=got.estimates["dispersivity"], retardation=1.0,
-                            decay=0.0, decay_phase="dissolved", arithmetic=arithmetic)
+                            decay=0.0, decay_phase="dissolved", arithmetic=arithmetic,
+                            concentration="resident")
     assert got.fitted.tobytes() == soltran.concentration(x, t, **got.case).tobytes()
     np.testing.assert_array_equal(got.residuals, c - got.fitted)
     assert got.converged and got.warnings == [] and got.n == 50 and got.p == 2
