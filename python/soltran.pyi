@@ -338,6 +338,7 @@ def monte_carlo(
     pulse: float | None = None,
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
+    concentration: Concentration = "resident",
 ) -> MonteCarloResult:
     """Monte Carlo of C over the uncertain parameters, locally or on a Dask client."""
 
@@ -375,5 +376,6 @@ def sobol(
     pulse: float | None = None,
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
+    concentration: Concentration = "resident",
 ) -> SobolResult:
     """Sobol indices of C at one point, by Saltelli's scheme and Jansen's estimators."""
