@@ -1,0 +1,201 @@
+// The Laplace transform in T (s) of the first equation, with C2 eliminated
+// through the second, is the equilibrium one with s replaced by
+//   q(s) = beta R s + omega + mu1 - omega^2 / ((1 - beta) R s + omega + mu2),
+// so C1 = g(s) Phi(q(s)), Phi the transform of the equilibrium impulse
+// response phi(tau) of a column with R = 1 and no decay. Writing
+// Phi(q) = int phi(tau) exp(-q tau) dtau and inverting exp(-q tau) term by
+// term (exp(k / p) - 1 is the transform of sqrt(k / t) I1(2 sqrt(k t)))
+// gives, with xi = omega tau, eta = omega v / ((1 - beta) R) and
+// u = T - beta R tau,
+//   C1 = int phi(tau) exp(-mu1 tau) [ exp(-xi) g(u)
+//          + int_0^inf k(xi, eta) g(u - (1 - beta) R eta / omega) deta ] dtau,
+//   k(xi, eta) = exp(-xi - eta - mu2 v / ((1 - beta) R)) sqrt(xi / eta) I1(2 sqrt(xi eta)):
+// the time tau spent in the mobile (or equilibrium) phase, the time v in the
+// other. For a piecewise-constant g the inner integral is one over an
+// interval of eta for each step of g.
+#include "column/nonequilibrium.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "column/bessel.h"
+#include "engine/exp.h"
+#include "engine/scaled_erfc.h"
+
+namespace column {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct Step {
+  double start;
+  double end;  // +inf for the last
+  double value;
+};
+
+bool finite(double v) { return std::isfinite(v); }
+
+// phi(tau) exp(-decay tau), tau > 0, for the model's boundary and mode.
+double impulse(const Model& m, double z, double tau, double decay) {
+  const double p = m.peclet;
+  const double d = z - tau;
+  const double e = engine::exp(-p * d * d / (4.0 * tau) - decay * tau);
+  const bool first = m.boundary == engine::Boundary::kFirstType;
+  const bool resident = m.mode == Mode::kResident;
+  const double front = std::sqrt(p / (4.0 * std::numbers::pi * tau * tau * tau)) * e;
+  if (first == resident) return z * front;  // first-type resident, or third-type flux
+  if (first) {
+    // First-type flux: phi - (1/P) dphi/dZ of the resident one.
+    return front * (z * (z + tau) / (2.0 * tau) - 1.0 / p);
+  }
+  // Third-type resident: sqrt(P/(pi tau)) E - (P/2) exp(PZ) erfc(b), written
+  // with J_1 = exp(b^2) ierfc(b) so that no two terms cancel.
+  const double b = (z + tau) * std::sqrt(p / (4.0 * tau));
+  return e * (p / (2.0 * b)) *
+         (engine::scaled_erfc(1, b) + z / (tau * std::sqrt(std::numbers::pi)));
+}
+
+// The inlet as steps; zero steps dropped.
+std::vector<Step> steps_of(const Inlet& inlet) {
+  std::vector<Step> steps;
+  for (std::size_t i = 0; i < inlet.time.size(); ++i) {
+    const double end = i + 1 < inlet.time.size() ? inlet.time[i + 1] : kInf;
+    if (inlet.value[i] != 0.0) steps.push_back(Step{inlet.time[i], end, inlet.value[i]});
+  }
+  return steps;
+}
+
+double inlet_at(const std::vector<Step>& steps, double u) {
+  double g = 0.0;
+  for (const Step& s : steps) {
+    if (u >= s.start && u < s.end) g += s.value;
+  }
+  return g;
+}
+
+bool valid(const Model& m, const Inlet& inlet, double z, double t) {
+  if (!(finite(m.peclet) && m.peclet > 0.0 && finite(m.retardation) && m.retardation > 0.0 &&
+        m.beta > 0.0 && m.beta <= 1.0 && finite(m.omega) && m.omega >= 0.0 && finite(m.mu1) &&
+        m.mu1 >= 0.0 && finite(m.mu2) && m.mu2 >= 0.0)) {
+    return false;
+  }
+  if (!(finite(z) && z >= 0.0 && finite(t))) return false;
+  if (m.boundary == engine::Boundary::kFirstType && m.mode == Mode::kFlux && z == 0.0) {
+    return false;
+  }
+  if (inlet.time.size() != inlet.value.size()) return false;
+  for (std::size_t i = 0; i < inlet.time.size(); ++i) {
+    if (!finite(inlet.time[i]) || !finite(inlet.value[i])) return false;
+    if (i > 0 && !(inlet.time[i] > inlet.time[i - 1])) return false;
+  }
+  return true;
+}
+
+void add_break(std::vector<double>& breaks, double v, double lo, double hi) {
+  if (v > lo && v < hi) breaks.push_back(v);
+}
+
+// The inner integral of k(xi, eta) over [lo, hi].
+Estimate exchange(double xi, double lo, double hi, double mu2_per_omega, double relative) {
+  // k falls like exp(-(sqrt(eta) - sqrt(xi))^2): beyond this it is below
+  // exp(-160) of its peak.
+  const double spread = std::sqrt(xi) + 1.0;
+  hi = std::min(hi, xi + 60.0 * spread + 100.0);
+  if (!(hi > lo)) return Estimate{};
+  std::vector<double> breaks{lo};
+  for (double k : {-15.0, -6.0, -2.0, 0.0, 2.0, 6.0, 15.0, 40.0}) {
+    add_break(breaks, xi + k * spread, lo, hi);
+  }
+  breaks.push_back(hi);
+  const double root_xi = std::sqrt(xi);
+  auto kernel = [&](double eta) {
+    const double root_eta = std::sqrt(eta);
+    const double gap = (xi - eta) / (root_xi + root_eta);
+    const double v = engine::exp(-gap * gap - mu2_per_omega * eta) * xi *
+                     scaled_i1_ratio(2.0 * root_xi * root_eta);
+    return Integrand{v, 0.0};
+  };
+  return integrate(kernel, breaks, relative, 0.0, 400);
+}
+
+}  // namespace
+
+Status concentration(const Model& m, const Inlet& inlet, double z, double t, Estimate& c,
+                     double relative) {
+  c = Estimate{};
+  if (!valid(m, inlet, z, t) || !(relative > 0.0)) return Status::kInvalid;
+  const std::vector<Step> steps = steps_of(inlet);
+  if (steps.empty()) return Status::kOk;
+  if (m.boundary == engine::Boundary::kFirstType && m.mode == Mode::kResident && z == 0.0) {
+    c.value = inlet_at(steps, t);  // the boundary condition itself
+    return Status::kOk;
+  }
+  const double first_start = steps.front().start;
+  if (!(t > first_start)) return Status::kOk;
+
+  const bool exchanging = m.omega > 0.0 && m.beta < 1.0;
+  const double shift = m.beta * m.retardation;           // T per unit tau
+  const double other = (1.0 - m.beta) * m.retardation;   // capacity of the second part
+  // Without a second capacity the second part only passes its decay on.
+  const double direct_decay =
+      exchanging ? m.omega + m.mu1
+                 : m.mu1 + (m.omega > 0.0 ? m.omega * m.mu2 / (m.omega + m.mu2) : 0.0);
+  const double mu2_per_omega = exchanging ? m.mu2 / m.omega : 0.0;
+  const double tau_max = (t - first_start) / shift;
+
+  // Breaks in tau: the equilibrium front and its spread, the jumps of g(u),
+  // and where the exchange term's window passes the kernel's peak (xi equal
+  // to the window's edge, tau = (T - edge) / R).
+  std::vector<double> tau_breaks;
+  const double width = std::sqrt(2.0 * std::max(z, 1.0 / m.peclet) / m.peclet);
+  for (double k : {-8.0, -3.0, 0.0, 3.0, 8.0}) add_break(tau_breaks, z + k * width, 0.0, tau_max);
+  const double p = m.peclet;
+  add_break(tau_breaks, (-6.0 + std::sqrt(36.0 + 4.0 * p * p * z * z)) / (2.0 * p), 0.0, tau_max);
+  for (const Step& s : steps) {
+    for (double edge : {s.start, s.end}) {
+      if (!(edge < t)) continue;
+      add_break(tau_breaks, (t - edge) / shift, 0.0, tau_max);
+      if (exchanging) {
+        const double at = (t - edge) / m.retardation;
+        const double w = 2.0 * (std::sqrt(m.omega * at) + 1.0) * other / (m.omega * m.retardation);
+        for (double k : {-15.0, -6.0, -2.0, 0.0, 2.0, 6.0, 15.0}) {
+          add_break(tau_breaks, at + k * w, 0.0, tau_max);
+        }
+      }
+    }
+  }
+  // The outer variable is r = sqrt(tau), which takes out the tau^(-1/2) of
+  // a third-type impulse response near the inlet.
+  std::vector<double> breaks{0.0};
+  for (double b : tau_breaks) breaks.push_back(std::sqrt(b));
+  breaks.push_back(std::sqrt(tau_max));
+  std::sort(breaks.begin(), breaks.end());
+
+  const double inner_relative = 0.1 * relative;
+  auto outer = [&](double r) {
+    const double tau = r * r;
+    const double u = t - shift * tau;
+    const double jacobian = 2.0 * r;
+    const double weight = impulse(m, z, tau, exchanging ? m.mu1 : direct_decay) * jacobian;
+    double sum = inlet_at(steps, u) * (exchanging ? engine::exp(-m.omega * tau) : 1.0);
+    double error = 0.0;
+    if (exchanging) {
+      const double xi = m.omega * tau;
+      for (const Step& s : steps) {
+        const double hi = m.omega * std::max(0.0, u - s.start) / other;
+        const double lo = s.end == kInf ? 0.0 : m.omega * std::max(0.0, u - s.end) / other;
+        if (!(hi > lo)) continue;
+        const Estimate e = exchange(xi, lo, hi, mu2_per_omega, inner_relative);
+        sum += s.value * e.value;
+        error += std::fabs(s.value) * e.error;
+      }
+    }
+    return Integrand{weight * sum, std::fabs(weight) * error};
+  };
+  c = integrate(outer, breaks, relative, 0.0, 2000);
+  return Status::kOk;
+}
+
+}  // namespace column

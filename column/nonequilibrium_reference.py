@@ -1,0 +1,117 @@
+#!/usr/bin/env python3
+"""Reference values of nonequilibrium column transport, by mpmath at 40 digits.
+
+The Laplace transform in T of the mobile (equilibrium-site) concentration
+under a unit step at T = 0 is Phi(s) / s, with
+  q(s) = beta R s + omega + mu1 - omega^2 / ((1 - beta) R s + omega + mu2)
+  (beta = 1: q = R s + mu1 + omega mu2 / (omega + mu2)),
+  r = (P / 2) (1 - sqrt(1 + 4 q / P)),
+  Phi = exp(r Z)               first-type resident, third-type flux
+        (1 - r / P) exp(r Z)   first-type flux
+        exp(r Z) / (1 - r / P) third-type resident.
+It is inverted numerically twice (Talbot's contour and de Hoog's
+acceleration), the two required to agree to 1e-20 relative; an inlet of
+steps is the sum of shifted step responses. Also exp(-x) 2 I1(x) / x.
+
+Writes nonequilibrium_reference.txt:
+  boundary mode P R beta omega mu1 mu2 inlet Z T C
+with inlet as time:value,... (value on [time_i, time_i+1)), and lines
+  i1 x value
+"""
+import mpmath as mp
+
+mp.mp.dps = 40
+
+
+def transform(boundary, mode, P, R, beta, omega, mu1, mu2, Z):
+    P, R, beta, omega, mu1, mu2, Z = map(mp.mpf, (P, R, beta, omega, mu1, mu2, Z))
+
+    def phi(s):
+        if beta == 1:
+            q = R * s + mu1 + (omega * mu2 / (omega + mu2) if omega > 0 else 0)
+        else:
+            q = beta * R * s + omega + mu1 - omega**2 / ((1 - beta) * R * s + omega + mu2)
+        r = P / 2 * (1 - mp.sqrt(1 + 4 * q / P))
+        e = mp.exp(r * Z)
+        if (boundary == "first") == (mode == "resident"):
+            return e / s
+        if boundary == "first":
+            return (1 - r / P) * e / s
+        return e / (1 - r / P) / s
+
+    return phi
+
+
+def step_response(phi, t):
+    if t <= 0:
+        return mp.mpf(0)
+    a = mp.invertlaplace(phi, t, method="talbot")
+    b = mp.invertlaplace(phi, t, method="dehoog")
+    if abs(a - b) > mp.mpf("1e-20") * max(abs(a), mp.mpf("1e-300")):
+        raise SystemExit(f"talbot {a} and dehoog {b} disagree at t = {t}")
+    return a
+
+
+def value(case):
+    boundary, mode, P, R, beta, omega, mu1, mu2, inlet, Z, T = case
+    phi = transform(boundary, mode, P, R, beta, omega, mu1, mu2, Z)
+    steps = [tuple(map(mp.mpf, s.split(":"))) for s in inlet.split(",")]
+    T = mp.mpf(T)
+    c = mp.mpf(0)
+    previous = mp.mpf(0)
+    for time, level in steps:  # g as a sum of steps of height level - previous
+        if level != previous:
+            c += (level - previous) * step_response(phi, T - time)
+        previous = level
+    return c
+
+
+STEP = "0:1"
+PULSE = "0:1,3:0"
+HISTORY = "0:1,2:0.5,4:0,5:2"
+CASES = []
+for boundary in ("first", "third"):
+    for mode in ("resident", "flux"):
+        for T in ("0.5", "2", "5"):
+            CASES.append((boundary, mode, 10, 2, 0.5, 1, 0, 0, STEP, 1, T))
+for boundary, mode in (("third", "flux"), ("first", "resident")):
+    for T in ("2", "4", "8", "15"):
+        CASES.append((boundary, mode, 30, 1, 0.6, 0.5, 0, 0, PULSE, 1, T))
+for mu1, mu2 in ((0.2, 0.1), (0, 0.5), (0.3, 0)):
+    CASES.append(("third", "flux", 10, 2, 0.5, 1, mu1, mu2, STEP, 1, 3))
+    CASES.append(("first", "resident", 10, 2, 0.5, 1, mu1, mu2, PULSE, 0.5, 6))
+for boundary, mode in (("third", "flux"), ("first", "resident")):
+    for T in ("3", "6", "9"):
+        CASES.append((boundary, mode, 5, 1.5, 0.4, 2, 0, 0, HISTORY, 0.7, T))
+CASES += [
+    ("third", "flux", 200, 1, 0.5, 1, 0, 0, STEP, 1, "0.4"),       # far ahead of the front
+    ("third", "flux", 200, 1, 0.5, 1, 0, 0, STEP, 1, "0.6"),
+    ("third", "flux", 10, 1, 0.5, 0.2, 0, 0, PULSE, 1, "40"),      # the long tail
+    ("third", "flux", 10, 3, 0.3, 50, 0, 0, STEP, 1, "3"),         # fast exchange
+    ("third", "flux", 10, 3, 0.3, 0.01, 0, 0, STEP, 1, "0.9"),     # slow exchange
+    ("third", "resident", 10, 2, 0.5, 1, 0, 0, STEP, 0, "1"),      # at the inlet
+    ("third", "flux", 10, 2, 0.5, 1, 0, 0, STEP, 0, "1"),
+    ("first", "flux", 10, 2, 0.5, 1, 0, 0, STEP, "0.05", "0.3"),   # near the inlet
+    ("third", "flux", 10, 2, 1, 1, 0.1, 0.4, STEP, 1, 2),          # one capacity, two losses
+    ("first", "resident", 50, 4, 0.25, 3, 0.05, 0.02, PULSE, 2, 9),
+]
+
+I1_POINTS = ("1e-6", "0.3", "1", "7.5", "24.9", "25.1", "60", "700")
+
+
+def main():
+    out = ["# boundary mode P R beta omega mu1 mu2 inlet Z T C  (nonequilibrium_reference.py)"]
+    for case in CASES:
+        c = value(case)
+        fields = [str(f) for f in case]
+        out.append(" ".join(fields + [mp.nstr(c, 25, min_fixed=0, max_fixed=0)]))
+    for x in I1_POINTS:
+        x = mp.mpf(x)
+        v = mp.exp(-x) * 2 * mp.besseli(1, x) / x
+        out.append(f"i1 {mp.nstr(x, 17)} {mp.nstr(v, 25, min_fixed=0, max_fixed=0)}")
+    with open("nonequilibrium_reference.txt", "w") as f:
+        f.write("\n".join(out) + "\n")
+
+
+if __name__ == "__main__":
+    main()
