@@ -128,8 +128,10 @@ Status concentration(const Model& m, const Inlet& inlet, double z, double t, Est
   if (!valid(m, inlet, z, t) || !(relative > 0.0)) return Status::kInvalid;
   const std::vector<Step> steps = steps_of(inlet);
   if (steps.empty()) return Status::kOk;
-  if (m.boundary == engine::Boundary::kFirstType && m.mode == Mode::kResident && z == 0.0) {
-    c.value = inlet_at(steps, t);  // the boundary condition itself
+  // At the inlet, the first-type resident and the third-type flux
+  // concentration are the boundary condition itself.
+  if (z == 0.0 && (m.boundary == engine::Boundary::kFirstType) == (m.mode == Mode::kResident)) {
+    c.value = inlet_at(steps, t);
     return Status::kOk;
   }
   const double first_start = steps.front().start;
