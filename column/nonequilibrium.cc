@@ -37,11 +37,21 @@ struct Step {
 
 bool finite(double v) { return std::isfinite(v); }
 
-// phi(tau) exp(-decay tau), tau > 0, for the model's boundary and mode.
-double impulse(const Model& m, double z, double tau, double decay) {
+// A bound on the relative rounding error of exp(x) with x itself rounded
+// (x's error is eps |x|) and of a few further operations on it: the
+// conditioning of the large exponents far from the front, which no
+// quadrature estimate sees.
+double rounding(double exponent) {
+  return (std::fabs(exponent) + 16.0) * std::numeric_limits<double>::epsilon();
+}
+
+// phi(tau) exp(-decay tau), tau > 0, for the model's boundary and mode;
+// `exponent` is that of its exponential.
+double impulse(const Model& m, double z, double tau, double decay, double& exponent) {
   const double p = m.peclet;
   const double d = z - tau;
-  const double e = engine::exp(-p * d * d / (4.0 * tau) - decay * tau);
+  exponent = -p * d * d / (4.0 * tau) - decay * tau;
+  const double e = engine::exp(exponent);
   const bool first = m.boundary == engine::Boundary::kFirstType;
   const bool resident = m.mode == Mode::kResident;
   const double front = std::sqrt(p / (4.0 * std::numbers::pi * tau * tau * tau)) * e;
@@ -113,9 +123,9 @@ Estimate exchange(double xi, double lo, double hi, double mu2_per_omega, double 
   auto kernel = [&](double eta) {
     const double root_eta = std::sqrt(eta);
     const double gap = (xi - eta) / (root_xi + root_eta);
-    const double v = engine::exp(-gap * gap - mu2_per_omega * eta) * xi *
-                     scaled_i1_ratio(2.0 * root_xi * root_eta);
-    return Integrand{v, 0.0};
+    const double exponent = -gap * gap - mu2_per_omega * eta;
+    const double v = engine::exp(exponent) * xi * scaled_i1_ratio(2.0 * root_xi * root_eta);
+    return Integrand{v, rounding(exponent) * v};
   };
   return integrate(kernel, breaks, relative, 0.0, 400);
 }
@@ -180,9 +190,11 @@ Status concentration(const Model& m, const Inlet& inlet, double z, double t, Est
     const double tau = r * r;
     const double u = t - shift * tau;
     const double jacobian = 2.0 * r;
-    const double weight = impulse(m, z, tau, exchanging ? m.mu1 : direct_decay) * jacobian;
+    double exponent = 0.0;
+    const double weight =
+        impulse(m, z, tau, exchanging ? m.mu1 : direct_decay, exponent) * jacobian;
     double sum = inlet_at(steps, u) * (exchanging ? engine::exp(-m.omega * tau) : 1.0);
-    double error = 0.0;
+    double error = std::fabs(sum) * rounding(m.omega * tau);
     if (exchanging) {
       const double xi = m.omega * tau;
       for (const Step& s : steps) {
@@ -194,7 +206,8 @@ Status concentration(const Model& m, const Inlet& inlet, double z, double t, Est
         error += std::fabs(s.value) * e.error;
       }
     }
-    return Integrand{weight * sum, std::fabs(weight) * error};
+    const double value = weight * sum;
+    return Integrand{value, std::fabs(weight) * error + rounding(exponent) * std::fabs(value)};
   };
   c = integrate(outer, breaks, relative, 0.0, 2000);
   return Status::kOk;

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Reference values of nonequilibrium column transport, by mpmath at 40 digits.
+"""Reference values of nonequilibrium column transport, by mpmath at 60 digits.
 
 The Laplace transform in T of the mobile (equilibrium-site) concentration
 under a unit step at T = 0 is Phi(s) / s, with
@@ -20,7 +20,7 @@ with inlet as time:value,... (value on [time_i, time_i+1)), and lines
 """
 import mpmath as mp
 
-mp.mp.dps = 40
+mp.mp.dps = 60
 
 
 def transform(boundary, mode, P, R, beta, omega, mu1, mu2, Z):
@@ -86,6 +86,9 @@ for boundary, mode in (("third", "flux"), ("first", "resident")):
 CASES += [
     ("third", "flux", 200, 1, 0.5, 1, 0, 0, STEP, 1, "0.4"),       # far ahead of the front
     ("third", "flux", 200, 1, 0.5, 1, 0, 0, STEP, 1, "0.6"),
+    ("third", "flux", 200, 1, 0.5, 1, 0, 0, STEP, 1, "0.25"),      # C near 1e-11
+    ("first", "resident", 200, 1, 0.5, 1, 0, 0, STEP, 1, "0.2"),   # C near 1e-20
+    ("third", "flux", 10, 1, 0.5, 0.2, 0, 0, PULSE, 1, "150"),     # the tail's end
     ("third", "flux", 10, 1, 0.5, 0.2, 0, 0, PULSE, 1, "40"),      # the long tail
     ("third", "flux", 10, 3, 0.3, 50, 0, 0, STEP, 1, "3"),         # fast exchange
     ("third", "flux", 10, 3, 0.3, 0.01, 0, 0, STEP, 1, "0.9"),     # slow exchange
