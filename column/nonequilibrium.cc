@@ -88,9 +88,10 @@ double inlet_at(const std::vector<Step>& steps, double u) {
 bool valid(const Model& m, const Inlet& inlet, double z, double t) {
   if (!(finite(m.peclet) && m.peclet > 0.0 && finite(m.retardation) && m.retardation > 0.0 &&
         m.beta > 0.0 && m.beta <= 1.0 && finite(m.omega) && m.omega >= 0.0 && finite(m.mu1) &&
-        m.mu1 >= 0.0 && finite(m.mu2) && m.mu2 >= 0.0)) {
+        m.mu1 >= 0.0 && finite(m.mu2) && m.mu2 >= 0.0 && finite(m.initial))) {
     return false;
   }
+  if (m.initial != 0.0 && (m.mu1 != 0.0 || m.mu2 != 0.0)) return false;
   if (!(finite(z) && z >= 0.0 && finite(t))) return false;
   if (m.boundary == engine::Boundary::kFirstType && m.mode == Mode::kFlux && z == 0.0) {
     return false;
@@ -98,6 +99,7 @@ bool valid(const Model& m, const Inlet& inlet, double z, double t) {
   if (inlet.time.size() != inlet.value.size()) return false;
   for (std::size_t i = 0; i < inlet.time.size(); ++i) {
     if (!finite(inlet.time[i]) || !finite(inlet.value[i])) return false;
+    if (i == 0 && !(inlet.time[0] >= 0.0)) return false;
     if (i > 0 && !(inlet.time[i] > inlet.time[i - 1])) return false;
   }
   return true;
@@ -132,10 +134,50 @@ Estimate exchange(double xi, double lo, double hi, double mu2_per_omega, double 
 
 }  // namespace
 
+namespace {
+
+// The inlet g - CI from T = 0 on.
+Inlet less_initial(const Inlet& inlet, double initial) {
+  Inlet shifted;
+  if (inlet.time.empty() || inlet.time.front() > 0.0) {
+    shifted.time.push_back(0.0);
+    shifted.value.push_back(-initial);
+  }
+  for (std::size_t i = 0; i < inlet.time.size(); ++i) {
+    shifted.time.push_back(inlet.time[i]);
+    shifted.value.push_back(inlet.value[i] - initial);
+  }
+  return shifted;
+}
+
+Status from_zero(const Model& m, const Inlet& inlet, double z, double t, Estimate& c,
+                 double relative);
+
+}  // namespace
+
 Status concentration(const Model& m, const Inlet& inlet, double z, double t, Estimate& c,
                      double relative) {
   c = Estimate{};
   if (!valid(m, inlet, z, t) || !(relative > 0.0)) return Status::kInvalid;
+  if (m.initial == 0.0) return from_zero(m, inlet, z, t, c, relative);
+  if (!(t > 0.0)) {
+    c.value = m.initial;
+    return Status::kOk;
+  }
+  const Status status = from_zero(m, less_initial(inlet, m.initial), z, t, c, relative);
+  // Where the column has been leached (C small against CI) the sum cancels,
+  // and the estimate says so.
+  c.error +=
+      2.0 * std::numeric_limits<double>::epsilon() * (std::fabs(c.value) + std::fabs(m.initial));
+  c.value += m.initial;
+  return status;
+}
+
+namespace {
+
+// The response of a column at zero concentration to the inlet.
+Status from_zero(const Model& m, const Inlet& inlet, double z, double t, Estimate& c,
+                 double relative) {
   const std::vector<Step> steps = steps_of(inlet);
   if (steps.empty()) return Status::kOk;
   // At the inlet, the first-type resident and the third-type flux
@@ -212,5 +254,7 @@ Status concentration(const Model& m, const Inlet& inlet, double z, double t, Est
   c = integrate(outer, breaks, relative, 0.0, 2000);
   return Status::kOk;
 }
+
+}  // namespace
 
 }  // namespace column

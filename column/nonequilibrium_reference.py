@@ -11,10 +11,12 @@ under a unit step at T = 0 is Phi(s) / s, with
         exp(r Z) / (1 - r / P) third-type resident.
 It is inverted numerically twice (Talbot's contour and de Hoog's
 acceleration), the two required to agree to 1e-20 relative; an inlet of
-steps is the sum of shifted step responses. Also exp(-x) 2 I1(x) / x.
+steps is the sum of shifted step responses. A uniform initial concentration
+CI (no decay) adds the particular solution CI / s: C = CI / s + (g(s) -
+CI / s) Phi(s). Also exp(-x) 2 I1(x) / x.
 
 Writes nonequilibrium_reference.txt:
-  boundary mode P R beta omega mu1 mu2 inlet Z T C
+  boundary mode P R beta omega mu1 mu2 CI inlet Z T C
 with inlet as time:value,... (value on [time_i, time_i+1)), and lines
   i1 x value
 """
@@ -53,11 +55,12 @@ def step_response(phi, t):
 
 
 def value(case):
-    boundary, mode, P, R, beta, omega, mu1, mu2, inlet, Z, T = case
+    boundary, mode, P, R, beta, omega, mu1, mu2, initial, inlet, Z, T = case
     phi = transform(boundary, mode, P, R, beta, omega, mu1, mu2, Z)
     steps = [tuple(map(mp.mpf, s.split(":"))) for s in inlet.split(",")]
     T = mp.mpf(T)
-    c = mp.mpf(0)
+    initial = mp.mpf(initial)
+    c = initial - initial * step_response(phi, T)
     previous = mp.mpf(0)
     for time, level in steps:  # g as a sum of steps of height level - previous
         if level != previous:
@@ -73,38 +76,45 @@ CASES = []
 for boundary in ("first", "third"):
     for mode in ("resident", "flux"):
         for T in ("0.5", "2", "5"):
-            CASES.append((boundary, mode, 10, 2, 0.5, 1, 0, 0, STEP, 1, T))
+            CASES.append((boundary, mode, 10, 2, 0.5, 1, 0, 0, 0, STEP, 1, T))
 for boundary, mode in (("third", "flux"), ("first", "resident")):
     for T in ("2", "4", "8", "15"):
-        CASES.append((boundary, mode, 30, 1, 0.6, 0.5, 0, 0, PULSE, 1, T))
+        CASES.append((boundary, mode, 30, 1, 0.6, 0.5, 0, 0, 0, PULSE, 1, T))
 for mu1, mu2 in ((0.2, 0.1), (0, 0.5), (0.3, 0)):
-    CASES.append(("third", "flux", 10, 2, 0.5, 1, mu1, mu2, STEP, 1, 3))
-    CASES.append(("first", "resident", 10, 2, 0.5, 1, mu1, mu2, PULSE, 0.5, 6))
+    CASES.append(("third", "flux", 10, 2, 0.5, 1, mu1, mu2, 0, STEP, 1, 3))
+    CASES.append(("first", "resident", 10, 2, 0.5, 1, mu1, mu2, 0, PULSE, 0.5, 6))
 for boundary, mode in (("third", "flux"), ("first", "resident")):
     for T in ("3", "6", "9"):
-        CASES.append((boundary, mode, 5, 1.5, 0.4, 2, 0, 0, HISTORY, 0.7, T))
+        CASES.append((boundary, mode, 5, 1.5, 0.4, 2, 0, 0, 0, HISTORY, 0.7, T))
 CASES += [
-    ("third", "flux", 200, 1, 0.5, 1, 0, 0, STEP, 1, "0.4"),       # far ahead of the front
-    ("third", "flux", 200, 1, 0.5, 1, 0, 0, STEP, 1, "0.6"),
-    ("third", "flux", 200, 1, 0.5, 1, 0, 0, STEP, 1, "0.25"),      # C near 1e-11
-    ("first", "resident", 200, 1, 0.5, 1, 0, 0, STEP, 1, "0.2"),   # C near 1e-20
-    ("third", "flux", 10, 1, 0.5, 0.2, 0, 0, PULSE, 1, "150"),     # the tail's end
-    ("third", "flux", 10, 1, 0.5, 0.2, 0, 0, PULSE, 1, "40"),      # the long tail
-    ("third", "flux", 10, 3, 0.3, 50, 0, 0, STEP, 1, "3"),         # fast exchange
-    ("third", "flux", 10, 3, 0.3, 0.01, 0, 0, STEP, 1, "0.9"),     # slow exchange
-    ("third", "resident", 10, 2, 0.5, 1, 0, 0, STEP, 0, "1"),      # at the inlet
-    ("third", "flux", 10, 2, 0.5, 1, 0, 0, STEP, 0, "1"),
-    ("first", "flux", 10, 2, 0.5, 1, 0, 0, STEP, "0.05", "0.3"),   # near the inlet
-    ("third", "flux", 10, 2, 1, 1, 0.1, 0.4, STEP, 1, 2),          # one capacity, two losses
-    ("first", "resident", 50, 4, 0.25, 3, 0.05, 0.02, PULSE, 2, 9),
+    ("third", "flux", 200, 1, 0.5, 1, 0, 0, 0, STEP, 1, "0.4"),       # far ahead of the front
+    ("third", "flux", 200, 1, 0.5, 1, 0, 0, 0, STEP, 1, "0.6"),
+    ("third", "flux", 200, 1, 0.5, 1, 0, 0, 0, STEP, 1, "0.25"),      # C near 1e-11
+    ("first", "resident", 200, 1, 0.5, 1, 0, 0, 0, STEP, 1, "0.2"),   # C near 1e-20
+    ("third", "flux", 10, 1, 0.5, 0.2, 0, 0, 0, PULSE, 1, "150"),     # the tail's end
+    ("third", "flux", 10, 1, 0.5, 0.2, 0, 0, 0, PULSE, 1, "40"),      # the long tail
+    ("third", "flux", 10, 3, 0.3, 50, 0, 0, 0, STEP, 1, "3"),         # fast exchange
+    ("third", "flux", 10, 3, 0.3, 0.01, 0, 0, 0, STEP, 1, "0.9"),     # slow exchange
+    ("third", "resident", 10, 2, 0.5, 1, 0, 0, 0, STEP, 0, "1"),      # at the inlet
+    ("third", "flux", 10, 2, 0.5, 1, 0, 0, 0, STEP, 0, "1"),
+    ("first", "flux", 10, 2, 0.5, 1, 0, 0, 0, STEP, "0.05", "0.3"),   # near the inlet
+    ("third", "flux", 10, 2, 1, 1, 0.1, 0.4, 0, STEP, 1, 2),          # one capacity, two losses
+    ("first", "resident", 50, 4, 0.25, 3, 0.05, 0.02, 0, PULSE, 2, 9),
+]
+
+# A contaminated column leached (CI = 1, clean inlet), and a pulse into it.
+INITIAL = [
+    ("third", "flux", 10, 2, 0.5, 1, 0, 0, 1, "0:0", 1, T) for T in ("1", "3", "8")
+] + [
+    ("first", "resident", 10, 2, 0.5, 1, 0, 0, "0.4", PULSE, "0.5", T) for T in ("2", "6")
 ]
 
 I1_POINTS = ("1e-6", "0.3", "1", "7.5", "24.9", "25.1", "60", "700")
 
 
 def main():
-    out = ["# boundary mode P R beta omega mu1 mu2 inlet Z T C  (nonequilibrium_reference.py)"]
-    for case in CASES:
+    out = ["# boundary mode P R beta omega mu1 mu2 CI inlet Z T C  (nonequilibrium_reference.py)"]
+    for case in CASES + INITIAL:
         c = value(case)
         fields = [str(f) for f in case]
         out.append(" ".join(fields + [mp.nstr(c, 25, min_fixed=0, max_fixed=0)]))
