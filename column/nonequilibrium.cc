@@ -88,10 +88,10 @@ double inlet_at(const std::vector<Step>& steps, double u) {
 bool valid(const Model& m, const Inlet& inlet, double z, double t) {
   if (!(finite(m.peclet) && m.peclet > 0.0 && finite(m.retardation) && m.retardation > 0.0 &&
         m.beta > 0.0 && m.beta <= 1.0 && finite(m.omega) && m.omega >= 0.0 && finite(m.mu1) &&
-        m.mu1 >= 0.0 && finite(m.mu2) && m.mu2 >= 0.0 && finite(m.initial))) {
+        m.mu1 >= 0.0 && finite(m.mu2) && m.mu2 >= 0.0 && finite(m.initial) &&
+        finite(m.production1) && finite(m.production2))) {
     return false;
   }
-  if (m.initial != 0.0 && (m.mu1 != 0.0 || m.mu2 != 0.0)) return false;
   if (!(finite(z) && z >= 0.0 && finite(t))) return false;
   if (m.boundary == engine::Boundary::kFirstType && m.mode == Mode::kFlux && z == 0.0) {
     return false;
@@ -109,8 +109,10 @@ void add_break(std::vector<double>& breaks, double v, double lo, double hi) {
   if (v > lo && v < hi) breaks.push_back(v);
 }
 
-// The inner integral of k(xi, eta) over [lo, hi].
-Estimate exchange(double xi, double lo, double hi, double mu2_per_omega, double relative) {
+// The inner integral of k(xi, eta) weight(eta) over [lo, hi].
+template <class Weight>
+Estimate exchange(double xi, double lo, double hi, double mu2_per_omega, double relative,
+                  Weight&& weight) {
   // k falls like exp(-(sqrt(eta) - sqrt(xi))^2): beyond this it is below
   // exp(-160) of its peak.
   const double spread = std::sqrt(xi) + 1.0;
@@ -126,32 +128,68 @@ Estimate exchange(double xi, double lo, double hi, double mu2_per_omega, double 
     const double root_eta = std::sqrt(eta);
     const double gap = (xi - eta) / (root_xi + root_eta);
     const double exponent = -gap * gap - mu2_per_omega * eta;
-    const double v = engine::exp(exponent) * xi * scaled_i1_ratio(2.0 * root_xi * root_eta);
-    return Integrand{v, rounding(exponent) * v};
+    const double v = engine::exp(exponent) * xi * scaled_i1_ratio(2.0 * root_xi * root_eta) *
+                     weight(eta);
+    return Integrand{v, rounding(exponent) * std::fabs(v)};
   };
   return integrate(kernel, breaks, relative, 0.0, 400);
 }
 
-}  // namespace
+// (e^x - 1) / x, 1 at x = 0.
+double phi1(double x) { return x == 0.0 ? 1.0 : std::expm1(x) / x; }
 
-namespace {
-
-// The inlet g - CI from T = 0 on.
-Inlet less_initial(const Inlet& inlet, double initial) {
-  Inlet shifted;
-  if (inlet.time.empty() || inlet.time.front() > 0.0) {
-    shifted.time.push_back(0.0);
-    shifted.value.push_back(-initial);
+// The column's uniform state u1(T) from C1 = C2 = CI, with the losses and
+// the production and no transport: the particular solution that the inlet
+// then corrects (C1 = u1 + the response to the inlet g - u1 from T = 0 on,
+// u1 having no gradient). u' = M u + b, u(T) = u0 + T phi1(T M) (M u0 + b),
+// phi1 of the 2 x 2 matrix through its two real eigenvalues.
+class Uniform {
+ public:
+  explicit Uniform(const Model& m) : initial_(m.initial) {
+    const double shift = m.beta * m.retardation;
+    const double other = (1.0 - m.beta) * m.retardation;
+    single_ = !(m.omega > 0.0 && m.beta < 1.0);
+    if (single_) {
+      // One capacity: the second part passes its loss and its production on.
+      const double pass = m.omega > 0.0 ? m.omega / (m.omega + m.mu2) : 0.0;
+      const double capacity = m.beta < 1.0 ? shift : m.retardation;
+      rate_ = -(m.mu1 + pass * m.mu2) / capacity;
+      slope_ = (rate_ * capacity * m.initial + m.production1 + pass * m.production2) / capacity;
+      return;
+    }
+    a_ = -(m.omega + m.mu1) / shift;
+    b_ = m.omega / shift;
+    c_ = m.omega / other;
+    d_ = -(m.omega + m.mu2) / other;
+    const double trace = a_ + d_;
+    const double det = a_ * d_ - b_ * c_;
+    const double root = std::sqrt((a_ - d_) * (a_ - d_) + 4.0 * b_ * c_);
+    low_ = 0.5 * (trace - root);
+    high_ = det / low_;  // the other root without cancellation (0 without losses)
+    // M u0 + b
+    v1_ = (a_ + b_) * m.initial + m.production1 / shift;
+    v2_ = (c_ + d_) * m.initial + m.production2 / other;
   }
-  for (std::size_t i = 0; i < inlet.time.size(); ++i) {
-    shifted.time.push_back(inlet.time[i]);
-    shifted.value.push_back(inlet.value[i] - initial);
-  }
-  return shifted;
-}
 
-Status from_zero(const Model& m, const Inlet& inlet, double z, double t, Estimate& c,
-                 double relative);
+  double at(double t) const {
+    if (single_) return initial_ + t * phi1(rate_ * t) * slope_;
+    const double f_low = phi1(t * low_);
+    const double f_high = phi1(t * high_);
+    // f(M) = (f(low) (M - high) - f(high) (M - low)) / (low - high), row 1.
+    const double r11 = (f_low * (a_ - high_) - f_high * (a_ - low_)) / (low_ - high_);
+    const double r12 = (f_low - f_high) * b_ / (low_ - high_);
+    return initial_ + t * (r11 * v1_ + r12 * v2_);
+  }
+
+ private:
+  double initial_;
+  bool single_ = true;
+  double rate_ = 0.0, slope_ = 0.0;
+  double a_ = 0.0, b_ = 0.0, c_ = 0.0, d_ = 0.0, low_ = 0.0, high_ = 0.0, v1_ = 0.0, v2_ = 0.0;
+};
+
+Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, double z, double t,
+               Estimate& c, double relative);
 
 }  // namespace
 
@@ -159,34 +197,41 @@ Status concentration(const Model& m, const Inlet& inlet, double z, double t, Est
                      double relative) {
   c = Estimate{};
   if (!valid(m, inlet, z, t) || !(relative > 0.0)) return Status::kInvalid;
-  if (m.initial == 0.0) return from_zero(m, inlet, z, t, c, relative);
+  if (m.initial == 0.0 && m.production1 == 0.0 && m.production2 == 0.0) {
+    return respond(m, inlet, nullptr, z, t, c, relative);
+  }
+  const Uniform uniform(m);
   if (!(t > 0.0)) {
     c.value = m.initial;
     return Status::kOk;
   }
-  const Status status = from_zero(m, less_initial(inlet, m.initial), z, t, c, relative);
-  // Where the column has been leached (C small against CI) the sum cancels,
-  // and the estimate says so.
-  c.error +=
-      2.0 * std::numeric_limits<double>::epsilon() * (std::fabs(c.value) + std::fabs(m.initial));
-  c.value += m.initial;
+  const Status status = respond(m, inlet, &uniform, z, t, c, relative);
+  const double u = uniform.at(t);
+  // Where the inlet has washed the uniform state out (C small against u1)
+  // the sum cancels, and the estimate says so.
+  c.error += 2.0 * std::numeric_limits<double>::epsilon() * (std::fabs(c.value) + std::fabs(u));
+  c.value += u;
   return status;
 }
 
 namespace {
 
-// The response of a column at zero concentration to the inlet.
-Status from_zero(const Model& m, const Inlet& inlet, double z, double t, Estimate& c,
-                 double relative) {
+// The response of a column at zero concentration to the inlet, less (for a
+// uniform state) u1 from T = 0 on.
+Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, double z, double t,
+               Estimate& c, double relative) {
   const std::vector<Step> steps = steps_of(inlet);
-  if (steps.empty()) return Status::kOk;
+  if (steps.empty() && uniform == nullptr) return Status::kOk;
+  auto smooth = [uniform](double u) {
+    return uniform != nullptr && u > 0.0 ? -uniform->at(u) : 0.0;
+  };
   // At the inlet, the first-type resident and the third-type flux
   // concentration are the boundary condition itself.
   if (z == 0.0 && (m.boundary == engine::Boundary::kFirstType) == (m.mode == Mode::kResident)) {
-    c.value = inlet_at(steps, t);
+    c.value = inlet_at(steps, t) + smooth(t);
     return Status::kOk;
   }
-  const double first_start = steps.front().start;
+  const double first_start = uniform != nullptr ? 0.0 : steps.front().start;
   if (!(t > first_start)) return Status::kOk;
 
   const bool exchanging = m.omega > 0.0 && m.beta < 1.0;
@@ -207,16 +252,20 @@ Status from_zero(const Model& m, const Inlet& inlet, double z, double t, Estimat
   for (double k : {-8.0, -3.0, 0.0, 3.0, 8.0}) add_break(tau_breaks, z + k * width, 0.0, tau_max);
   const double p = m.peclet;
   add_break(tau_breaks, (-6.0 + std::sqrt(36.0 + 4.0 * p * p * z * z)) / (2.0 * p), 0.0, tau_max);
+  std::vector<double> edges;
   for (const Step& s : steps) {
-    for (double edge : {s.start, s.end}) {
-      if (!(edge < t)) continue;
-      add_break(tau_breaks, (t - edge) / shift, 0.0, tau_max);
-      if (exchanging) {
-        const double at = (t - edge) / m.retardation;
-        const double w = 2.0 * (std::sqrt(m.omega * at) + 1.0) * other / (m.omega * m.retardation);
-        for (double k : {-15.0, -6.0, -2.0, 0.0, 2.0, 6.0, 15.0}) {
-          add_break(tau_breaks, at + k * w, 0.0, tau_max);
-        }
+    edges.push_back(s.start);
+    edges.push_back(s.end);
+  }
+  if (uniform != nullptr) edges.push_back(0.0);
+  for (double edge : edges) {
+    if (!(edge < t)) continue;
+    add_break(tau_breaks, (t - edge) / shift, 0.0, tau_max);
+    if (exchanging) {
+      const double at = (t - edge) / m.retardation;
+      const double w = 2.0 * (std::sqrt(m.omega * at) + 1.0) * other / (m.omega * m.retardation);
+      for (double k : {-15.0, -6.0, -2.0, 0.0, 2.0, 6.0, 15.0}) {
+        add_break(tau_breaks, at + k * w, 0.0, tau_max);
       }
     }
   }
@@ -228,6 +277,7 @@ Status from_zero(const Model& m, const Inlet& inlet, double z, double t, Estimat
   std::sort(breaks.begin(), breaks.end());
 
   const double inner_relative = 0.1 * relative;
+  auto one = [](double) { return 1.0; };
   auto outer = [&](double r) {
     const double tau = r * r;
     const double u = t - shift * tau;
@@ -235,7 +285,8 @@ Status from_zero(const Model& m, const Inlet& inlet, double z, double t, Estimat
     double exponent = 0.0;
     const double weight =
         impulse(m, z, tau, exchanging ? m.mu1 : direct_decay, exponent) * jacobian;
-    double sum = inlet_at(steps, u) * (exchanging ? engine::exp(-m.omega * tau) : 1.0);
+    double sum =
+        (inlet_at(steps, u) + smooth(u)) * (exchanging ? engine::exp(-m.omega * tau) : 1.0);
     double error = std::fabs(sum) * rounding(m.omega * tau);
     if (exchanging) {
       const double xi = m.omega * tau;
@@ -243,9 +294,17 @@ Status from_zero(const Model& m, const Inlet& inlet, double z, double t, Estimat
         const double hi = m.omega * std::max(0.0, u - s.start) / other;
         const double lo = s.end == kInf ? 0.0 : m.omega * std::max(0.0, u - s.end) / other;
         if (!(hi > lo)) continue;
-        const Estimate e = exchange(xi, lo, hi, mu2_per_omega, inner_relative);
+        const Estimate e = exchange(xi, lo, hi, mu2_per_omega, inner_relative, one);
         sum += s.value * e.value;
         error += std::fabs(s.value) * e.error;
+      }
+      if (uniform != nullptr && u > 0.0) {
+        // The inlet's smooth part seen after a time v = other eta / omega.
+        const double scale = other / m.omega;
+        const Estimate e = exchange(xi, 0.0, u / scale, mu2_per_omega, inner_relative,
+                                    [&](double eta) { return smooth(u - scale * eta); });
+        sum += e.value;
+        error += e.error;
       }
     }
     const double value = weight * sum;

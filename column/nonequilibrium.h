@@ -5,9 +5,9 @@
 //
 // T = V t / L, Z = x / L, P = V L / D, C1 = C2 = 0 at T = 0, and at Z = 0
 // either C1 = g(T) (first type) or C1 - (1/P) dC1/dZ = g(T) (third type),
-// g a piecewise-constant inlet history relative to C0; or, without decay,
-// C1 = C2 = CI uniform at T = 0 (then C1 is CI plus the response to the
-// inlet g - CI from T = 0 on, the uniform part having no gradient).
+// g a piecewise-constant inlet history relative to C0. Optionally C1 = C2 =
+// CI uniform at T = 0 and a zero-order production gamma1, gamma2 added to
+// the right-hand sides of the two equations (relative to C0, per unit T).
 //
 // The two physical models map onto these equations:
 // - two-site (kinetic sorption, a fraction f of the sites at equilibrium):
@@ -52,7 +52,9 @@ struct Model {
   double omega = 0.0;        // >= 0
   double mu1 = 0.0;          // >= 0
   double mu2 = 0.0;          // >= 0
-  double initial = 0.0;      // CI / C0, uniform in both parts; only with mu1 = mu2 = 0
+  double initial = 0.0;      // CI / C0, uniform in both parts at T = 0
+  double production1 = 0.0;  // gamma1
+  double production2 = 0.0;  // gamma2 (with beta = 1 passed on to the first part)
 };
 
 // g(T) = value[i] on [time[i], time[i + 1]) and value.back() from
@@ -68,9 +70,8 @@ struct Inlet {
 
 enum class Status {
   kOk,
-  kInvalid,  // an input outside the model, a non-finite input, Z < 0, an
-             // initial concentration with decay, or the flux of a
-             // first-type inlet at Z = 0 (unbounded there)
+  kInvalid,  // an input outside the model, a non-finite input, Z < 0, or
+             // the flux of a first-type inlet at Z = 0 (unbounded there)
 };
 
 // C1 / C0 at (Z, T) with its error estimate into `c`. The quadrature aims

@@ -48,7 +48,7 @@ std::vector<Case> reference_cases() {
     Case c;
     Model& m = c.model;
     f >> boundary >> mode >> m.peclet >> m.retardation >> m.beta >> m.omega >> m.mu1 >> m.mu2 >>
-        m.initial >> inlet >> c.z >> c.t >> c.expected;
+        m.initial >> m.production1 >> m.production2 >> inlet >> c.z >> c.t >> c.expected;
     if (!f) continue;
     m.boundary = boundary == "first" ? Boundary::kFirstType : Boundary::kThirdType;
     m.mode = mode == "flux" ? Mode::kFlux : Mode::kResident;
@@ -64,7 +64,7 @@ std::vector<Case> reference_cases() {
 // absolute below); at a loose tolerance the estimate still covers the error.
 TEST(Nonequilibrium, MatchesLaplaceInversionWithinItsEstimate) {
   const std::vector<Case> cases = reference_cases();
-  ASSERT_GE(cases.size(), 50u);
+  ASSERT_GE(cases.size(), 57u);
   for (const Case& c : cases) {
     Estimate e;
     ASSERT_EQ(concentration(c.model, c.inlet, c.z, c.t, e), Status::kOk) << c.line;
@@ -253,11 +253,7 @@ TEST(Nonequilibrium, RejectsInputsOutsideTheModel) {
       {"times not ascending", good, Inlet{{0.0, 2.0, 1.0}, {1.0, 0.0, 1.0}}, 1.0, 3.0},
       {"sizes differ", good, Inlet{{0.0, 2.0}, {1.0}}, 1.0, 3.0},
       {"inlet before T = 0", good, Inlet{{-1.0, 2.0}, {1.0, 0.0}}, 1.0, 3.0},
-      {"initial concentration with decay", with([](Model& m) {
-         m.initial = 0.5;
-         m.mu2 = 0.1;
-       }),
-       Inlet::step(), 1.0, 1.0},
+      {"NaN production", with([&](Model& m) { m.production2 = nan; }), Inlet::step(), 1.0, 1.0},
       {"first-type flux at the inlet", flux_first, Inlet::step(), 0.0, 1.0},
   };
   for (const Bad& b : bad) {
