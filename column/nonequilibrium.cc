@@ -53,7 +53,7 @@ double impulse(const Model& m, double z, double tau, double decay, double& expon
   exponent = -p * d * d / (4.0 * tau) - decay * tau;
   const double e = engine::exp(exponent);
   const bool first = m.boundary == engine::Boundary::kFirstType;
-  const bool resident = m.mode == Mode::kResident;
+  const bool resident = m.mode != Mode::kFlux;  // the second part sees the resident C1
   const double front = std::sqrt(p / (4.0 * std::numbers::pi * tau * tau * tau)) * e;
   if (first == resident) return z * front;  // first-type resident, or third-type flux
   if (first) {
@@ -96,6 +96,8 @@ bool valid(const Model& m, const Inlet& inlet, double z, double t) {
   if (m.boundary == engine::Boundary::kFirstType && m.mode == Mode::kFlux && z == 0.0) {
     return false;
   }
+  // Neither capacity nor exchange: the second part is not defined.
+  if (m.mode == Mode::kSecond && m.beta == 1.0 && m.omega == 0.0 && m.mu2 == 0.0) return false;
   if (inlet.time.size() != inlet.value.size()) return false;
   for (std::size_t i = 0; i < inlet.time.size(); ++i) {
     if (!finite(inlet.time[i]) || !finite(inlet.value[i])) return false;
@@ -110,9 +112,10 @@ void add_break(std::vector<double>& breaks, double v, double lo, double hi) {
 }
 
 // The inner integral of k(xi, eta) weight(eta) over [lo, hi].
+// (k0 in place of k, for the second part: exp(-xi - eta) I0(2 sqrt(xi eta)).)
 template <class Weight>
 Estimate exchange(double xi, double lo, double hi, double mu2_per_omega, double relative,
-                  Weight&& weight) {
+                  bool second, Weight&& weight) {
   // k falls like exp(-(sqrt(eta) - sqrt(xi))^2): beyond this it is below
   // exp(-160) of its peak.
   const double spread = std::sqrt(xi) + 1.0;
@@ -128,8 +131,9 @@ Estimate exchange(double xi, double lo, double hi, double mu2_per_omega, double 
     const double root_eta = std::sqrt(eta);
     const double gap = (xi - eta) / (root_xi + root_eta);
     const double exponent = -gap * gap - mu2_per_omega * eta;
-    const double v = engine::exp(exponent) * xi * scaled_i1_ratio(2.0 * root_xi * root_eta) *
-                     weight(eta);
+    const double x = 2.0 * root_xi * root_eta;
+    const double bessel = second ? scaled_i0(x) : xi * scaled_i1_ratio(x);
+    const double v = engine::exp(exponent) * bessel * weight(eta);
     return Integrand{v, rounding(exponent) * std::fabs(v)};
   };
   return integrate(kernel, breaks, relative, 0.0, 400);
@@ -155,6 +159,10 @@ class Uniform {
       const double capacity = m.beta < 1.0 ? shift : m.retardation;
       rate_ = -(m.mu1 + pass * m.mu2) / capacity;
       slope_ = (rate_ * capacity * m.initial + m.production1 + pass * m.production2) / capacity;
+      if (m.beta < 1.0) {  // omega = 0: the second part on its own
+        rate2_ = -m.mu2 / other;
+        slope2_ = rate2_ * m.initial + m.production2 / other;
+      }
       return;
     }
     a_ = -(m.omega + m.mu1) / shift;
@@ -181,10 +189,20 @@ class Uniform {
     return initial_ + t * (r11 * v1_ + r12 * v2_);
   }
 
+  // u2(T), for beta < 1 (with beta = 1 it is algebraic in u1).
+  double second(double t) const {
+    if (single_) return initial_ + t * phi1(rate2_ * t) * slope2_;
+    const double f_low = phi1(t * low_);
+    const double f_high = phi1(t * high_);
+    const double r21 = (f_low - f_high) * c_ / (low_ - high_);
+    const double r22 = (f_low * (d_ - high_) - f_high * (d_ - low_)) / (low_ - high_);
+    return initial_ + t * (r21 * v1_ + r22 * v2_);
+  }
+
  private:
   double initial_;
   bool single_ = true;
-  double rate_ = 0.0, slope_ = 0.0;
+  double rate_ = 0.0, slope_ = 0.0, rate2_ = 0.0, slope2_ = 0.0;
   double a_ = 0.0, b_ = 0.0, c_ = 0.0, d_ = 0.0, low_ = 0.0, high_ = 0.0, v1_ = 0.0, v2_ = 0.0;
 };
 
@@ -197,6 +215,16 @@ Status concentration(const Model& m, const Inlet& inlet, double z, double t, Est
                      double relative) {
   c = Estimate{};
   if (!valid(m, inlet, z, t) || !(relative > 0.0)) return Status::kInvalid;
+  if (m.mode == Mode::kSecond && m.beta == 1.0) {
+    // No capacity: C2 = (omega C1 + gamma2) / (omega + mu2) at every instant.
+    Model first = m;
+    first.mode = Mode::kResident;
+    const Status status = concentration(first, inlet, z, t, c, relative);
+    const double scale = m.omega / (m.omega + m.mu2);
+    c.value = scale * c.value + m.production2 / (m.omega + m.mu2);
+    c.error *= scale;
+    return status;
+  }
   if (m.initial == 0.0 && m.production1 == 0.0 && m.production2 == 0.0) {
     return respond(m, inlet, nullptr, z, t, c, relative);
   }
@@ -206,7 +234,7 @@ Status concentration(const Model& m, const Inlet& inlet, double z, double t, Est
     return Status::kOk;
   }
   const Status status = respond(m, inlet, &uniform, z, t, c, relative);
-  const double u = uniform.at(t);
+  const double u = m.mode == Mode::kSecond ? uniform.second(t) : uniform.at(t);
   // Where the inlet has washed the uniform state out (C small against u1)
   // the sum cancels, and the estimate says so.
   c.error += 2.0 * std::numeric_limits<double>::epsilon() * (std::fabs(c.value) + std::fabs(u));
@@ -227,7 +255,9 @@ Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, doubl
   };
   // At the inlet, the first-type resident and the third-type flux
   // concentration are the boundary condition itself.
-  if (z == 0.0 && (m.boundary == engine::Boundary::kFirstType) == (m.mode == Mode::kResident)) {
+  const bool second = m.mode == Mode::kSecond;
+  if (z == 0.0 && !second &&
+      (m.boundary == engine::Boundary::kFirstType) == (m.mode == Mode::kResident)) {
     c.value = inlet_at(steps, t) + smooth(t);
     return Status::kOk;
   }
@@ -235,6 +265,7 @@ Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, doubl
   if (!(t > first_start)) return Status::kOk;
 
   const bool exchanging = m.omega > 0.0 && m.beta < 1.0;
+  if (second && !exchanging) return Status::kOk;  // nothing reaches the second part
   const double shift = m.beta * m.retardation;           // T per unit tau
   const double other = (1.0 - m.beta) * m.retardation;   // capacity of the second part
   // Without a second capacity the second part only passes its decay on.
@@ -285,8 +316,10 @@ Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, doubl
     double exponent = 0.0;
     const double weight =
         impulse(m, z, tau, exchanging ? m.mu1 : direct_decay, exponent) * jacobian;
-    double sum =
-        (inlet_at(steps, u) + smooth(u)) * (exchanging ? engine::exp(-m.omega * tau) : 1.0);
+    // The inlet seen directly, without a stay in the second part (not for C2).
+    double sum = second ? 0.0
+                        : (inlet_at(steps, u) + smooth(u)) *
+                              (exchanging ? engine::exp(-m.omega * tau) : 1.0);
     double error = std::fabs(sum) * rounding(m.omega * tau);
     if (exchanging) {
       const double xi = m.omega * tau;
@@ -294,14 +327,14 @@ Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, doubl
         const double hi = m.omega * std::max(0.0, u - s.start) / other;
         const double lo = s.end == kInf ? 0.0 : m.omega * std::max(0.0, u - s.end) / other;
         if (!(hi > lo)) continue;
-        const Estimate e = exchange(xi, lo, hi, mu2_per_omega, inner_relative, one);
+        const Estimate e = exchange(xi, lo, hi, mu2_per_omega, inner_relative, second, one);
         sum += s.value * e.value;
         error += std::fabs(s.value) * e.error;
       }
       if (uniform != nullptr && u > 0.0) {
         // The inlet's smooth part seen after a time v = other eta / omega.
         const double scale = other / m.omega;
-        const Estimate e = exchange(xi, 0.0, u / scale, mu2_per_omega, inner_relative,
+        const Estimate e = exchange(xi, 0.0, u / scale, mu2_per_omega, inner_relative, second,
                                     [&](double eta) { return smooth(u - scale * eta); });
         sum += e.value;
         error += e.error;

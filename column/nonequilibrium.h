@@ -40,8 +40,9 @@
 namespace column {
 
 // Resident: C1 itself. Flux-averaged: C1 - (1/P) dC1/dZ, what leaves a
-// column's end (an effluent record).
-enum class Mode { kResident, kFlux };
+// column's end (an effluent record). Second: C2, the immobile water or the
+// kinetic sites (resident), from which with C1 the total follows.
+enum class Mode { kResident, kFlux, kSecond };
 
 struct Model {
   engine::Boundary boundary = engine::Boundary::kFirstType;
@@ -70,8 +71,9 @@ struct Inlet {
 
 enum class Status {
   kOk,
-  kInvalid,  // an input outside the model, a non-finite input, Z < 0, or
-             // the flux of a first-type inlet at Z = 0 (unbounded there)
+  kInvalid,  // an input outside the model, a non-finite input, Z < 0, the
+             // flux of a first-type inlet at Z = 0 (unbounded there), or C2
+             // with beta = 1 and neither exchange nor loss
 };
 
 // C1 / C0 at (Z, T) with its error estimate into `c`. The quadrature aims

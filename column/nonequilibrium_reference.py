@@ -18,12 +18,14 @@ sides) add the particular solution U(s) = src(s) / q(s),
         / ((1 - beta) R s + omega + mu2)
   (beta = 1: R CI + gamma1 / s + omega gamma2 / (s (omega + mu2))),
 uniform in Z: C = g(s) Phi(s) + U(s) (1 - Phi(s)), inverted as a whole.
-Also exp(-x) 2 I1(x) / x.
+The second part: C2 = (omega C1 + (1 - beta) R CI + gamma2 / s) /
+((1 - beta) R s + omega + mu2), C1 resident. Also exp(-x) 2 I1(x) / x and
+exp(-x) I0(x).
 
 Writes nonequilibrium_reference.txt:
   boundary mode P R beta omega mu1 mu2 CI gamma1 gamma2 inlet Z T C
 with inlet as time:value,... (value on [time_i, time_i+1)), and lines
-  i1 x value
+  i1 x value   and   i0 x value
 """
 import mpmath as mp
 
@@ -82,13 +84,28 @@ def invert(phi, t):
 
 def value(case):
     boundary, mode, P, R, beta, omega, mu1, mu2, initial, gamma1, gamma2, inlet, Z, T = case
-    phi = transform(boundary, mode, P, R, beta, omega, mu1, mu2, Z)
     steps = [tuple(map(mp.mpf, s.split(":"))) for s in inlet.split(",")]
     T = mp.mpf(T)
     c = mp.mpf(0)
-    if initial or gamma1 or gamma2:
-        uniform = particular(P, R, beta, omega, mu1, mu2, initial, gamma1, gamma2)
-        c += invert(lambda s: uniform(s) * (1 - s * phi(s)), T)
+    uniform = particular(P, R, beta, omega, mu1, mu2, initial, gamma1, gamma2)
+    if mode == "second":
+        # C2 = (omega C1 + (1 - beta) R CI + gamma2 / s) / ((1 - beta) R s + omega + mu2),
+        # C1 the resident one.
+        resident = transform(boundary, "resident", P, R, beta, omega, mu1, mu2, Z)
+        a, w, m2, ci, g2 = map(mp.mpf, ((1 - mp.mpf(beta)) * R, omega, mu2, initial, gamma2))
+
+        def phi(s):
+            return w * resident(s) / (a * s + w + m2)
+
+        if initial or gamma1 or gamma2:
+            c += invert(lambda s: (w * uniform(s) * (1 - s * resident(s)) + a * ci + g2 / s)
+                        / (a * s + w + m2), T)
+    else:
+        phi = transform(boundary, mode, P, R, beta, omega, mu1, mu2, Z)
+        if initial or gamma1 or gamma2:
+            c += invert(lambda s: uniform(s) * (1 - s * phi(s)), T)
+    if mode == "second" and not omega:
+        return c  # nothing reaches the second part from the inlet
     previous = mp.mpf(0)
     for time, level in steps:  # g as a sum of steps of height level - previous
         if level != previous:
@@ -130,6 +147,19 @@ CASES += [
     ("first", "resident", 50, 4, 0.25, 3, 0.05, 0.02, 0, 0, 0, PULSE, 2, 9),
 ]
 
+# The second part's concentration C2 (immobile water, kinetic sites).
+SECOND = [
+    ("first", "second", 10, 2, 0.5, 1, 0, 0, 0, 0, 0, STEP, 1, T) for T in ("1", "3", "8")
+] + [
+    ("third", "second", 30, 1, 0.6, 0.5, 0, 0, 0, 0, 0, PULSE, 1, T) for T in ("4", "15")
+] + [
+    ("third", "second", 10, 2, 0.5, 1, "0.2", "0.1", 0, 0, 0, HISTORY, "0.7", "6"),
+    ("third", "second", 10, 2, 0.5, 1, "0.2", "0.1", 1, 0, 0, "0:0", 1, "3"),
+    ("first", "second", 8, 1.5, 0.4, 2, "0.1", "0.3", "0.5", "0.2", "0.6", PULSE, "0.5", "4"),
+    ("third", "second", 8, 1.5, 0.4, 0, "0.1", "0.3", "0.5", "0.2", "0.6", STEP, 1, "4"),
+    ("third", "second", 8, 1.5, 1, 2, "0.1", "0.3", 0, "0.2", "0.6", STEP, 1, "2.5"),
+]
+
 # A contaminated column leached (CI = 1, clean inlet), a pulse into it, with
 # losses, with production in either part, and with one capacity.
 INITIAL = [
@@ -152,7 +182,7 @@ I1_POINTS = ("1e-6", "0.3", "1", "7.5", "24.9", "25.1", "60", "700")
 def main():
     out = ["# boundary mode P R beta omega mu1 mu2 CI gamma1 gamma2 inlet Z T C"
            "  (nonequilibrium_reference.py)"]
-    for case in CASES + INITIAL:
+    for case in CASES + INITIAL + SECOND:
         c = value(case)
         fields = [str(f) for f in case]
         out.append(" ".join(fields + [mp.nstr(c, 25, min_fixed=0, max_fixed=0)]))
@@ -160,6 +190,8 @@ def main():
         x = mp.mpf(x)
         v = mp.exp(-x) * 2 * mp.besseli(1, x) / x
         out.append(f"i1 {mp.nstr(x, 17)} {mp.nstr(v, 25, min_fixed=0, max_fixed=0)}")
+        v = mp.exp(-x) * mp.besseli(0, x)
+        out.append(f"i0 {mp.nstr(x, 17)} {mp.nstr(v, 25, min_fixed=0, max_fixed=0)}")
     with open("nonequilibrium_reference.txt", "w") as f:
         f.write("\n".join(out) + "\n")
 

@@ -42,7 +42,7 @@ std::vector<Case> reference_cases() {
   std::ifstream in(COLUMN_REFERENCE_DIR "/nonequilibrium_reference.txt");
   std::string line;
   while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#' || line.rfind("i1 ", 0) == 0) continue;
+    if (line.empty() || line[0] == '#' || line[0] == 'i') continue;  // i0, i1: the Bessel lines
     std::istringstream f(line);
     std::string boundary, mode, inlet;
     Case c;
@@ -51,7 +51,7 @@ std::vector<Case> reference_cases() {
         m.initial >> m.production1 >> m.production2 >> inlet >> c.z >> c.t >> c.expected;
     if (!f) continue;
     m.boundary = boundary == "first" ? Boundary::kFirstType : Boundary::kThirdType;
-    m.mode = mode == "flux" ? Mode::kFlux : Mode::kResident;
+    m.mode = mode == "flux" ? Mode::kFlux : mode == "second" ? Mode::kSecond : Mode::kResident;
     c.inlet = parse_inlet(inlet);
     c.line = line;
     cases.push_back(c);
@@ -64,7 +64,7 @@ std::vector<Case> reference_cases() {
 // absolute below); at a loose tolerance the estimate still covers the error.
 TEST(Nonequilibrium, MatchesLaplaceInversionWithinItsEstimate) {
   const std::vector<Case> cases = reference_cases();
-  ASSERT_GE(cases.size(), 57u);
+  ASSERT_GE(cases.size(), 67u);
   for (const Case& c : cases) {
     Estimate e;
     ASSERT_EQ(concentration(c.model, c.inlet, c.z, c.t, e), Status::kOk) << c.line;
@@ -255,6 +255,12 @@ TEST(Nonequilibrium, RejectsInputsOutsideTheModel) {
       {"inlet before T = 0", good, Inlet{{-1.0, 2.0}, {1.0, 0.0}}, 1.0, 3.0},
       {"NaN production", with([&](Model& m) { m.production2 = nan; }), Inlet::step(), 1.0, 1.0},
       {"first-type flux at the inlet", flux_first, Inlet::step(), 0.0, 1.0},
+      {"no second part", with([](Model& m) {
+         m.mode = Mode::kSecond;
+         m.beta = 1.0;
+         m.omega = 0.0;
+       }),
+       Inlet::step(), 1.0, 1.0},
   };
   for (const Bad& b : bad) {
     Estimate e{1.0, 1.0};
