@@ -235,9 +235,10 @@ Status concentration(const Model& m, const Inlet& inlet, double z, double t, Est
   }
   const Status status = respond(m, inlet, &uniform, z, t, c, relative);
   const double u = m.mode == Mode::kSecond ? uniform.second(t) : uniform.at(t);
-  // Where the inlet has washed the uniform state out (C small against u1)
-  // the sum cancels, and the estimate says so.
-  c.error += 2.0 * std::numeric_limits<double>::epsilon() * (std::fabs(c.value) + std::fabs(u));
+  // Where the inlet has washed the uniform state out (C small against u)
+  // the sum cancels, and the estimate says so; with it the few roundings of
+  // the uniform state's closed form.
+  c.error += 8.0 * std::numeric_limits<double>::epsilon() * (std::fabs(c.value) + std::fabs(u));
   c.value += u;
   return status;
 }
