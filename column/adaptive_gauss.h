@@ -8,9 +8,10 @@
 // is halved until the estimates add up to the tolerance or the budget of
 // pieces is spent; the caller gets the value and the estimate either way.
 //
-// The integrand returns its value and, for an integrand that is itself an
-// integral, the error of that value; the propagated errors (weighted as the
-// values are) are added to the estimate.
+// The integrand returns its value and the error of that value (its rounding,
+// or the estimate of an integrand that is itself an integral); these errors,
+// weighted as the values are, are added to the estimate but do not drive the
+// halving, which cannot reduce them.
 #ifndef COLUMN_ADAPTIVE_GAUSS_H_
 #define COLUMN_ADAPTIVE_GAUSS_H_
 
@@ -92,17 +93,20 @@ Estimate integrate(F&& f, const std::vector<double>& breaks, double relative, do
     if (!(b > a)) continue;
     pieces.push_back(detail::make_piece(f, a, b, detail::gauss16(f, a, b).value));
   }
-  auto totals = [&pieces](double& value, double& error) {
+  auto totals = [&pieces](double& value, double& error, double& propagated) {
     value = 0.0;
     error = 0.0;
+    propagated = 0.0;
     for (const detail::Piece& p : pieces) {
       value += p.value();
-      error += p.error() + p.propagated();
+      error += p.error();
+      propagated += p.propagated();
     }
   };
   double value = 0.0;
   double error = 0.0;
-  totals(value, error);
+  double propagated = 0.0;
+  totals(value, error, propagated);
   while (error > relative * std::fabs(value) + absolute && pieces.size() < max_pieces) {
     auto worst = std::max_element(pieces.begin(), pieces.end(),
                                   [](const detail::Piece& x, const detail::Piece& y) {
@@ -113,9 +117,9 @@ Estimate integrate(F&& f, const std::vector<double>& breaks, double relative, do
     if (!(m > p.a && m < p.b)) break;  // the piece cannot be halved in double
     *worst = detail::make_piece(f, p.a, m, p.left.value);
     pieces.push_back(detail::make_piece(f, m, p.b, p.right.value));
-    totals(value, error);
+    totals(value, error, propagated);
   }
-  return Estimate{value, error};
+  return Estimate{value, error + propagated};
 }
 
 }  // namespace column

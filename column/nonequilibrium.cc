@@ -28,6 +28,7 @@ namespace column {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kFinestRelative = 1e-12;
 
 struct Step {
   double start;
@@ -215,6 +216,9 @@ Status concentration(const Model& m, const Inlet& inlet, double z, double t, Est
                      double relative) {
   c = Estimate{};
   if (!valid(m, inlet, z, t) || !(relative > 0.0)) return Status::kInvalid;
+  // Below this the pieces' rounding floors (64 eps each) would keep the
+  // inner integrals halving to their budget.
+  relative = std::max(relative, kFinestRelative);
   if (m.mode == Mode::kSecond && m.beta == 1.0) {
     // No capacity: C2 = (omega C1 + gamma2) / (omega + mu2) at every instant.
     Model first = m;

@@ -76,9 +76,10 @@ enum class Status {
              // with beta = 1 and neither exchange nor loss
 };
 
-// C1 / C0 at (Z, T) with its error estimate into `c`. The quadrature aims
-// at an estimated relative error of `relative` (default 1e-12), and reports
-// what it reached.
+// C1 / C0 (or C2 / C0) at (Z, T) with its error estimate into `c`. The
+// quadrature aims at an estimated relative error of `relative` (default and
+// smallest 1e-12; a smaller one is raised to it), and reports what it
+// reached.
 Status concentration(const Model& model, const Inlet& inlet, double z, double t, Estimate& c,
                      double relative = 1e-12);
 
