@@ -29,6 +29,11 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kFinestRelative = 1e-12;
+// The budgets of pieces: enough for every case tested by far (a few dozen
+// each), and a bound on the work where the tolerance cannot be met (the
+// value then comes with its larger estimate).
+constexpr std::size_t kOuterPieces = 300;
+constexpr std::size_t kInnerPieces = 100;
 
 struct Step {
   double start;
@@ -137,7 +142,7 @@ Estimate exchange(double xi, double lo, double hi, double mu2_per_omega, double 
     const double v = engine::exp(exponent) * bessel * weight(eta);
     return Integrand{v, rounding(exponent) * std::fabs(v)};
   };
-  return integrate(kernel, breaks, relative, 0.0, 400);
+  return integrate(kernel, breaks, relative, 0.0, kInnerPieces);
 }
 
 // (e^x - 1) / x, 1 at x = 0.
@@ -348,7 +353,13 @@ Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, doubl
     const double value = weight * sum;
     return Integrand{value, std::fabs(weight) * error + rounding(exponent) * std::fabs(value)};
   };
-  c = integrate(outer, breaks, relative, 0.0, 2000);
+  // An absolute floor far below what matters (1e-12 of 1e-12 of the inlet's
+  // scale), so that a value near 0 made of parts of both signs does not
+  // spend the budget on digits it cannot have.
+  double scale = 0.0;
+  for (const Step& s : steps) scale += std::fabs(s.value);
+  if (uniform != nullptr) scale += std::fabs(uniform->at(t)) + std::fabs(m.initial);
+  c = integrate(outer, breaks, relative, 1e-24 * scale, kOuterPieces);
   return Status::kOk;
 }
 
