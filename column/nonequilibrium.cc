@@ -1,0 +1,368 @@
+// The Laplace transform in T (s) of the first equation, with C2 eliminated
+// through the second, is the equilibrium one with s replaced by
+//   q(s) = beta R s + omega + mu1 - omega^2 / ((1 - beta) R s + omega + mu2),
+// so C1 = g(s) Phi(q(s)), Phi the transform of the equilibrium impulse
+// response phi(tau) of a column with R = 1 and no decay. Writing
+// Phi(q) = int phi(tau) exp(-q tau) dtau and inverting exp(-q tau) term by
+// term (exp(k / p) - 1 is the transform of sqrt(k / t) I1(2 sqrt(k t)))
+// gives, with xi = omega tau, eta = omega v / ((1 - beta) R) and
+// u = T - beta R tau,
+//   C1 = int phi(tau) exp(-mu1 tau) [ exp(-xi) g(u)
+//          + int_0^inf k(xi, eta) g(u - (1 - beta) R eta / omega) deta ] dtau,
+//   k(xi, eta) = exp(-xi - eta - mu2 v / ((1 - beta) R)) sqrt(xi / eta) I1(2 sqrt(xi eta)):
+// the time tau spent in the mobile (or equilibrium) phase, the time v in the
+// other. For a piecewise-constant g the inner integral is one over an
+// interval of eta for each step of g.
+#include "column/nonequilibrium.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "column/bessel.h"
+#include "engine/exp.h"
+#include "engine/scaled_erfc.h"
+
+namespace column {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kFinestRelative = 1e-12;
+// The budgets of pieces: enough for every case tested by far (a few dozen
+// each), and a bound on the work where the tolerance cannot be met (the
+// value then comes with its larger estimate).
+constexpr std::size_t kOuterPieces = 300;
+constexpr std::size_t kInnerPieces = 100;
+
+struct Step {
+  double start;
+  double end;  // +inf for the last
+  double value;
+};
+
+bool finite(double v) { return std::isfinite(v); }
+
+// A bound on the relative rounding error of exp(x) with x itself rounded
+// (x's error is eps |x|) and of a few further operations on it: the
+// conditioning of the large exponents far from the front, which no
+// quadrature estimate sees.
+double rounding(double exponent) {
+  return (std::fabs(exponent) + 16.0) * std::numeric_limits<double>::epsilon();
+}
+
+// phi(tau) exp(-decay tau), tau > 0, for the model's boundary and mode;
+// `exponent` is that of its exponential.
+double impulse(const Model& m, double z, double tau, double decay, double& exponent) {
+  const double p = m.peclet;
+  const double d = z - tau;
+  exponent = -p * d * d / (4.0 * tau) - decay * tau;
+  const double e = engine::exp(exponent);
+  const bool first = m.boundary == engine::Boundary::kFirstType;
+  const bool resident = m.mode != Mode::kFlux;  // the second part sees the resident C1
+  const double front = std::sqrt(p / (4.0 * std::numbers::pi * tau * tau * tau)) * e;
+  if (first == resident) return z * front;  // first-type resident, or third-type flux
+  if (first) {
+    // First-type flux: phi - (1/P) dphi/dZ of the resident one.
+    return front * (z * (z + tau) / (2.0 * tau) - 1.0 / p);
+  }
+  // Third-type resident: sqrt(P/(pi tau)) E - (P/2) exp(PZ) erfc(b), written
+  // with J_1 = exp(b^2) ierfc(b) so that no two terms cancel.
+  const double b = (z + tau) * std::sqrt(p / (4.0 * tau));
+  return e * (p / (2.0 * b)) *
+         (engine::scaled_erfc(1, b) + z / (tau * std::sqrt(std::numbers::pi)));
+}
+
+// The inlet as steps; zero steps dropped.
+std::vector<Step> steps_of(const Inlet& inlet) {
+  std::vector<Step> steps;
+  for (std::size_t i = 0; i < inlet.time.size(); ++i) {
+    const double end = i + 1 < inlet.time.size() ? inlet.time[i + 1] : kInf;
+    if (inlet.value[i] != 0.0) steps.push_back(Step{inlet.time[i], end, inlet.value[i]});
+  }
+  return steps;
+}
+
+double inlet_at(const std::vector<Step>& steps, double u) {
+  double g = 0.0;
+  for (const Step& s : steps) {
+    if (u >= s.start && u < s.end) g += s.value;
+  }
+  return g;
+}
+
+bool valid(const Model& m, const Inlet& inlet, double z, double t) {
+  if (!(finite(m.peclet) && m.peclet > 0.0 && finite(m.retardation) && m.retardation > 0.0 &&
+        m.beta > 0.0 && m.beta <= 1.0 && finite(m.omega) && m.omega >= 0.0 && finite(m.mu1) &&
+        m.mu1 >= 0.0 && finite(m.mu2) && m.mu2 >= 0.0 && finite(m.initial) &&
+        finite(m.production1) && finite(m.production2))) {
+    return false;
+  }
+  if (!(finite(z) && z >= 0.0 && finite(t))) return false;
+  if (m.boundary == engine::Boundary::kFirstType && m.mode == Mode::kFlux && z == 0.0) {
+    return false;
+  }
+  // Neither capacity nor exchange: the second part is not defined.
+  if (m.mode == Mode::kSecond && m.beta == 1.0 && m.omega == 0.0 && m.mu2 == 0.0) return false;
+  if (inlet.time.size() != inlet.value.size()) return false;
+  for (std::size_t i = 0; i < inlet.time.size(); ++i) {
+    if (!finite(inlet.time[i]) || !finite(inlet.value[i])) return false;
+    if (i == 0 && !(inlet.time[0] >= 0.0)) return false;
+    if (i > 0 && !(inlet.time[i] > inlet.time[i - 1])) return false;
+  }
+  return true;
+}
+
+void add_break(std::vector<double>& breaks, double v, double lo, double hi) {
+  if (v > lo && v < hi) breaks.push_back(v);
+}
+
+// The inner integral of k(xi, eta) weight(eta) over [lo, hi].
+// (k0 in place of k, for the second part: exp(-xi - eta) I0(2 sqrt(xi eta)).)
+template <class Weight>
+Estimate exchange(double xi, double lo, double hi, double mu2_per_omega, double relative,
+                  bool second, Weight&& weight) {
+  // k falls like exp(-(sqrt(eta) - sqrt(xi))^2): beyond this it is below
+  // exp(-160) of its peak.
+  const double spread = std::sqrt(xi) + 1.0;
+  hi = std::min(hi, xi + 60.0 * spread + 100.0);
+  if (!(hi > lo)) return Estimate{};
+  std::vector<double> breaks{lo};
+  for (double k : {-15.0, -6.0, -2.0, 0.0, 2.0, 6.0, 15.0, 40.0}) {
+    add_break(breaks, xi + k * spread, lo, hi);
+  }
+  breaks.push_back(hi);
+  const double root_xi = std::sqrt(xi);
+  auto kernel = [&](double eta) {
+    const double root_eta = std::sqrt(eta);
+    const double gap = (xi - eta) / (root_xi + root_eta);
+    const double exponent = -gap * gap - mu2_per_omega * eta;
+    const double x = 2.0 * root_xi * root_eta;
+    const double bessel = second ? scaled_i0(x) : xi * scaled_i1_ratio(x);
+    const double v = engine::exp(exponent) * bessel * weight(eta);
+    return Integrand{v, rounding(exponent) * std::fabs(v)};
+  };
+  return integrate(kernel, breaks, relative, 0.0, kInnerPieces);
+}
+
+// (e^x - 1) / x, 1 at x = 0.
+double phi1(double x) { return x == 0.0 ? 1.0 : std::expm1(x) / x; }
+
+// The column's uniform state u1(T) from C1 = C2 = CI, with the losses and
+// the production and no transport: the particular solution that the inlet
+// then corrects (C1 = u1 + the response to the inlet g - u1 from T = 0 on,
+// u1 having no gradient). u' = M u + b, u(T) = u0 + T phi1(T M) (M u0 + b),
+// phi1 of the 2 x 2 matrix through its two real eigenvalues.
+class Uniform {
+ public:
+  explicit Uniform(const Model& m) : initial_(m.initial) {
+    const double shift = m.beta * m.retardation;
+    const double other = (1.0 - m.beta) * m.retardation;
+    single_ = !(m.omega > 0.0 && m.beta < 1.0);
+    if (single_) {
+      // One capacity: the second part passes its loss and its production on.
+      const double pass = m.omega > 0.0 ? m.omega / (m.omega + m.mu2) : 0.0;
+      const double capacity = m.beta < 1.0 ? shift : m.retardation;
+      rate_ = -(m.mu1 + pass * m.mu2) / capacity;
+      slope_ = (rate_ * capacity * m.initial + m.production1 + pass * m.production2) / capacity;
+      if (m.beta < 1.0) {  // omega = 0: the second part on its own
+        rate2_ = -m.mu2 / other;
+        slope2_ = rate2_ * m.initial + m.production2 / other;
+      }
+      return;
+    }
+    a_ = -(m.omega + m.mu1) / shift;
+    b_ = m.omega / shift;
+    c_ = m.omega / other;
+    d_ = -(m.omega + m.mu2) / other;
+    const double trace = a_ + d_;
+    const double det = a_ * d_ - b_ * c_;
+    const double root = std::sqrt((a_ - d_) * (a_ - d_) + 4.0 * b_ * c_);
+    low_ = 0.5 * (trace - root);
+    high_ = det / low_;  // the other root without cancellation (0 without losses)
+    // M u0 + b
+    v1_ = (a_ + b_) * m.initial + m.production1 / shift;
+    v2_ = (c_ + d_) * m.initial + m.production2 / other;
+  }
+
+  double at(double t) const {
+    if (single_) return initial_ + t * phi1(rate_ * t) * slope_;
+    const double f_low = phi1(t * low_);
+    const double f_high = phi1(t * high_);
+    // f(M) = (f(low) (M - high) - f(high) (M - low)) / (low - high), row 1.
+    const double r11 = (f_low * (a_ - high_) - f_high * (a_ - low_)) / (low_ - high_);
+    const double r12 = (f_low - f_high) * b_ / (low_ - high_);
+    return initial_ + t * (r11 * v1_ + r12 * v2_);
+  }
+
+  // u2(T), for beta < 1 (with beta = 1 it is algebraic in u1).
+  double second(double t) const {
+    if (single_) return initial_ + t * phi1(rate2_ * t) * slope2_;
+    const double f_low = phi1(t * low_);
+    const double f_high = phi1(t * high_);
+    const double r21 = (f_low - f_high) * c_ / (low_ - high_);
+    const double r22 = (f_low * (d_ - high_) - f_high * (d_ - low_)) / (low_ - high_);
+    return initial_ + t * (r21 * v1_ + r22 * v2_);
+  }
+
+ private:
+  double initial_;
+  bool single_ = true;
+  double rate_ = 0.0, slope_ = 0.0, rate2_ = 0.0, slope2_ = 0.0;
+  double a_ = 0.0, b_ = 0.0, c_ = 0.0, d_ = 0.0, low_ = 0.0, high_ = 0.0, v1_ = 0.0, v2_ = 0.0;
+};
+
+Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, double z, double t,
+               Estimate& c, double relative);
+
+}  // namespace
+
+Status concentration(const Model& m, const Inlet& inlet, double z, double t, Estimate& c,
+                     double relative) {
+  c = Estimate{};
+  if (!valid(m, inlet, z, t) || !(relative > 0.0)) return Status::kInvalid;
+  // Below this the pieces' rounding floors (64 eps each) would keep the
+  // inner integrals halving to their budget.
+  relative = std::max(relative, kFinestRelative);
+  if (m.mode == Mode::kSecond && m.beta == 1.0) {
+    // No capacity: C2 = (omega C1 + gamma2) / (omega + mu2) at every instant.
+    Model first = m;
+    first.mode = Mode::kResident;
+    const Status status = concentration(first, inlet, z, t, c, relative);
+    const double scale = m.omega / (m.omega + m.mu2);
+    c.value = scale * c.value + m.production2 / (m.omega + m.mu2);
+    c.error *= scale;
+    return status;
+  }
+  if (m.initial == 0.0 && m.production1 == 0.0 && m.production2 == 0.0) {
+    return respond(m, inlet, nullptr, z, t, c, relative);
+  }
+  const Uniform uniform(m);
+  if (!(t > 0.0)) {
+    c.value = m.initial;
+    return Status::kOk;
+  }
+  const Status status = respond(m, inlet, &uniform, z, t, c, relative);
+  const double u = m.mode == Mode::kSecond ? uniform.second(t) : uniform.at(t);
+  // Where the inlet has washed the uniform state out (C small against u)
+  // the sum cancels, and the estimate says so; with it the few roundings of
+  // the uniform state's closed form.
+  c.error += 8.0 * std::numeric_limits<double>::epsilon() * (std::fabs(c.value) + std::fabs(u));
+  c.value += u;
+  return status;
+}
+
+namespace {
+
+// The response of a column at zero concentration to the inlet, less (for a
+// uniform state) u1 from T = 0 on.
+Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, double z, double t,
+               Estimate& c, double relative) {
+  const std::vector<Step> steps = steps_of(inlet);
+  if (steps.empty() && uniform == nullptr) return Status::kOk;
+  auto smooth = [uniform](double u) {
+    return uniform != nullptr && u > 0.0 ? -uniform->at(u) : 0.0;
+  };
+  // At the inlet, the first-type resident and the third-type flux
+  // concentration are the boundary condition itself.
+  const bool second = m.mode == Mode::kSecond;
+  if (z == 0.0 && !second &&
+      (m.boundary == engine::Boundary::kFirstType) == (m.mode == Mode::kResident)) {
+    c.value = inlet_at(steps, t) + smooth(t);
+    return Status::kOk;
+  }
+  const double first_start = uniform != nullptr ? 0.0 : steps.front().start;
+  if (!(t > first_start)) return Status::kOk;
+
+  const bool exchanging = m.omega > 0.0 && m.beta < 1.0;
+  if (second && !exchanging) return Status::kOk;  // nothing reaches the second part
+  const double shift = m.beta * m.retardation;           // T per unit tau
+  const double other = (1.0 - m.beta) * m.retardation;   // capacity of the second part
+  // Without a second capacity the second part only passes its decay on.
+  const double direct_decay =
+      exchanging ? m.omega + m.mu1
+                 : m.mu1 + (m.omega > 0.0 ? m.omega * m.mu2 / (m.omega + m.mu2) : 0.0);
+  const double mu2_per_omega = exchanging ? m.mu2 / m.omega : 0.0;
+  const double tau_max = (t - first_start) / shift;
+
+  // Breaks in tau: the equilibrium front and its spread, the jumps of g(u),
+  // and where the exchange term's window passes the kernel's peak (xi equal
+  // to the window's edge, tau = (T - edge) / R).
+  std::vector<double> tau_breaks;
+  const double width = std::sqrt(2.0 * std::max(z, 1.0 / m.peclet) / m.peclet);
+  for (double k : {-8.0, -3.0, 0.0, 3.0, 8.0}) add_break(tau_breaks, z + k * width, 0.0, tau_max);
+  const double p = m.peclet;
+  add_break(tau_breaks, (-6.0 + std::sqrt(36.0 + 4.0 * p * p * z * z)) / (2.0 * p), 0.0, tau_max);
+  std::vector<double> edges;
+  for (const Step& s : steps) {
+    edges.push_back(s.start);
+    edges.push_back(s.end);
+  }
+  if (uniform != nullptr) edges.push_back(0.0);
+  for (double edge : edges) {
+    if (!(edge < t)) continue;
+    add_break(tau_breaks, (t - edge) / shift, 0.0, tau_max);
+    if (exchanging) {
+      const double at = (t - edge) / m.retardation;
+      const double w = 2.0 * (std::sqrt(m.omega * at) + 1.0) * other / (m.omega * m.retardation);
+      for (double k : {-15.0, -6.0, -2.0, 0.0, 2.0, 6.0, 15.0}) {
+        add_break(tau_breaks, at + k * w, 0.0, tau_max);
+      }
+    }
+  }
+  // The outer variable is r = sqrt(tau), which takes out the tau^(-1/2) of
+  // a third-type impulse response near the inlet.
+  std::vector<double> breaks{0.0};
+  for (double b : tau_breaks) breaks.push_back(std::sqrt(b));
+  breaks.push_back(std::sqrt(tau_max));
+  std::sort(breaks.begin(), breaks.end());
+
+  const double inner_relative = 0.1 * relative;
+  auto one = [](double) { return 1.0; };
+  auto outer = [&](double r) {
+    const double tau = r * r;
+    const double u = t - shift * tau;
+    const double jacobian = 2.0 * r;
+    double exponent = 0.0;
+    const double weight =
+        impulse(m, z, tau, exchanging ? m.mu1 : direct_decay, exponent) * jacobian;
+    // The inlet seen directly, without a stay in the second part (not for C2).
+    double sum = second ? 0.0
+                        : (inlet_at(steps, u) + smooth(u)) *
+                              (exchanging ? engine::exp(-m.omega * tau) : 1.0);
+    double error = std::fabs(sum) * rounding(m.omega * tau);
+    if (exchanging) {
+      const double xi = m.omega * tau;
+      for (const Step& s : steps) {
+        const double hi = m.omega * std::max(0.0, u - s.start) / other;
+        const double lo = s.end == kInf ? 0.0 : m.omega * std::max(0.0, u - s.end) / other;
+        if (!(hi > lo)) continue;
+        const Estimate e = exchange(xi, lo, hi, mu2_per_omega, inner_relative, second, one);
+        sum += s.value * e.value;
+        error += std::fabs(s.value) * e.error;
+      }
+      if (uniform != nullptr && u > 0.0) {
+        // The inlet's smooth part seen after a time v = other eta / omega.
+        const double scale = other / m.omega;
+        const Estimate e = exchange(xi, 0.0, u / scale, mu2_per_omega, inner_relative, second,
+                                    [&](double eta) { return smooth(u - scale * eta); });
+        sum += e.value;
+        error += e.error;
+      }
+    }
+    const double value = weight * sum;
+    return Integrand{value, std::fabs(weight) * error + rounding(exponent) * std::fabs(value)};
+  };
+  // An absolute floor far below what matters (1e-12 of 1e-12 of the inlet's
+  // scale), so that a value near 0 made of parts of both signs does not
+  // spend the budget on digits it cannot have.
+  double scale = 0.0;
+  for (const Step& s : steps) scale += std::fabs(s.value);
+  if (uniform != nullptr) scale += std::fabs(uniform->at(t)) + std::fabs(m.initial);
+  c = integrate(outer, breaks, relative, 1e-24 * scale, kOuterPieces);
+  return Status::kOk;
+}
+
+}  // namespace
+
+}  // namespace column
