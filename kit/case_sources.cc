@@ -281,8 +281,10 @@ bool set_toml_value(Case& c, const std::string& path, const std::string& key,
       if (const auto* i = item.as_integer()) {
         values.push_back(static_cast<double>(i->get()));
       } else if (const auto* f = item.as_floating_point()) {
-        if (!std::isfinite(f->get())) {
-          error = "--" + key + " must hold finite numbers";
+        const bool steady = key == "t" && f->get() == std::numeric_limits<double>::infinity();
+        if (!std::isfinite(f->get()) && !steady) {
+          error = "--" + key + (key == "t" ? " must hold finite numbers or inf (the steady state)"
+                                           : " must hold finite numbers");
           return false;
         }
         if (underflows(path, item, f->get(), error, key)) return false;
@@ -371,7 +373,9 @@ bool set_case_option(Case& c, std::string_view name, std::string_view text, std:
   }
   if (name == "x" || name == "t") {
     std::vector<double> values;
-    if (!parse_value_list(text, values, error)) {
+    // t may be inf, the steady state: only a plume has one, and the 1-D
+    // model refuses it when the case is checked.
+    if (!parse_value_list(text, values, error, name == "t")) {
       error = option + ": " + error;
       return false;
     }

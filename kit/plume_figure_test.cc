@@ -283,6 +283,29 @@ TEST_F(PlumeFigureFile, PlotWritesTheMap) {
   }
 }
 
+// The steady state's map (`--t inf`), titled so.
+TEST_F(PlumeFigureFile, PlotDrawsTheSteadyStateMap) {
+  const ChildResult r = testing_support::run_program(
+      KIT_PROGRAM_PATH,
+      with(with({"plot"}, kPublished),
+           {"--view", "map", "--x", "0:2500:26", "--y", "-200:200:21", "--t", "inf", "-o",
+            at("steady.svg")}),
+      "", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  plot_testing::XmlElement root;
+  std::string error;
+  ASSERT_TRUE(plot_testing::parse_xml(testing_support::read_file(at("steady.svg")), root, error))
+      << error;
+  std::vector<const plot_testing::XmlElement*> elements;
+  plot_testing::collect(root, "text", elements);
+  std::vector<std::string> texts;
+  for (const auto* e : elements) texts.push_back(plot_testing::all_text(*e));
+  EXPECT_EQ(std::count(texts.begin(), texts.end(),
+                       "PATCH SOURCE AT THE WATER TABLE, PLAN AT T = inf yr, Z = 0 ft"),
+            1);
+}
+
 // The plot subcommand's own refusals: status 2, nothing written.
 TEST_F(PlumeFigureFile, PlotRefusesAViewItCannotDraw) {
   const std::vector<std::string> map = {"--x", "0,100", "--y", "-10,10", "--t", "5"};
