@@ -472,12 +472,56 @@ bool read_toml_case(const std::string& path, Case& c, std::string& error) {
   for (const auto& [key, node] : table) {
     const std::string name(key.str());
     const std::string place = path + ":" + std::to_string(node.source().begin.line);
+    if (name == "plot" && node.is_table()) continue;  // the plot subcommand's (read_plot_keys)
     if (!is_case_option(name)) {
       error = place + ": unknown key " + quote(name) + " (the keys are the long option names)";
       return false;
     }
     if (!set_toml_value(c, path, name, node, error)) {
       error = place + ": " + error;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool read_plot_keys(const std::string& path, PlotKeys& keys, std::string& error) {
+  keys = PlotKeys{};
+  if (!ends_with_toml(path)) return true;
+  std::string text, reason;
+  if (!plot::read_input_file(path, text, reason)) {
+    error = "cannot open case " + quoted(path) + ": " + reason;
+    return false;
+  }
+  toml::table table;
+  try {
+    table = toml::parse(text, path);
+  } catch (const toml::parse_error& e) {
+    error = path + ":" + std::to_string(e.source().begin.line) + ": " +
+            std::string(e.description());
+    return false;
+  }
+  const toml::table* plot_table = table["plot"].as_table();
+  if (plot_table == nullptr) return true;
+  for (const auto& [key, node] : *plot_table) {
+    const std::string name(key.str());
+    const std::string place = path + ":" + std::to_string(node.source().begin.line) + ": ";
+    if (name == "view" || name == "receptors") {
+      const auto* value = node.as_string();
+      if (value == nullptr) {
+        error = place + "[plot] " + name + " must be a string";
+        return false;
+      }
+      (name == "view" ? keys.view : keys.receptors) = value->get();
+    } else if (name == "log") {
+      const auto* value = node.as_boolean();
+      if (value == nullptr) {
+        error = place + "[plot] log must be true or false";
+        return false;
+      }
+      keys.log = value->get();
+    } else {
+      error = place + "[plot]: unknown key " + quote(name) + " (the keys are view, log and receptors)";
       return false;
     }
   }
