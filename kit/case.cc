@@ -26,10 +26,6 @@ bool check_list(const char* option, const std::vector<double>& values, bool non_
     return false;
   }
   for (double v : values) {
-    if (std::isinf(v) && std::string_view(option) == "t") {
-      error = "--t inf (the steady state) is a plume's (--source); the 1-D model needs finite times";
-      return false;
-    }
     if (!finite_option(option, v, error)) return false;
     if (non_negative && v < 0.0) {
       error = std::string("--") + option + " value " + shortest(v) +

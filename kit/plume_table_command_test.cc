@@ -391,7 +391,7 @@ TEST(PlumeTable, RefusalsNameTheOption) {
        "--porosity is a plume's option: it goes with --source"},
       {{"table", "--boundary", "first", "--velocity", "1", "--dispersion", "1", "--x", "1",
         "--t", "1,inf"},
-       "--t inf (the steady state) is a plume's (--source); the 1-D model needs finite times"},
+       "--t must be a finite number"},
       {with({"table"}, with(line, {"--x", "1", "--t", "1:inf:2"})),
        "--t: range '1:inf:2': 'inf' is not a finite number"},
       {with({"table"}, with(line, {"--x", "1", "--source", "disc"})),
