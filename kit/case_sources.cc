@@ -281,8 +281,10 @@ bool set_toml_value(Case& c, const std::string& path, const std::string& key,
       if (const auto* i = item.as_integer()) {
         values.push_back(static_cast<double>(i->get()));
       } else if (const auto* f = item.as_floating_point()) {
-        if (!std::isfinite(f->get())) {
-          error = "--" + key + " must hold finite numbers";
+        const bool steady = key == "t" && f->get() == std::numeric_limits<double>::infinity();
+        if (!std::isfinite(f->get()) && !steady) {
+          error = "--" + key + (key == "t" ? " must hold finite numbers or inf (the steady state)"
+                                           : " must hold finite numbers");
           return false;
         }
         if (underflows(path, item, f->get(), error, key)) return false;
@@ -384,7 +386,9 @@ bool set_case_option(Case& c, std::string_view name, std::string_view text, std:
   }
   if (name == "x" || name == "t") {
     std::vector<double> values;
-    if (!parse_value_list(text, values, error)) {
+    // t may be inf, the steady state: only a plume has one, and the 1-D
+    // model refuses it when the case is checked.
+    if (!parse_value_list(text, values, error, name == "t")) {
       error = option + ": " + error;
       return false;
     }
@@ -484,12 +488,56 @@ bool read_toml_case(const std::string& path, Case& c, std::string& error) {
     // The parameters' distributions and their correlation, which the
     // uncertainty subcommand reads; every other one runs the case as given.
     if ((name == "uncertain" || name == "correlation") && node.is_table()) continue;
+    if (name == "plot" && node.is_table()) continue;  // the plot subcommand's (read_plot_keys)
     if (!is_case_option(name)) {
       error = place + ": unknown key " + quote(name) + " (the keys are the long option names)";
       return false;
     }
     if (!set_toml_value(c, path, name, node, error)) {
       error = place + ": " + error;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool read_plot_keys(const std::string& path, PlotKeys& keys, std::string& error) {
+  keys = PlotKeys{};
+  if (!ends_with_toml(path)) return true;
+  std::string text, reason;
+  if (!plot::read_input_file(path, text, reason)) {
+    error = "cannot open case " + quoted(path) + ": " + reason;
+    return false;
+  }
+  toml::table table;
+  try {
+    table = toml::parse(text, path);
+  } catch (const toml::parse_error& e) {
+    error = path + ":" + std::to_string(e.source().begin.line) + ": " +
+            std::string(e.description());
+    return false;
+  }
+  const toml::table* plot_table = table["plot"].as_table();
+  if (plot_table == nullptr) return true;
+  for (const auto& [key, node] : *plot_table) {
+    const std::string name(key.str());
+    const std::string place = path + ":" + std::to_string(node.source().begin.line) + ": ";
+    if (name == "view" || name == "receptors") {
+      const auto* value = node.as_string();
+      if (value == nullptr) {
+        error = place + "[plot] " + name + " must be a string";
+        return false;
+      }
+      (name == "view" ? keys.view : keys.receptors) = value->get();
+    } else if (name == "log") {
+      const auto* value = node.as_boolean();
+      if (value == nullptr) {
+        error = place + "[plot] log must be true or false";
+        return false;
+      }
+      keys.log = value->get();
+    } else {
+      error = place + "[plot]: unknown key " + quote(name) + " (the keys are view, log and receptors)";
       return false;
     }
   }

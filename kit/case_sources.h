@@ -4,6 +4,7 @@
 #ifndef KIT_CASE_SOURCES_H_
 #define KIT_CASE_SOURCES_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -34,6 +35,19 @@ bool read_deck_case(const std::string& path, Case& c, std::string& error);
 // integers; x, t, y and z are arrays of numbers or value-list strings; the
 // plume's flags (water-table, compare) are booleans.
 bool read_toml_case(const std::string& path, Case& c, std::string& error);
+
+// The keys of a TOML case file's [plot] table, the plot subcommand's own
+// (the case's keys become options of every subcommand; these would not fit
+// the others): view, log and receptors, as their options take them.
+struct PlotKeys {
+  std::optional<std::string> view;
+  std::optional<bool> log;
+  std::optional<std::string> receptors;
+};
+
+// Reads the [plot] table of the case file `path` into `keys` (left empty
+// for a deck or a file without one); false with `error` naming the line.
+bool read_plot_keys(const std::string& path, PlotKeys& keys, std::string& error);
 
 }  // namespace kit
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kit/case_figure.h"
+#include "kit/case_sources.h"
 #include "kit/cli.h"
 #include "kit/commands.h"
 #include "kit/error.h"
@@ -34,7 +35,26 @@ struct PlotSettings {
   std::string view = "lines";
   bool log_levels = false;
   std::string receptors;
+  // Given on the command line, which wins over the case file's [plot] keys.
+  CLI::Option* view_option = nullptr;
+  CLI::Option* log_option = nullptr;
+  CLI::Option* receptors_option = nullptr;
 };
+
+// The case file's [plot] keys where the command line did not give the option.
+void apply_plot_keys(PlotSettings& settings) {
+  PlotKeys keys;
+  std::string error;
+  if (!read_plot_keys(settings.case_options.case_file(), keys, error)) usage_error(error);
+  if (keys.view && settings.view_option->count() == 0) settings.view = *keys.view;
+  // A map's levels and receptors: a lines view asked for on the command line
+  // leaves them unused rather than refused.
+  if (settings.view == "lines") return;
+  if (keys.log && settings.log_option->count() == 0) settings.log_levels = *keys.log;
+  if (keys.receptors && settings.receptors_option->count() == 0) {
+    settings.receptors = *keys.receptors;
+  }
+}
 
 std::string quoted(const std::string& name) { return "'" + name + "'"; }
 
@@ -116,7 +136,8 @@ void run_map(const PlotSettings& settings, const Case& c, PlumeView view, plot::
              [&](int fd) { return figures.draw_map_page(plan, format, fd); });
 }
 
-void run_plot(const PlotSettings& settings) {
+void run_plot(PlotSettings& settings) {
+  apply_plot_keys(settings);
   const plot::Format format = check_output(settings);
   PlumeView view = PlumeView::kLines;
   if (!parse_plume_view(settings.view, view)) {
@@ -181,17 +202,17 @@ void add_plot_command(CLI::App& app) {
       ->type_name("FILE.csv");
   command->add_flag("--log-time", settings->log_time,
                     "a logarithmic time axis (the breakthrough curves over the times above 0)");
-  command
+  settings->view_option = command
       ->add_option("--view", settings->view,
                    "for a plume (--source line or patch): lines (profiles and breakthrough "
                    "curves along one line, the default), map (plan view of C at one --t and "
                    "--z over the --x and --y lists) or section (x-z at one --t and --y over the "
                    "--x and --z lists; a patch)")
       ->type_name("lines|map|section");
-  command->add_flag("--log", settings->log_levels,
+  settings->log_option = command->add_flag("--log", settings->log_levels,
                     "a map's or section's levels on a log scale: 1, 2 and 5 per decade over "
                     "5 decades below the largest C");
-  command
+  settings->receptors_option = command
       ->add_option("--receptors", settings->receptors,
                    "points drawn and labelled R1, R2, ... on a map (x:y) or section (x:y:z, "
                    "those with a z)")

@@ -283,6 +283,91 @@ TEST_F(PlumeFigureFile, PlotWritesTheMap) {
   }
 }
 
+// The steady state's map (`--t inf`), titled so.
+TEST_F(PlumeFigureFile, PlotDrawsTheSteadyStateMap) {
+  const ChildResult r = testing_support::run_program(
+      KIT_PROGRAM_PATH,
+      with(with({"plot"}, kPublished),
+           {"--view", "map", "--x", "0:2500:26", "--y", "-200:200:21", "--t", "inf", "-o",
+            at("steady.svg")}),
+      "", "");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  plot_testing::XmlElement root;
+  std::string error;
+  ASSERT_TRUE(plot_testing::parse_xml(testing_support::read_file(at("steady.svg")), root, error))
+      << error;
+  std::vector<const plot_testing::XmlElement*> elements;
+  plot_testing::collect(root, "text", elements);
+  std::vector<std::string> texts;
+  for (const auto* e : elements) texts.push_back(plot_testing::all_text(*e));
+  EXPECT_EQ(std::count(texts.begin(), texts.end(),
+                       "PATCH SOURCE AT THE WATER TABLE, PLAN AT T = inf yr, Z = 0 ft"),
+            1);
+}
+
+// A case file's [plot] table gives the plot's view, log and receptors: the
+// same figure as the options, the command line winning, the table ignored
+// by the other subcommands; a key it does not know, or of the wrong type, is
+// refused naming its line.
+TEST_F(PlumeFigureFile, ThePlotTableOfACaseFile) {
+  const std::string keys =
+      "source = \"patch\"\nvelocity = 335.2\ndispersivity = 28.887\n"
+      "dispersivity-transverse = 2.889\ndispersivity-vertical = 0.289\n"
+      "retardation = 1.20672\nc0 = 9\nsource-width = 100\nsource-thickness = 10\n"
+      "water-table = true\nlength-unit = \"ft\"\ntime-unit = \"yr\"\nconc-unit = \"mg/L\"\n"
+      "x = \"0:2500:26\"\ny = \"-200:200:21\"\nt = [5]\n";
+  testing_support::write_file(at("bare.toml"), keys);
+  testing_support::write_file(at("plot.toml"), keys +
+                                                   "[plot]\nview = \"map\"\nlog = true\n"
+                                                   "receptors = \"500:0,1500:-40\"\n");
+  const auto run = [&](const std::vector<std::string>& args) {
+    return testing_support::run_program(KIT_PROGRAM_PATH, args, "", "");
+  };
+  const ChildResult options = run({"plot", at("bare.toml"), "--view", "map", "--log",
+                                   "--receptors", "500:0,1500:-40", "-o", at("options.svg")});
+  ASSERT_EQ(options.status, 0) << options.err;
+  const ChildResult file = run({"plot", at("plot.toml"), "-o", at("file.svg")});
+  ASSERT_EQ(file.status, 0) << file.err;
+  const std::string from_options = testing_support::read_file(at("options.svg"));
+  EXPECT_EQ(testing_support::read_file(at("file.svg")), from_options);
+
+  // The command line wins: receptors of its own, and without [plot] the
+  // plain map differs from the log one.
+  const ChildResult other = run({"plot", at("plot.toml"), "--receptors", "700:10", "-o",
+                                 at("other.svg")});
+  ASSERT_EQ(other.status, 0) << other.err;
+  EXPECT_NE(testing_support::read_file(at("other.svg")), from_options);
+  const ChildResult plain = run({"plot", at("bare.toml"), "--view", "map", "--receptors",
+                                 "500:0,1500:-40", "-o", at("plain.svg")});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_NE(testing_support::read_file(at("plain.svg")), from_options);
+
+  const ChildResult table = run({"table", at("plot.toml")});
+  const ChildResult bare_table = run({"table", at("bare.toml")});
+  ASSERT_EQ(table.status, 0) << table.err;
+  EXPECT_EQ(table.out, bare_table.out);
+
+  const struct {
+    const char* plot_table;
+    const char* message;
+  } refused[] = {
+      {"[plot]\nviews = \"map\"\n",
+       ":18: [plot]: unknown key 'views' (the keys are view, log and receptors)"},
+      {"[plot]\nlog = \"yes\"\n", ":18: [plot] log must be true or false"},
+      {"[plot]\nview = 3\n", ":18: [plot] view must be a string"},
+      {"[plot]\nview = \"plan\"\n", "--view: 'plan' is not lines, map or section"},
+  };
+  for (const auto& k : refused) {
+    testing_support::write_file(at("refused.toml"), keys + k.plot_table);
+    const ChildResult r = run({"plot", at("refused.toml"), "-o", at("refused.svg")});
+    EXPECT_EQ(r.status, 2) << k.message;
+    const std::string prefix =
+        k.message[0] == ':' ? "soltran-kit: error: " + at("refused.toml") : "soltran-kit: error: ";
+    EXPECT_EQ(r.err, prefix + k.message + "\n");
+  }
+}
+
 // The plot subcommand's own refusals: status 2, nothing written.
 TEST_F(PlumeFigureFile, PlotRefusesAViewItCannotDraw) {
   const std::vector<std::string> map = {"--x", "0,100", "--y", "-10,10", "--t", "5"};

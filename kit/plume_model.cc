@@ -34,8 +34,7 @@ bool non_negative(const char* option, const std::optional<double>& value, std::s
 }
 
 // A list: given (x and t; y and z default to 0), its values finite; a time
-// may be +inf, the steady state (the kit's lists never hold it; an array
-// from Python may).
+// may be +inf, the steady state (`--t inf`, or an array from Python).
 bool check_list(const char* option, const std::vector<double>& values, bool required,
                 std::string& error) {
   if (required && values.empty()) {

@@ -389,6 +389,11 @@ TEST(PlumeTable, RefusalsNameTheOption) {
       {{"table", "--boundary", "first", "--velocity", "1", "--dispersion", "1", "--x", "1",
         "--t", "1", "--porosity", "0.3"},
        "--porosity is a plume's option: it goes with --source"},
+      {{"table", "--boundary", "first", "--velocity", "1", "--dispersion", "1", "--x", "1",
+        "--t", "1,inf"},
+       "--t must be a finite number"},
+      {with({"table"}, with(line, {"--x", "1", "--t", "1:inf:2"})),
+       "--t: range '1:inf:2': 'inf' is not a finite number"},
       {with({"table"}, with(line, {"--x", "1", "--source", "disc"})),
        "--source must be point, well, line or patch, not 'disc'"},
       {{"table", "--source", "well", "--velocity", "1", "--dispersion", "2",
@@ -402,6 +407,45 @@ TEST(PlumeTable, RefusalsNameTheOption) {
     EXPECT_EQ(r.err, "soltran-kit: error: " + k.message + "\n");
     EXPECT_EQ(r.out, "");
   }
+}
+
+// `--t inf` is the steady state: the large-t limit, in the table's t column
+// as `inf`, the same from a case file's number or string.
+TEST_F(PlumeTableFiles, InfIsTheSteadyState) {
+  const ChildResult r =
+      kit(with(kPublishedCase, {"--x", "250,2500", "--t", "5,1e7,inf"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto rows = csv_rows(r.out);
+  ASSERT_EQ(rows.size(), 7u);
+  for (std::size_t k = 0; k < 2; ++k) {
+    const auto& early = rows[1 + k];
+    const auto& late = rows[3 + k];
+    const auto& steady = rows[5 + k];
+    EXPECT_EQ(steady[3], "inf");
+    EXPECT_GT(number(steady[5]), number(early[5]));
+    EXPECT_NEAR(number(steady[5]), number(late[5]), 1e-9 * number(late[5])) << steady[0];
+    EXPECT_LE(number(steady[6]), 1e-10 * number(steady[5]));
+  }
+  const std::string keys =
+      "source = \"patch\"\nvelocity = 335.2\ndispersivity = 28.887\n"
+      "dispersivity-transverse = 2.889\ndispersivity-vertical = 0.289\n"
+      "retardation = 1.20672\nc0 = 9\nsource-width = 100\nsource-thickness = 10\n"
+      "water-table = true\nx = \"250,2500\"\n";
+  testing_support::write_file(at("number.toml"), keys + "t = [inf]\n");
+  testing_support::write_file(at("string.toml"), keys + "t = \"inf\"\n");
+  testing_support::write_file(at("negative.toml"), keys + "t = [-inf]\n");
+  const ChildResult options = kit(with(kPublishedCase, {"--x", "250,2500", "--t", "inf"}));
+  ASSERT_EQ(options.status, 0) << options.err;
+  for (const char* file : {"number.toml", "string.toml"}) {
+    const ChildResult f = kit({"table", at(file)});
+    EXPECT_EQ(f.status, 0) << file << ": " << f.err;
+    EXPECT_EQ(f.out, options.out) << file;
+  }
+  const ChildResult negative = kit({"table", at("negative.toml")});
+  EXPECT_EQ(negative.status, 2);
+  EXPECT_EQ(negative.err, "soltran-kit: error: " + at("negative.toml") +
+                              ":12: --t must hold finite numbers or inf (the steady state)\n");
+
 }
 
 }  // namespace

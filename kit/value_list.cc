@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "kit/message_text.h"
 #include "kit/number_text.h"
@@ -108,7 +109,8 @@ bool parse_range(std::string_view text, std::vector<double>& values, std::string
 
 }  // namespace
 
-bool parse_value_list(std::string_view text, std::vector<double>& values, std::string& error) {
+bool parse_value_list(std::string_view text, std::vector<double>& values, std::string& error,
+                      bool allow_infinity) {
   values.clear();
   if (text.find(':') != std::string_view::npos) {
     if (text.find(',') != std::string_view::npos) {
@@ -123,7 +125,9 @@ bool parse_value_list(std::string_view text, std::vector<double>& values, std::s
     const size_t length = comma == std::string_view::npos ? std::string_view::npos : comma - start;
     const std::string_view item = text.substr(start, length);
     double value = 0.0;
-    const RealText what = read_real(item, value);
+    const RealText what = allow_infinity && item == "inf" ? RealText::kNumber
+                                                           : read_real(item, value);
+    if (allow_infinity && item == "inf") value = std::numeric_limits<double>::infinity();
     if (what != RealText::kNumber) {
       error = item.empty() ? "list " + quote(text) + " has an empty item"
                            : "list " + quote(text) + ": " + quote(item) + " " + refusal(what);

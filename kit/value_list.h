@@ -15,7 +15,10 @@ namespace kit {
 constexpr unsigned long long kMaxRangeCount = 10000000;
 
 // The values `text` names, or false with `error` saying what is wrong.
-bool parse_value_list(std::string_view text, std::vector<double>& values, std::string& error);
+// With `allow_infinity` an item of a list may be `inf`, +infinity (a plume's
+// steady state); a range's ends stay finite.
+bool parse_value_list(std::string_view text, std::vector<double>& values, std::string& error,
+                      bool allow_infinity = false);
 
 }  // namespace kit
 

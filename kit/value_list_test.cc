@@ -61,6 +61,33 @@ TEST(ValueList, LogRangesHitTheDecadesExactly) {
             (std::vector<double>{1000, 100, 10, 1, 0.1, 0.01, 0.001}));
 }
 
+// A time list may name the steady state, +inf, as the item `inf` alone; a
+// range's ends, -inf and other spellings stay refused.
+TEST(ValueList, TimesMayNameTheSteadyState) {
+  const double inf = std::numeric_limits<double>::infinity();
+  std::vector<double> values;
+  std::string error;
+  ASSERT_TRUE(parse_value_list("inf", values, error, true)) << error;
+  EXPECT_EQ(values, (std::vector<double>{inf}));
+  ASSERT_TRUE(parse_value_list("5,inf,1e6", values, error, true)) << error;
+  EXPECT_EQ(values, (std::vector<double>{5.0, inf, 1e6}));
+  const struct {
+    const char* text;
+    const char* message_part;
+  } refused[] = {
+      {"-inf", "'-inf' is not a finite number"},
+      {"+inf", "'+inf' is not a finite number"},
+      {"infinity", "'infinity' is not a finite number"},
+      {"1,inf,", "empty item"},
+      {"1:inf:3", "range '1:inf:3': 'inf' is not a finite number"},
+      {"nan", "'nan' is not a finite number"},
+  };
+  for (const auto& c : refused) {
+    EXPECT_FALSE(parse_value_list(c.text, values, error, true)) << c.text;
+    EXPECT_NE(error.find(c.message_part), std::string::npos) << c.text << ": " << error;
+  }
+}
+
 TEST(ValueList, RefusesWhatIsNotAList) {
   const struct {
     const char* text;
