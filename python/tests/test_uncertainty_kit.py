@@ -107,7 +107,9 @@ def test_morris_is_the_kits(tmp_path, at, t, arrival):
 
 def test_a_two_worker_cluster_gives_the_local_bits_with_correlation_and_arrival():
     distributed = pytest.importorskip("distributed", reason="python3-distributed is not installed")
-    kw = dict(samples=501, seed=4, correlation=(NAMES, MATRIX), arrival=0.3, **CASE)
+    # The flux mode too: the workers are given every case argument.
+    kw = dict(samples=501, seed=4, correlation=(NAMES, MATRIX), arrival=0.3,
+              concentration="flux", **CASE)
     local = soltran.monte_carlo(X, T, SPREAD, **kw)
     with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=True,
                                   dashboard_address=None) as cluster, \
