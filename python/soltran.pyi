@@ -319,6 +319,8 @@ class MonteCarloResult:
     arrival_mean: npt.NDArray[np.float64] | None
     arrival_sd: npt.NDArray[np.float64] | None
     arrival_percentiles: npt.NDArray[np.float64] | None
+    arrival_thresholds: npt.NDArray[np.float64] | None
+    arrival_exceedance: npt.NDArray[np.float64] | None
 
 class Correlation(TypedDict):
     """monte_carlo's correlation= as a mapping: the names and their matrix."""
@@ -338,6 +340,7 @@ def monte_carlo(
     client: Any = None,
     correlation: Correlation | tuple[Sequence[str], Sequence[Sequence[float]]] | None = None,
     arrival: float | None = None,
+    arrival_threshold: _Values | None = None,
     *,
     boundary: Boundary | None,
     velocity: float | None,

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kit/message_text.h"
+#include "kit/number_text.h"
 #include "kit/uncertainty_case.h"
 #include "kit/uncertainty_model.h"
 #include "python/binding.h"
@@ -345,6 +346,8 @@ struct MonteCarloOutcome {
   py::object arrival = py::none();
   py::object arrival_mean = py::none(), arrival_sd = py::none();  // (nx,)
   py::object arrival_percentiles = py::none();                    // (P, nx)
+  py::object arrival_thresholds = py::none();
+  py::object arrival_exceedance = py::none();  // (T, nx): P(arrival time > threshold)
 };
 
 // values[k * stride + j] for the summary's output-major arrays, as
@@ -363,10 +366,20 @@ MonteCarloOutcome monte_carlo(const py::object& x, const py::object& t,
                               std::uint64_t seed, bool lhs, const py::object& percentiles,
                               const py::object& threshold, const py::object& client,
                               const py::object& correlation, const py::object& arrival,
-                              const CaseArguments& a) {
+                              const py::object& arrival_threshold, const CaseArguments& a) {
   const Setup s = setup(x, t, uncertain, samples, correlation, a);
   const bool with_arrival = !arrival.is_none();
   const double level = with_arrival ? arrival_level(arrival) : 0.0;
+  std::vector<double> late;
+  if (!arrival_threshold.is_none()) {
+    if (!with_arrival) refuse("arrival_threshold goes with arrival=");
+    late = values_of(arrival_threshold, "arrival_threshold");
+    for (double v : late) {
+      if (!(v > 0.0) || !std::isfinite(v))
+        refuse("arrival_threshold " + kit::shortest(v) + " is outside the range of arrival "
+               "times: it must be positive and finite");
+    }
+  }
   uncertainty::SummaryOptions options;
   options.percentiles = values_of(percentiles, "percentiles");
   const std::string bad = uncertainty::check_percentiles(options.percentiles);
@@ -405,13 +418,16 @@ MonteCarloOutcome monte_carlo(const py::object& x, const py::object& t,
   if (with_arrival) {
     const std::vector<double> times = run(arrivals(s, level), py::float_(level));
     auto a_summary =
-        uncertainty::summarize(times, s.samples, nx, {options.percentiles, {}});
+        uncertainty::summarize(times, s.samples, nx, {options.percentiles, late});
     if (!a_summary) refuse(a_summary.message());
     const std::size_t P = options.percentiles.size();
     r.arrival = py::float_(level);
     r.arrival_mean = column(a_summary->mean);
     r.arrival_sd = column(a_summary->sd);
     r.arrival_percentiles = cube(a_summary->percentiles, P, P, nx, 1).reshape({P, nx});
+    r.arrival_thresholds = column(late);
+    r.arrival_exceedance =
+        cube(a_summary->exceedance, late.size(), late.size(), nx, 1).reshape({late.size(), nx});
   }
   return r;
 }
@@ -518,8 +534,9 @@ shape (len(x), len(t)), percentiles (type 7) of shape (P, len(x), len(t)),
 and the probability that C exceeds each threshold, (T, len(x), len(t)).
 With arrival=LEVEL (0 < LEVEL < 1) the same realizations also give the time
 C/C0 first reaches LEVEL at each x: arrival_mean, arrival_sd (len(x)) and
-arrival_percentiles (P, len(x)); a realization whose curve never reaches
-it raises ValueError.)";
+arrival_percentiles (P, len(x)), and with arrival_threshold= the
+probability that the arrival comes later than each, (T, len(x)); a
+realization whose curve never reaches the level raises ValueError.)";
 
 constexpr const char* kMonteCarloResultDoc = R"(What monte_carlo found.
 
@@ -531,7 +548,9 @@ levels       the percentiles asked for
 percentiles  (len(levels), len(x), len(t))
 thresholds   the thresholds; exceedance (len(thresholds), len(x), len(t))
 arrival      the level of arrival=, or None; then arrival_mean, arrival_sd
-             (len(x)) and arrival_percentiles (len(levels), len(x)), else None)";
+             (len(x)), arrival_percentiles (len(levels), len(x)),
+             arrival_thresholds and arrival_exceedance (len(thresholds), len(x)),
+             else None)";
 
 constexpr const char* kSobolDoc = R"(Sobol first-order and total indices of C at (x, t).
 
@@ -585,7 +604,9 @@ void define_uncertainty(py::module_& m) {
       .def_readonly("arrival", &MonteCarloOutcome::arrival)
       .def_readonly("arrival_mean", &MonteCarloOutcome::arrival_mean)
       .def_readonly("arrival_sd", &MonteCarloOutcome::arrival_sd)
-      .def_readonly("arrival_percentiles", &MonteCarloOutcome::arrival_percentiles);
+      .def_readonly("arrival_percentiles", &MonteCarloOutcome::arrival_percentiles)
+      .def_readonly("arrival_thresholds", &MonteCarloOutcome::arrival_thresholds)
+      .def_readonly("arrival_exceedance", &MonteCarloOutcome::arrival_exceedance);
   py::class_<MorrisOutcome>(m, "MorrisResult", kMorrisResultDoc)
       .def_readonly("parameters", &MorrisOutcome::parameters)
       .def_readonly("trajectories", &MorrisOutcome::trajectories)
@@ -605,12 +626,13 @@ void define_uncertainty(py::module_& m) {
       .def_readonly("total_high", &SobolOutcome::total_high);
   def_with_case<const py::object&, const py::object&, const py::object&, std::int64_t,
                 std::uint64_t, bool, const py::object&, const py::object&, const py::object&,
-                const py::object&, const py::object&>(
+                const py::object&, const py::object&, const py::object&>(
       m, "monte_carlo", &monte_carlo, kMonteCarloDoc, py::arg("x"), py::arg("t"),
       py::arg("uncertain"), py::arg("samples") = 1000, py::arg("seed") = 1,
       py::arg("lhs") = false, py::arg("percentiles") = std::vector<double>{5.0, 50.0, 95.0},
       py::arg("threshold") = py::none(), py::arg("client") = py::none(),
-      py::arg("correlation") = py::none(), py::arg("arrival") = py::none());
+      py::arg("correlation") = py::none(), py::arg("arrival") = py::none(),
+      py::arg("arrival_threshold") = py::none());
   def_with_case<double, double, const py::object&, std::int64_t, std::uint64_t, bool,
                 std::size_t, double>(
       m, "sobol", &sobol, kSobolDoc, py::arg("x"), py::arg("t"), py::arg("uncertain"),

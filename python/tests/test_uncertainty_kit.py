@@ -65,17 +65,22 @@ def test_a_correlated_run_is_the_kits(tmp_path, correlation, lhs):
 def test_arrival_times_are_the_kits(tmp_path, correlated):
     path = case_file(tmp_path, *((NAMES, MATRIX) if correlated else (None, None)))
     header, rows = kit_rows(path, "--samples", "300", "--seed", "7", "--arrival", "0.4",
-                            "--percentiles", "10,50,90")
+                            "--percentiles", "10,50,90", "--threshold", "5,20")
     assert header[:2] == ["x", "level"]
     kit = numbers(rows, 2)
     r = soltran.monte_carlo(X, T, SPREAD, samples=300, seed=7, percentiles=[10, 50, 90],
-                            arrival=0.4, correlation=(NAMES, MATRIX) if correlated else None,
-                            **CASE)
+                            arrival=0.4, arrival_threshold=[5, 20],
+                            correlation=(NAMES, MATRIX) if correlated else None, **CASE)
     assert r.arrival == 0.4
     assert kit[:, 0].tolist() == r.arrival_mean.tolist()
     assert kit[:, 1].tolist() == r.arrival_sd.tolist()
     assert r.arrival_percentiles.shape == (3, 2)
     assert kit[:, 2:5].T.tolist() == r.arrival_percentiles.tolist()
+    assert r.arrival_thresholds.tolist() == [5, 20] and r.arrival_exceedance.shape == (2, 2)
+    assert kit[:, 5:7].T.tolist() == r.arrival_exceedance.tolist()
+    # A later time is passed by fewer arrivals; t = 5 at x = 2 and t = 20 at x = 6 split them.
+    assert (r.arrival_exceedance[1] <= r.arrival_exceedance[0]).all()
+    assert 0 < r.arrival_exceedance[0, 0] < 1 and 0 < r.arrival_exceedance[1, 1] < 1
     # C comes from the same realizations: the run without arrival= has its bits.
     plain = soltran.monte_carlo(X, T, SPREAD, samples=300, seed=7, percentiles=[10, 50, 90],
                                 correlation=(NAMES, MATRIX) if correlated else None, **CASE)
@@ -149,6 +154,8 @@ def test_a_refused_correlation_has_the_kits_words(tmp_path, names, matrix):
     (dict(arrival=0.0), ValueError, "between 0 and 1"),
     (dict(arrival=1.0), ValueError, "between 0 and 1"),
     (dict(arrival="half"), TypeError, "arrival must be a number"),
+    (dict(arrival_threshold=[5]), ValueError, "arrival_threshold goes with arrival="),
+    (dict(arrival=0.5, arrival_threshold=[0]), ValueError, "outside the range of arrival times"),
     (dict(arrival=0.99, decay=0.5), ValueError, "never reaches 0.99 at x = 2"),
 ])
 def test_monte_carlo_refusals(call, error, message):
