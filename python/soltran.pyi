@@ -315,6 +315,18 @@ class MonteCarloResult:
     percentiles: npt.NDArray[np.float64]
     thresholds: npt.NDArray[np.float64]
     exceedance: npt.NDArray[np.float64]
+    arrival: float | None
+    arrival_mean: npt.NDArray[np.float64] | None
+    arrival_sd: npt.NDArray[np.float64] | None
+    arrival_percentiles: npt.NDArray[np.float64] | None
+    arrival_thresholds: npt.NDArray[np.float64] | None
+    arrival_exceedance: npt.NDArray[np.float64] | None
+
+class Correlation(TypedDict):
+    """monte_carlo's correlation= as a mapping: the names and their matrix."""
+
+    parameters: Sequence[str]
+    matrix: Sequence[Sequence[float]]
 
 def monte_carlo(
     x: _Values,
@@ -326,6 +338,9 @@ def monte_carlo(
     percentiles: _Values = [5.0, 50.0, 95.0],
     threshold: _Values | None = None,
     client: Any = None,
+    correlation: Correlation | tuple[Sequence[str], Sequence[Sequence[float]]] | None = None,
+    arrival: float | None = None,
+    arrival_threshold: _Values | None = None,
     *,
     boundary: Boundary | None,
     velocity: float | None,
@@ -379,3 +394,36 @@ def sobol(
     concentration: Concentration = "resident",
 ) -> SobolResult:
     """Sobol indices of C at one point, by Saltelli's scheme and Jansen's estimators."""
+
+class MorrisResult:
+    """soltran.morris's result: the elementary effects' statistics per parameter."""
+
+    parameters: list[str]
+    trajectories: int
+    seed: int
+    mu: npt.NDArray[np.float64]
+    mu_star: npt.NDArray[np.float64]
+    sigma: npt.NDArray[np.float64]
+
+def morris(
+    x: float,
+    t: float | None,
+    uncertain: Mapping[str, Mapping[str, str | float]],
+    trajectories: int = 1000,
+    seed: int = 1,
+    arrival: float | None = None,
+    *,
+    boundary: Boundary | None,
+    velocity: float | None,
+    dispersion: float | None = None,
+    dispersivity: float | None = None,
+    diffusion: float = 0.0,
+    retardation: float = 1.0,
+    decay: float = 0.0,
+    decay_phase: DecayPhase = "dissolved",
+    pulse: float | None = None,
+    c0: float = 1.0,
+    arithmetic: Arithmetic = "engine",
+    concentration: Concentration = "resident",
+) -> MorrisResult:
+    """Morris elementary effects of C at one point, or of an arrival time at x."""
