@@ -13,6 +13,7 @@
 #include "engine/concentration.h"
 #include "kit/case.h"
 #include "kit/message_text.h"
+#include "kit/plume_case.h"
 #include "kit/number_text.h"
 #include "web/real_text.h"
 
@@ -189,5 +190,9 @@ const char* web_shortest(double v) {
 }
 
 const char* web_message() { return message.c_str(); }
+
+// 1 when `name` is one of the kit's plume options: a case file's key the kit
+// knows, though the page has no field for it.
+int web_plume_key(const char* name) { return kit::is_plume_option(name) ? 1 : 0; }
 
 }  // extern "C"

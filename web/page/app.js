@@ -3,6 +3,7 @@
 // the tables as the kit's CSV, the case in the URL.
 import uPlot from './vendor/uPlot.esm.js';
 import createEngine from './engine.js';
+import { readCaseFile, tomlNumber, tomlString } from './case_file.js';
 
 const CASE_FIELDS = ['boundary', 'c0', 'velocity', 'dispersion-mode', 'dispersion', 'dispersivity',
   'diffusion', 'retardation', 'decay', 'decay-phase', 'pulse'];
@@ -76,6 +77,7 @@ class Engine {
     return { c: Float64Array.from(this.m.HEAPF64.subarray(pc / 8, pc / 8 + n)) };
   }
   c0() { return this.m._web_c0(); }
+  isPlumeKey(name) { return this.m.ccall('web_plume_key', 'number', ['string'], [name]) === 1; }
 }
 
 // The field a kit message is about: the first option it names.
@@ -141,6 +143,14 @@ function readGrid(engine, option, ids, errorId) {
     return { error: `the last value must be above the first, ${engine.shortest(from.value)}`, errorId };
   }
   return { values: grid(from.value, to.value, count) };
+}
+
+// Whether `values` are the page's grid from their first to their last.
+function isGrid(values) {
+  const n = values.length;
+  if (n === 0) return false;
+  const g = grid(values[0], values[n - 1], n);
+  return g.every((v, i) => Object.is(v, values[i]));
 }
 
 class Page {
@@ -218,8 +228,9 @@ class Page {
     const result = engine.evaluate(px, pt);
     if (result.error) return { view, error: result.error };
     const computed = performance.now();
-    this.tables[view] = { x: px, t: pt, c: result.c, c0: engine.c0() };
+    this.tables[view] = { x: px, t: pt, c: result.c, c0: engine.c0(), xs, ts };
     $(`${view}-csv`).disabled = false;
+    $(`${view}-toml`).disabled = false;
     this.draw(view, xs, ts, result.c);
     const drawn = performance.now();
     this.timings.push({ view, values: n, evaluateMs: computed - started, totalMs: drawn - started });
@@ -283,6 +294,7 @@ class Page {
   hideView(view) {
     this.tables[view] = null;
     $(`${view}-csv`).disabled = true;
+    $(`${view}-toml`).disabled = true;
     $(`${view}-accuracy`).textContent = '';
     const chart = this.charts[view];
     if (chart) { chart.plot.destroy(); this.charts[view] = null; }
@@ -326,12 +338,97 @@ class Page {
     return `${lines.join('\n')}\n`;
   }
 
+  // The view's case as a TOML file that `soltran-kit table` runs to the
+  // view's CSV: the form's numbers as the engine read them, the view's x
+  // and t as lists.
+  caseToml(view) {
+    const table = this.tables[view];
+    if (!table) return null;
+    const engine = this.engine;
+    const lines = [`# soltran-kit table ${view === 'btc' ? 'breakthrough' : 'profile'}.toml`];
+    for (const unit of UNIT_FIELDS) {
+      if (valueOf(unit) !== '') lines.push(`${unit} = ${tomlString(valueOf(unit))}`);
+    }
+    const mode = valueOf('dispersion-mode');
+    const numbers = ['c0', 'velocity', mode, ...(mode === 'dispersivity' ? ['diffusion'] : []),
+      'retardation', 'decay', 'pulse'];
+    lines.push(`boundary = ${tomlString(valueOf('boundary'))}`);
+    for (const name of numbers) {
+      const text = valueOf(name);
+      if (text === '') continue;
+      lines.push(`${name} = ${tomlNumber(engine.shortest(engine.number(name, text).value))}`);
+    }
+    lines.push(`decay-phase = ${tomlString(valueOf('decay-phase'))}`);
+    const list = (values) => `[${Array.from(values, (v) => tomlNumber(engine.shortest(v))).join(', ')}]`;
+    lines.push(`x = ${list(table.xs)}`, `t = ${list(table.ts)}`);
+    return `${lines.join('\n')}\n`;
+  }
+
+  // A case file's text: the form set from it and the curves redrawn, or
+  // the kit's message and nothing changed.
+  openCase(text, name) {
+    const message = $('case-open-message');
+    const engine = this.engine;
+    const read = readCaseFile(engine, text, name, (key) => engine.isPlumeKey(key));
+    let error = read.error ?? null;
+    if (!error) {
+      engine.reset();
+      for (const [key, value] of Object.entries(read.fields)) {
+        if (!key.endsWith('-unit')) error = error ?? engine.set(key, value);
+      }
+      error = error ?? engine.check(Float64Array.from(read.x), Float64Array.from(read.t));
+    }
+    // The page draws a list against an even grid: which view the file is.
+    let view = null;
+    if (!error) {
+      const { x, t } = read;
+      if (t.length >= x.length && isGrid(t)) view = 'btc';
+      else if (isGrid(x)) view = 'prof';
+      else if (isGrid(t)) view = 'btc';
+      else error = `${name}: neither x nor t is evenly spaced from its first value to its last, as the page's times and x-coordinates are`;
+    }
+    if (error) {
+      message.textContent = error;
+      // The form's own case back in the engine.
+      this.update();
+      return false;
+    }
+    const f = read.fields;
+    for (const unit of UNIT_FIELDS) $(unit).value = f[unit] ?? '';
+    $('dispersion-mode').value = f.dispersivity !== undefined ? 'dispersivity' : 'dispersion';
+    for (const key of ['c0', 'velocity', 'retardation', 'decay', 'pulse', 'diffusion']) $(key).value = f[key] ?? '';
+    for (const key of ['dispersion', 'dispersivity']) if (f[key] !== undefined) $(key).value = f[key];
+    $('boundary').value = f.boundary;
+    $('decay-phase').value = f['decay-phase'] ?? 'dissolved';
+    const s = (v) => engine.shortest(v);
+    const [listId, fromId, toId, countId, list, range] = view === 'btc'
+      ? ['btc-x', 'btc-t0', 'btc-t1', 'btc-n', read.x, read.t]
+      : ['prof-t', 'prof-x0', 'prof-x1', 'prof-n', read.t, read.x];
+    $(listId).value = list.map(s).join(',');
+    $(fromId).value = s(range[0]);
+    $(toId).value = s(range[range.length - 1]);
+    $(countId).value = String(range.length);
+    message.textContent = `Opened ${name}.`;
+    this.update();
+    return true;
+  }
+
   download(view) {
     const text = this.csv(view);
     if (text === null) return;
+    this.save(text, 'text/csv', view === 'btc' ? 'breakthrough.csv' : 'profile.csv');
+  }
+
+  downloadCase(view) {
+    const text = this.caseToml(view);
+    if (text === null) return;
+    this.save(text, 'application/toml', view === 'btc' ? 'breakthrough.toml' : 'profile.toml');
+  }
+
+  save(text, type, filename) {
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([text], { type: 'text/csv' }));
-    link.download = view === 'btc' ? 'breakthrough.csv' : 'profile.csv';
+    link.href = URL.createObjectURL(new Blob([text], { type }));
+    link.download = filename;
     document.body.append(link);
     link.click();
     link.remove();
@@ -372,6 +469,13 @@ async function main() {
   window.addEventListener('hashchange', () => { page.loadFromUrl(); page.schedule(); });
   $('btc-csv').addEventListener('click', () => page.download('btc'));
   $('prof-csv').addEventListener('click', () => page.download('prof'));
+  $('btc-toml').addEventListener('click', () => page.downloadCase('btc'));
+  $('prof-toml').addEventListener('click', () => page.downloadCase('prof'));
+  $('case-open').addEventListener('change', async (e) => {
+    const file = e.target.files[0];
+    if (file) page.openCase(await file.text(), file.name);
+    e.target.value = '';
+  });
   let resizing = 0;
   window.addEventListener('resize', () => {
     clearTimeout(resizing);
@@ -387,6 +491,7 @@ async function main() {
   // For the tests and the benchmark: the tables and the update times.
   window.soltranPage = {
     csv: (view) => page.csv(view),
+    caseToml: (view) => page.caseToml(view),
     timings: () => page.timings.slice(),
     update: () => page.update(),
   };
