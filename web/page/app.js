@@ -77,6 +77,18 @@ class Engine {
     return { c: Float64Array.from(this.m.HEAPF64.subarray(pc / 8, pc / 8 + n)) };
   }
   c0() { return this.m._web_c0(); }
+  // An observation file's bytes read by the kit's reader: x, t, c of each
+  // point in turn, or the kit's message.
+  observations(bytes, name) {
+    const ptr = this.buffer('observations', bytes.length);
+    this.m.HEAPU8.set(bytes, ptr);
+    const read = this.m.ccall('web_observations', 'number', ['number', 'number', 'string'],
+      [ptr, bytes.length, name]);
+    if (!read) return { error: this.message() };
+    const n = this.m._web_observed_size() * 3;
+    const at = this.m._web_observed() / 8;
+    return { points: Float64Array.from(this.m.HEAPF64.subarray(at, at + n)) };
+  }
   isPlumeKey(name) { return this.m.ccall('web_plume_key', 'number', ['string'], [name]) === 1; }
 }
 
@@ -160,6 +172,8 @@ class Page {
     this.tables = { btc: null, prof: null };
     this.timings = [];
     this.pending = false;
+    this.observed = null;  // x, t, c of each observed point
+    this.observedCount = 0;  // files opened: a new one builds new charts
   }
 
   clearErrors() {
@@ -261,9 +275,29 @@ class Page {
         return logY && !(v > 0) ? null : v;
       }));
     }
+    // The observations as points of their own series over the curves: their
+    // abscissae merged into the curves', where the curves span the gap.
+    const observed = this.observed;
+    const c0 = this.tables[view] ? this.tables[view].c0 : 0;
+    if (observed && c0 !== 0) {
+      const points = [];
+      for (let k = 0; k < observed.length; k += 3) {
+        const a = isBtc ? observed[k + 1] : observed[k];
+        const y = observed[k + 2] / c0;
+        if ((!logX || a > 0) && (!logY || y > 0)) points.push([a, y]);
+      }
+      const merged = data[0].map((a, i) => ({ a, i, y: null }))
+        .concat(points.map(([a, y]) => ({ a, i: -1, y })));
+      merged.sort((p, q) => p.a - q.a);
+      const curveData = data.slice(1);
+      data.length = 0;
+      data.push(merged.map((p) => p.a));
+      for (const curve of curveData) data.push(merged.map((p) => (p.i >= 0 ? curve[p.i] : null)));
+      data.push(merged.map((p) => p.y));
+    }
     const unit = (u) => (u ? ` [${u}]` : '');
     const name = (v) => `${isBtc ? 'x' : 't'} = ${this.engine.shortest(v)}${unit(isBtc ? labels.length : labels.time)}`;
-    const key = `${curves.length}|${Array.from(curves).join(',')}|${labels.length}|${labels.time}|${logX}|${logY}`;
+    const key = `${observed ? this.observedCount : 0}|${curves.length}|${Array.from(curves).join(',')}|${labels.length}|${labels.time}|${logX}|${logY}`;
     const element = $(`${view}-chart`);
     const width = Math.max(280, element.clientWidth || 600);
     let chart = this.charts[view];
@@ -280,7 +314,9 @@ class Page {
         },
         axes: [{ label: isBtc ? `t${unit(labels.time)}` : `x${unit(labels.length)}` }, { label: 'C/C0', ...(logY ? { values: (u, splits) => splits.map((v) => (v == null ? null : v.toExponential(0))) } : {}) }],
         series: [{ label: isBtc ? 't' : 'x' },
-          ...Array.from(curves, (v, k) => ({ label: name(v), stroke: COLOURS[k % COLOURS.length], width: 2, points: { show: false } }))],
+          ...Array.from(curves, (v, k) => ({ label: name(v), stroke: COLOURS[k % COLOURS.length], width: 2, spanGaps: true, points: { show: false } })),
+          ...(observed ? [{ label: 'observed', stroke: '#222', width: 0, paths: () => null,
+            points: { show: true, size: 7, stroke: '#222', fill: '#fff' } }] : [])],
       };
       chart = { key, plot: new uPlot(opts, data, element) };
       this.charts[view] = chart;
@@ -413,6 +449,22 @@ class Page {
     return true;
   }
 
+  // An observation file: its points over the curves, or the kit's message
+  // and the points before it kept.
+  openObservations(bytes, name) {
+    const read = this.engine.observations(bytes, name);
+    const message = $('obs-open-message');
+    if (read.error) {
+      message.textContent = read.error;
+      return false;
+    }
+    this.observed = read.points;
+    this.observedCount += 1;
+    message.textContent = `Opened ${name}: ${read.points.length / 3} observed points.`;
+    this.update();
+    return true;
+  }
+
   download(view) {
     const text = this.csv(view);
     if (text === null) return;
@@ -476,6 +528,11 @@ async function main() {
     if (file) page.openCase(await file.text(), file.name);
     e.target.value = '';
   });
+  $('obs-open').addEventListener('change', async (e) => {
+    const file = e.target.files[0];
+    if (file) page.openObservations(new Uint8Array(await file.arrayBuffer()), file.name);
+    e.target.value = '';
+  });
   let resizing = 0;
   window.addEventListener('resize', () => {
     clearTimeout(resizing);
@@ -492,6 +549,11 @@ async function main() {
   window.soltranPage = {
     csv: (view) => page.csv(view),
     caseToml: (view) => page.caseToml(view),
+    // The chart's series: their labels and uPlot's data.
+    series: (view) => {
+      const chart = page.charts[view];
+      return chart ? { labels: chart.plot.series.map((s) => s.label), data: chart.plot.data } : null;
+    },
     timings: () => page.timings.slice(),
     update: () => page.update(),
   };

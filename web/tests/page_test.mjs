@@ -3,10 +3,11 @@
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
+import { spawnSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { caseUrl, launch, missing, openPage, runKit, serve, site } from './harness.mjs';
+import { caseUrl, kit, launch, missing, openPage, runKit, serve, site } from './harness.mjs';
 
 const why = missing();
 if (why) {
@@ -330,6 +331,79 @@ describe('a refused case file shows the kit\'s message and changes nothing', () 
       assert.equal(await page.textContent('#case-open-message'), run.stderr.trim().replace(/^soltran-kit: error: /, ''));
       await page.evaluate(() => window.soltranPage.update());
       assert.deepEqual(await page.evaluate(() => [location.hash, window.soltranPage.csv('btc')]), before);
+      await page.close();
+    });
+  }
+});
+
+// soltran-kit fit's refusal of the observation file `name` holding `bytes`.
+function kitObservationError(name, bytes) {
+  const dir = mkdtempSync(join(tmpdir(), 'soltran-web-'));
+  writeFileSync(join(dir, name), bytes);
+  writeFileSync(join(dir, 'case.toml'), 'boundary = "first"\nvelocity = 1\ndispersion = 0.5\nx = [1]\nt = [1]\n');
+  const run = spawnSync(kit, ['fit', name, 'case.toml', '--fit', 'velocity'], { cwd: dir, encoding: 'utf8' });
+  rmSync(dir, { recursive: true });
+  assert.notEqual(run.status, 0);
+  return run.stderr.trim().replace(/^soltran-kit: error: /, '');
+}
+
+test('observations opened are drawn as points over the curves', async () => {
+  const fields = { ...base, c0: '2', 'btc-n': '11', 'prof-n': '6' };
+  const { page, errors } = await openPage(browser, caseUrl(served.url, fields));
+  const before = await page.evaluate(() => window.soltranPage.csv('btc'));
+  // A spreadsheet's file: a byte-order mark, semicolons, decimal commas,
+  // quoted names in another order and case, an extra column, a blank row.
+  const text = '\ufeff"C";Well; T ;X\r\n1;a;0,5;1\r\n;;;\r\n0,4;b;2,25;2\r\n1,8;c;10;5\r\n';
+  await openFile(page, '#obs-open', 'well.csv', text);
+  await page.waitForFunction(() => document.getElementById('obs-open-message').textContent !== '');
+  assert.equal(await page.textContent('#obs-open-message'), 'Opened well.csv: 3 observed points.');
+  await page.waitForFunction(() => window.soltranPage.series('btc')?.labels.at(-1) === 'observed');
+  for (const [view, points] of [['btc', [[0.5, 0.5], [2.25, 0.2], [10, 0.9]]], ['prof', [[1, 0.5], [2, 0.2], [5, 0.9]]]]) {
+    const { labels, data } = await page.evaluate((v) => window.soltranPage.series(v), view);
+    assert.deepEqual(labels.slice(1, -1), view === 'btc' ? ['x = 1 [m]', 'x = 2 [m]', 'x = 5 [m]'] : ['t = 1 [d]', 't = 2 [d]', 't = 5 [d]']);
+    const observed = data[0].map((a, i) => [a, data.at(-1)[i]]).filter(([, y]) => y !== null);
+    assert.deepEqual(observed, points, view);
+    // The curves keep every value of the table at its abscissa, none at a point's.
+    const abscissae = data[0].filter((a, i) => data.at(-1)[i] === null);
+    assert.equal(abscissae.length, view === 'btc' ? 11 : 6);
+    for (let k = 1; k < data.length - 1; ++k) {
+      assert.equal(data[k].filter((y) => y !== null).length, abscissae.length);
+    }
+    assert.ok(data[0].every((a, i) => i === 0 || a >= data[0][i - 1]), `${view}: abscissae in order`);
+  }
+  assert.equal(await page.evaluate(() => window.soltranPage.csv('btc')), before, 'the table is the curves alone');
+  assert.deepEqual(errors, []);
+  await page.screenshot({ path: join(shots, 'page-observations.png'), fullPage: true });
+  await page.close();
+});
+
+describe('a refused observation file shows the kit\'s message and keeps the points', () => {
+  const cases = [
+    ['no c column', 'x,t\n1,2\n'],
+    ['a time below 0', 'x,t,c\n1,-2,3\n'],
+    ['an x below 0', 'x,t,c\n-1,2,3\n'],
+    ['a word for a number', 'x,t,c\n1,2,high\n'],
+    ['a field too many', 'x,t,c\n1,2,3,4\n'],
+    ['a column named twice', 'x,t,c,T\n1,2,3,4\n'],
+    ['a decimal comma in a comma file', 'x,t,c\n1,"2,5",3\n'],
+    ['marks mixed in a semicolon file', 'x;t;c\n1;2,5;3\n1;2.5;3\n'],
+    ['a value below the doubles', 'x,t,c\n1,2,1e-400\n'],
+    ['a quote never closed', 'x,t,c\n1,2,"3\n'],
+    ['UTF-16 text', Buffer.from('\ufeffx,t,c\n1,2,3\n', 'utf16le')],
+    ['no header', '\n,,\n'],
+  ];
+  for (const [name, text] of cases) {
+    test(name, async () => {
+      const expected = kitObservationError('obs.csv', text);
+      const { page } = await openPage(browser, caseUrl(served.url, base));
+      await openFile(page, '#obs-open', 'good.csv', 'x,t,c\n1,3,0.5\n');
+      await page.waitForFunction(() => window.soltranPage.series('btc')?.labels.at(-1) === 'observed');
+      const kept = await page.evaluate(() => window.soltranPage.series('btc'));
+      await page.setInputFiles('#obs-open', { name: 'obs.csv', mimeType: 'text/csv', buffer: Buffer.from(text) });
+      await page.waitForFunction(() => !document.getElementById('obs-open-message').textContent.startsWith('Opened'));
+      assert.equal(await page.textContent('#obs-open-message'), expected);
+      await page.evaluate(() => window.soltranPage.update());
+      assert.deepEqual(await page.evaluate(() => window.soltranPage.series('btc')), kept);
       await page.close();
     });
   }
