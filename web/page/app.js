@@ -423,6 +423,7 @@ class Page {
       else if (isGrid(t)) view = 'btc';
       else error = `${name}: neither x nor t is evenly spaced from its first value to its last, as the page's times and x-coordinates are`;
     }
+    message.classList.toggle('refused', Boolean(error));
     if (error) {
       message.textContent = error;
       // The form's own case back in the engine.
@@ -454,6 +455,7 @@ class Page {
   openObservations(bytes, name) {
     const read = this.engine.observations(bytes, name);
     const message = $('obs-open-message');
+    message.classList.toggle('refused', Boolean(read.error));
     if (read.error) {
       message.textContent = read.error;
       return false;

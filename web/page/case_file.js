@@ -203,7 +203,7 @@ export function parseToml(source) {
         if (peek() !== ']') fail('expected ] after the table name');
         advance();
         endOfLine();
-        if (seen.has(name)) fail(`key '${name}' is given twice`);
+        if (seen.has(name)) throw new TomlError(at, `key '${name}' is given twice`);
         seen.add(name);
         if (!SKIPPED_TABLES.includes(name)) entries.push({ key: name, line: at, value: { type: 'table' } });
         skipping = true;
@@ -218,7 +218,7 @@ export function parseToml(source) {
       const v = value(0);
       endOfLine();
       if (skipping) continue;
-      if (seen.has(name)) fail(`key '${name}' is given twice`);
+      if (seen.has(name)) throw new TomlError(at, `key '${name}' is given twice`);
       seen.add(name);
       entries.push({ key: name, line: at, value: v });
     }

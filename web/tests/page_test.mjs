@@ -286,6 +286,7 @@ test('a case file opened sets the form from its keys', async () => {
   await openFile(page, '#case-open', 'tracer.toml', text);
   await page.waitForFunction(() => document.getElementById('case-open-message').textContent !== '');
   assert.equal(await page.textContent('#case-open-message'), 'Opened tracer.toml.');
+  assert.ok(!await page.$eval('#case-open-message', (e) => e.classList.contains('refused')));
   const expected = { boundary: 'third', velocity: '0.25', 'dispersion-mode': 'dispersivity', dispersivity: '1.05',
     diffusion: '0', retardation: '2', decay: '', pulse: '', c0: '', 'decay-phase': 'dissolved',
     'btc-x': '0.5,3', 'btc-t0': '0', 'btc-t1': '10', 'btc-n': '5', 'length-unit': '', 'prof-t': '1,2,5' };
@@ -329,6 +330,7 @@ describe('a refused case file shows the kit\'s message and changes nothing', () 
       await openFile(page, '#case-open', 'bad.toml', text);
       await page.waitForFunction(() => document.getElementById('case-open-message').textContent !== '');
       assert.equal(await page.textContent('#case-open-message'), run.stderr.trim().replace(/^soltran-kit: error: /, ''));
+      assert.ok(await page.$eval('#case-open-message', (e) => e.classList.contains('refused')));
       await page.evaluate(() => window.soltranPage.update());
       assert.deepEqual(await page.evaluate(() => [location.hash, window.soltranPage.csv('btc')]), before);
       await page.close();
