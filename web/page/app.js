@@ -462,9 +462,17 @@ class Page {
     }
     this.observed = read.points;
     this.observedCount += 1;
+    $('obs-clear').disabled = false;
     message.textContent = `Opened ${name}: ${read.points.length / 3} observed points.`;
     this.update();
     return true;
+  }
+
+  clearObservations() {
+    this.observed = null;
+    $('obs-open-message').textContent = '';
+    $('obs-clear').disabled = true;
+    this.update();
   }
 
   download(view) {
@@ -530,6 +538,7 @@ async function main() {
     if (file) page.openCase(await file.text(), file.name);
     e.target.value = '';
   });
+  $('obs-clear').addEventListener('click', () => page.clearObservations());
   $('obs-open').addEventListener('change', async (e) => {
     const file = e.target.files[0];
     if (file) page.openObservations(new Uint8Array(await file.arrayBuffer()), file.name);

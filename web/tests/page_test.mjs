@@ -376,6 +376,10 @@ test('observations opened are drawn as points over the curves', async () => {
   assert.equal(await page.evaluate(() => window.soltranPage.csv('btc')), before, 'the table is the curves alone');
   assert.deepEqual(errors, []);
   await page.screenshot({ path: join(shots, 'page-observations.png'), fullPage: true });
+  await page.click('#obs-clear');
+  for (const view of ['btc', 'prof']) {
+    assert.ok(!(await page.evaluate((v) => window.soltranPage.series(v).labels, view)).includes('observed'));
+  }
   await page.close();
 });
 
