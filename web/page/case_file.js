@@ -220,7 +220,7 @@ export function parseToml(source) {
       if (skipping) continue;
       if (seen.has(name)) throw new TomlError(at, `key '${name}' is given twice`);
       seen.add(name);
-      entries.push({ key: name, line: at, value: v });
+      if (!(SKIPPED_TABLES.includes(name) && v.type === 'table')) entries.push({ key: name, line: at, value: v });
     }
   } catch (e) {
     if (e instanceof TomlError) return { error: e.message, line: e.line };

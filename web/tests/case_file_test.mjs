@@ -33,6 +33,9 @@ describe('the parser', () => {
     const parsed = parseToml('\ufeff# case\r\nvelocity = 1_000\r\n\r\n"t" = [ 1, 2.5e0, # first\n  +3 ]\n' +
       "boundary = 'third' # comment\n[uncertain]\nvelocity = {dist = \"normal\", mean = 1, sd = 0.1}\n" +
       '[correlation]\nmatrix = [[1, 0.5],\n [0.5, 1]]\n[other]\nk = 1\n');
+    // An inline uncertainty table at the top is skipped as well.
+    assert.deepEqual(parseToml('uncertain = {velocity = {dist = "uniform", low = 1, high = 2}}\nc0 = 1\n')
+      .entries.map((e) => e.key), ['c0']);
     assert.equal(parsed.error, undefined, parsed.error);
     assert.deepEqual(parsed.entries.map((e) => [e.key, e.line, e.value.type]),
       [['velocity', 2, 'integer'], ['t', 4, 'array'], ['boundary', 6, 'string'], ['other', 12, 'table']]);
