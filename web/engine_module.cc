@@ -12,7 +12,9 @@
 
 #include "engine/concentration.h"
 #include "kit/case.h"
+#include "kit/fit_observations.h"
 #include "kit/message_text.h"
+#include "kit/plume_case.h"
 #include "kit/number_text.h"
 #include "web/real_text.h"
 
@@ -42,7 +44,8 @@ bool read_number(std::string_view name, std::string_view text, double& value) {
   return true;
 }
 
-std::vector<double> list;  // the last list read
+std::vector<double> list;      // the last list read
+std::vector<double> observed;  // the last observations read: x, t, c of each
 
 // A comma-separated list as the kit's --x and --t read one, with its
 // messages; a range a:b:n is left to the page's own grids.
@@ -189,5 +192,22 @@ const char* web_shortest(double v) {
 }
 
 const char* web_message() { return message.c_str(); }
+
+// Reads an observation file's text (named `name` in messages) with the
+// kit's reader into web_observed(): x, t and c of each point in turn. 0 with
+// the kit's message when it refuses the file.
+int web_observations(const char* text, std::size_t size, const char* name) {
+  kit::Observations read;
+  observed.clear();
+  if (!kit::parse_fit_observations(std::string(text, size), name, read, message)) return 0;
+  for (const kit::ObservedPoint& p : read.points) observed.insert(observed.end(), {p.x, p.t, p.c});
+  return 1;
+}
+const double* web_observed() { return observed.data(); }
+std::size_t web_observed_size() { return observed.size() / 3; }
+
+// 1 when `name` is one of the kit's plume options: a case file's key the kit
+// knows, though the page has no field for it.
+int web_plume_key(const char* name) { return kit::is_plume_option(name) ? 1 : 0; }
 
 }  // extern "C"

@@ -3,6 +3,7 @@
 // the tables as the kit's CSV, the case in the URL.
 import uPlot from './vendor/uPlot.esm.js';
 import createEngine from './engine.js';
+import { readCaseFile, tomlNumber, tomlString } from './case_file.js';
 
 const CASE_FIELDS = ['boundary', 'c0', 'velocity', 'dispersion-mode', 'dispersion', 'dispersivity',
   'diffusion', 'retardation', 'decay', 'decay-phase', 'pulse'];
@@ -76,6 +77,19 @@ class Engine {
     return { c: Float64Array.from(this.m.HEAPF64.subarray(pc / 8, pc / 8 + n)) };
   }
   c0() { return this.m._web_c0(); }
+  // An observation file's bytes read by the kit's reader: x, t, c of each
+  // point in turn, or the kit's message.
+  observations(bytes, name) {
+    const ptr = this.buffer('observations', bytes.length);
+    this.m.HEAPU8.set(bytes, ptr);
+    const read = this.m.ccall('web_observations', 'number', ['number', 'number', 'string'],
+      [ptr, bytes.length, name]);
+    if (!read) return { error: this.message() };
+    const n = this.m._web_observed_size() * 3;
+    const at = this.m._web_observed() / 8;
+    return { points: Float64Array.from(this.m.HEAPF64.subarray(at, at + n)) };
+  }
+  isPlumeKey(name) { return this.m.ccall('web_plume_key', 'number', ['string'], [name]) === 1; }
 }
 
 // The field a kit message is about: the first option it names.
@@ -143,6 +157,14 @@ function readGrid(engine, option, ids, errorId) {
   return { values: grid(from.value, to.value, count) };
 }
 
+// Whether `values` are the page's grid from their first to their last.
+function isGrid(values) {
+  const n = values.length;
+  if (n === 0) return false;
+  const g = grid(values[0], values[n - 1], n);
+  return g.every((v, i) => Object.is(v, values[i]));
+}
+
 class Page {
   constructor(engine) {
     this.engine = engine;
@@ -150,6 +172,8 @@ class Page {
     this.tables = { btc: null, prof: null };
     this.timings = [];
     this.pending = false;
+    this.observed = null;  // x, t, c of each observed point
+    this.observedCount = 0;  // files opened: a new one builds new charts
   }
 
   clearErrors() {
@@ -218,8 +242,9 @@ class Page {
     const result = engine.evaluate(px, pt);
     if (result.error) return { view, error: result.error };
     const computed = performance.now();
-    this.tables[view] = { x: px, t: pt, c: result.c, c0: engine.c0() };
+    this.tables[view] = { x: px, t: pt, c: result.c, c0: engine.c0(), xs, ts };
     $(`${view}-csv`).disabled = false;
+    $(`${view}-toml`).disabled = false;
     this.draw(view, xs, ts, result.c);
     const drawn = performance.now();
     this.timings.push({ view, values: n, evaluateMs: computed - started, totalMs: drawn - started });
@@ -250,9 +275,29 @@ class Page {
         return logY && !(v > 0) ? null : v;
       }));
     }
+    // The observations as points of their own series over the curves: their
+    // abscissae merged into the curves', where the curves span the gap.
+    const observed = this.observed;
+    const c0 = this.tables[view] ? this.tables[view].c0 : 0;
+    if (observed && c0 !== 0) {
+      const points = [];
+      for (let k = 0; k < observed.length; k += 3) {
+        const a = isBtc ? observed[k + 1] : observed[k];
+        const y = observed[k + 2] / c0;
+        if ((!logX || a > 0) && (!logY || y > 0)) points.push([a, y]);
+      }
+      const merged = data[0].map((a, i) => ({ a, i, y: null }))
+        .concat(points.map(([a, y]) => ({ a, i: -1, y })));
+      merged.sort((p, q) => p.a - q.a);
+      const curveData = data.slice(1);
+      data.length = 0;
+      data.push(merged.map((p) => p.a));
+      for (const curve of curveData) data.push(merged.map((p) => (p.i >= 0 ? curve[p.i] : null)));
+      data.push(merged.map((p) => p.y));
+    }
     const unit = (u) => (u ? ` [${u}]` : '');
     const name = (v) => `${isBtc ? 'x' : 't'} = ${this.engine.shortest(v)}${unit(isBtc ? labels.length : labels.time)}`;
-    const key = `${curves.length}|${Array.from(curves).join(',')}|${labels.length}|${labels.time}|${logX}|${logY}`;
+    const key = `${observed ? this.observedCount : 0}|${curves.length}|${Array.from(curves).join(',')}|${labels.length}|${labels.time}|${logX}|${logY}`;
     const element = $(`${view}-chart`);
     const width = Math.max(280, element.clientWidth || 600);
     let chart = this.charts[view];
@@ -269,7 +314,9 @@ class Page {
         },
         axes: [{ label: isBtc ? `t${unit(labels.time)}` : `x${unit(labels.length)}` }, { label: 'C/C0', ...(logY ? { values: (u, splits) => splits.map((v) => (v == null ? null : v.toExponential(0))) } : {}) }],
         series: [{ label: isBtc ? 't' : 'x' },
-          ...Array.from(curves, (v, k) => ({ label: name(v), stroke: COLOURS[k % COLOURS.length], width: 2, points: { show: false } }))],
+          ...Array.from(curves, (v, k) => ({ label: name(v), stroke: COLOURS[k % COLOURS.length], width: 2, spanGaps: true, points: { show: false } })),
+          ...(observed ? [{ label: 'observed', stroke: '#222', width: 0, paths: () => null,
+            points: { show: true, size: 7, stroke: '#222', fill: '#fff' } }] : [])],
       };
       chart = { key, plot: new uPlot(opts, data, element) };
       this.charts[view] = chart;
@@ -283,6 +330,7 @@ class Page {
   hideView(view) {
     this.tables[view] = null;
     $(`${view}-csv`).disabled = true;
+    $(`${view}-toml`).disabled = true;
     $(`${view}-accuracy`).textContent = '';
     const chart = this.charts[view];
     if (chart) { chart.plot.destroy(); this.charts[view] = null; }
@@ -326,12 +374,123 @@ class Page {
     return `${lines.join('\n')}\n`;
   }
 
+  // The view's case as a TOML file that `soltran-kit table` runs to the
+  // view's CSV: the form's numbers as the engine read them, the view's x
+  // and t as lists.
+  caseToml(view) {
+    const table = this.tables[view];
+    if (!table) return null;
+    const engine = this.engine;
+    const lines = [`# soltran-kit table ${view === 'btc' ? 'breakthrough' : 'profile'}.toml`];
+    for (const unit of UNIT_FIELDS) {
+      if (valueOf(unit) !== '') lines.push(`${unit} = ${tomlString(valueOf(unit))}`);
+    }
+    const mode = valueOf('dispersion-mode');
+    const numbers = ['c0', 'velocity', mode, ...(mode === 'dispersivity' ? ['diffusion'] : []),
+      'retardation', 'decay', 'pulse'];
+    lines.push(`boundary = ${tomlString(valueOf('boundary'))}`);
+    for (const name of numbers) {
+      const text = valueOf(name);
+      if (text === '') continue;
+      lines.push(`${name} = ${tomlNumber(engine.shortest(engine.number(name, text).value))}`);
+    }
+    lines.push(`decay-phase = ${tomlString(valueOf('decay-phase'))}`);
+    const list = (values) => `[${Array.from(values, (v) => tomlNumber(engine.shortest(v))).join(', ')}]`;
+    lines.push(`x = ${list(table.xs)}`, `t = ${list(table.ts)}`);
+    return `${lines.join('\n')}\n`;
+  }
+
+  // A case file's text: the form set from it and the curves redrawn, or
+  // the kit's message and nothing changed.
+  openCase(text, name) {
+    const message = $('case-open-message');
+    const engine = this.engine;
+    const read = readCaseFile(engine, text, name, (key) => engine.isPlumeKey(key));
+    let error = read.error ?? null;
+    if (!error) {
+      engine.reset();
+      for (const [key, value] of Object.entries(read.fields)) {
+        if (!key.endsWith('-unit')) error = error ?? engine.set(key, value);
+      }
+      error = error ?? engine.check(Float64Array.from(read.x), Float64Array.from(read.t));
+    }
+    // The page draws a list against an even grid: which view the file is.
+    let view = null;
+    if (!error) {
+      const { x, t } = read;
+      if (t.length >= x.length && isGrid(t)) view = 'btc';
+      else if (isGrid(x)) view = 'prof';
+      else if (isGrid(t)) view = 'btc';
+      else error = `${name}: neither x nor t is evenly spaced from its first value to its last, as the page's times and x-coordinates are`;
+    }
+    message.classList.toggle('refused', Boolean(error));
+    if (error) {
+      message.textContent = error;
+      // The form's own case back in the engine.
+      this.update();
+      return false;
+    }
+    const f = read.fields;
+    for (const unit of UNIT_FIELDS) $(unit).value = f[unit] ?? '';
+    $('dispersion-mode').value = f.dispersivity !== undefined ? 'dispersivity' : 'dispersion';
+    for (const key of ['c0', 'velocity', 'retardation', 'decay', 'pulse', 'diffusion']) $(key).value = f[key] ?? '';
+    for (const key of ['dispersion', 'dispersivity']) if (f[key] !== undefined) $(key).value = f[key];
+    $('boundary').value = f.boundary;
+    $('decay-phase').value = f['decay-phase'] ?? 'dissolved';
+    const s = (v) => engine.shortest(v);
+    const [listId, fromId, toId, countId, list, range] = view === 'btc'
+      ? ['btc-x', 'btc-t0', 'btc-t1', 'btc-n', read.x, read.t]
+      : ['prof-t', 'prof-x0', 'prof-x1', 'prof-n', read.t, read.x];
+    $(listId).value = list.map(s).join(',');
+    $(fromId).value = s(range[0]);
+    $(toId).value = s(range[range.length - 1]);
+    $(countId).value = String(range.length);
+    message.textContent = `Opened ${name}.`;
+    this.update();
+    return true;
+  }
+
+  // An observation file: its points over the curves, or the kit's message
+  // and the points before it kept.
+  openObservations(bytes, name) {
+    const read = this.engine.observations(bytes, name);
+    const message = $('obs-open-message');
+    message.classList.toggle('refused', Boolean(read.error));
+    if (read.error) {
+      message.textContent = read.error;
+      return false;
+    }
+    this.observed = read.points;
+    this.observedCount += 1;
+    $('obs-clear').disabled = false;
+    message.textContent = `Opened ${name}: ${read.points.length / 3} observed points.`;
+    this.update();
+    return true;
+  }
+
+  clearObservations() {
+    this.observed = null;
+    $('obs-open-message').textContent = '';
+    $('obs-clear').disabled = true;
+    this.update();
+  }
+
   download(view) {
     const text = this.csv(view);
     if (text === null) return;
+    this.save(text, 'text/csv', view === 'btc' ? 'breakthrough.csv' : 'profile.csv');
+  }
+
+  downloadCase(view) {
+    const text = this.caseToml(view);
+    if (text === null) return;
+    this.save(text, 'application/toml', view === 'btc' ? 'breakthrough.toml' : 'profile.toml');
+  }
+
+  save(text, type, filename) {
     const link = document.createElement('a');
-    link.href = URL.createObjectURL(new Blob([text], { type: 'text/csv' }));
-    link.download = view === 'btc' ? 'breakthrough.csv' : 'profile.csv';
+    link.href = URL.createObjectURL(new Blob([text], { type }));
+    link.download = filename;
     document.body.append(link);
     link.click();
     link.remove();
@@ -372,6 +531,19 @@ async function main() {
   window.addEventListener('hashchange', () => { page.loadFromUrl(); page.schedule(); });
   $('btc-csv').addEventListener('click', () => page.download('btc'));
   $('prof-csv').addEventListener('click', () => page.download('prof'));
+  $('btc-toml').addEventListener('click', () => page.downloadCase('btc'));
+  $('prof-toml').addEventListener('click', () => page.downloadCase('prof'));
+  $('case-open').addEventListener('change', async (e) => {
+    const file = e.target.files[0];
+    if (file) page.openCase(await file.text(), file.name);
+    e.target.value = '';
+  });
+  $('obs-clear').addEventListener('click', () => page.clearObservations());
+  $('obs-open').addEventListener('change', async (e) => {
+    const file = e.target.files[0];
+    if (file) page.openObservations(new Uint8Array(await file.arrayBuffer()), file.name);
+    e.target.value = '';
+  });
   let resizing = 0;
   window.addEventListener('resize', () => {
     clearTimeout(resizing);
@@ -387,6 +559,12 @@ async function main() {
   // For the tests and the benchmark: the tables and the update times.
   window.soltranPage = {
     csv: (view) => page.csv(view),
+    caseToml: (view) => page.caseToml(view),
+    // The chart's series: their labels and uPlot's data.
+    series: (view) => {
+      const chart = page.charts[view];
+      return chart ? { labels: chart.plot.series.map((s) => s.label), data: chart.plot.data } : null;
+    },
     timings: () => page.timings.slice(),
     update: () => page.update(),
   };

@@ -64,8 +64,9 @@ export async function openPage(browser, url, options = {}) {
   return { page, errors };
 }
 
-// soltran-kit table with these options: its standard output, error, status.
-export function runKit(args) {
-  const run = spawnSync(kit, ['table', ...args], { encoding: 'utf8', maxBuffer: 1 << 26 });
+// soltran-kit table with these options (in the directory cwd): its
+// standard output, error, status.
+export function runKit(args, cwd = undefined) {
+  const run = spawnSync(kit, ['table', ...args], { encoding: 'utf8', maxBuffer: 1 << 26, cwd });
   return { stdout: run.stdout, stderr: run.stderr, status: run.status };
 }

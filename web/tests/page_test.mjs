@@ -1,11 +1,13 @@
 // The built page in Debian's headless Chromium: its values and its CSV are
 // the native kit's bytes for the same case, its refusals are the kit's.
 import assert from 'node:assert/strict';
-import { mkdirSync, readFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { spawnSync } from 'node:child_process';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { caseUrl, launch, missing, openPage, runKit, serve, site } from './harness.mjs';
+import { caseUrl, kit, launch, missing, openPage, runKit, serve, site } from './harness.mjs';
 
 const why = missing();
 if (why) {
@@ -225,4 +227,190 @@ test('the form is reached and changed by the keyboard alone', async () => {
     .filter((el) => !el.labels?.length && !el.getAttribute('aria-label')).map((el) => el.id));
   assert.deepEqual(unnamed, []);
   await page.close();
+});
+
+// A file handed to the page's file input as the user's disk would.
+async function openFile(page, selector, name, text) {
+  await page.setInputFiles(selector, { name, mimeType: 'text/plain', buffer: Buffer.from(text) });
+}
+
+describe('the downloaded case file runs in the kit to the view\'s CSV', () => {
+  const cases = [
+    ['first type, continuous', {}],
+    ['third type, a pulse, both phases decaying, units to escape',
+      { boundary: 'third', pulse: '3', retardation: '2.5', decay: '0.05', 'decay-phase': 'both', c0: '7.5',
+        'conc-unit': 'µg "per" L\\', 'btc-n': '37', 'prof-n': '41' }],
+    ['dispersivity and diffusion, numbers the form writes loosely',
+      { 'dispersion-mode': 'dispersivity', dispersivity: '.3', diffusion: '1E-3', velocity: '+2',
+        'btc-x': '0,0.5,30', 'btc-t1': '40', 'prof-x1': '30', 'prof-t': '0,10,40', c0: '', 'length-unit': '' }],
+  ];
+  for (const [name, change] of cases) {
+    test(name, async () => {
+      const fields = { ...base, ...change };
+      const { page, errors } = await openPage(browser, caseUrl(served.url, fields), { acceptDownloads: true });
+      const dir = mkdtempSync(join(tmpdir(), 'soltran-web-'));
+      for (const view of ['btc', 'prof']) {
+        const [download] = await Promise.all([page.waitForEvent('download'), page.click(`#${view}-toml`)]);
+        const file = join(dir, download.suggestedFilename());
+        await download.saveAs(file);
+        const run = runKit([file]);
+        assert.equal(run.status, 0, run.stderr);
+        assert.equal(run.stdout, await page.evaluate((v) => window.soltranPage.csv(v), view), view);
+      }
+      // Opened back in a fresh page, each file gives its view the same table.
+      for (const [view, file] of [['btc', 'breakthrough.toml'], ['prof', 'profile.toml']]) {
+        const before = await page.evaluate((v) => window.soltranPage.csv(v), view);
+        const fresh = await openPage(browser, served.url);
+        await openFile(fresh.page, '#case-open', file, readFileSync(join(dir, file), 'utf8'));
+        await fresh.page.waitForFunction((f) => document.getElementById('case-open-message').textContent === `Opened ${f}.`, file);
+        await fresh.page.waitForFunction((v) => window.soltranPage.csv(v) !== null, view);
+        assert.equal(await fresh.page.evaluate((v) => window.soltranPage.csv(v), view), before, `${view} opened back`);
+        assert.equal(await fresh.page.inputValue('#boundary'), fields.boundary);
+        assert.equal(await fresh.page.inputValue('#conc-unit'), fields['conc-unit'] ?? 'mg/L');
+        await fresh.page.close();
+      }
+      rmSync(dir, { recursive: true });
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+});
+
+test('a case file opened sets the form from its keys', async () => {
+  const { page } = await openPage(browser, served.url);
+  // A byte-order mark, CR LF ends, the uncertainty tables (which the kit's
+  // table skips) with an inline table and a multi-line array.
+  const text = '\ufeffx = [0.5, 3]\r\nt = [0, 2.5, 5, 7.5, 10]\r\n# a tracer test\r\nboundary = \'third\'\r\nvelocity = "0.25"\r\ndispersivity = 1_0.5e-1\r\n' +
+    'diffusion = 0\r\nretardation = 2\r\n[uncertain]\r\nvelocity = {dist = "uniform", low = 0.2, high = 0.3}\r\n' +
+    '[correlation]\r\nparameters = ["velocity"]\r\nmatrix = [\r\n  [1],\r\n]\r\n';
+  await openFile(page, '#case-open', 'tracer.toml', text);
+  await page.waitForFunction(() => document.getElementById('case-open-message').textContent !== '');
+  assert.equal(await page.textContent('#case-open-message'), 'Opened tracer.toml.');
+  assert.ok(!await page.$eval('#case-open-message', (e) => e.classList.contains('refused')));
+  const expected = { boundary: 'third', velocity: '0.25', 'dispersion-mode': 'dispersivity', dispersivity: '1.05',
+    diffusion: '0', retardation: '2', decay: '', pulse: '', c0: '', 'decay-phase': 'dissolved',
+    'btc-x': '0.5,3', 'btc-t0': '0', 'btc-t1': '10', 'btc-n': '5', 'length-unit': '', 'prof-t': '1,2,5' };
+  for (const [id, value] of Object.entries(expected)) assert.equal(await page.inputValue(`#${id}`), value, id);
+  await page.waitForFunction(() => new URLSearchParams(location.hash.slice(1)).get('btc-n') === '5');
+  const csv = await page.evaluate(() => window.soltranPage.csv('btc'));
+  const dir = mkdtempSync(join(tmpdir(), 'soltran-web-'));
+  writeFileSync(join(dir, 'tracer.toml'), text);
+  assert.equal(csv, runKit(['tracer.toml'], dir).stdout);
+  rmSync(dir, { recursive: true });
+  await page.close();
+});
+
+describe('a refused case file shows the kit\'s message and changes nothing', () => {
+  const good = 'boundary = "first"\nvelocity = 1\ndispersion = 0.5\nx = [1]\nt = [1, 2]\n';
+  const cases = [
+    ['an unknown key', `${good}colour = 0.3\n`],
+    ['a word for a number', good.replace('velocity = 1', 'velocity = "fast"')],
+    ['a boundary the kit lacks', good.replace('"first"', '"second"')],
+    ['a number for a word', good.replace('"first"', '1')],
+    ['an array for one value', good.replace('velocity = 1', 'velocity = [1, 2]')],
+    ['a word in the times', good.replace('t = [1, 2]', 't = [1, "two"]')],
+    ['an infinite time', good.replace('t = [1, 2]', 't = [1, inf]')],
+    ['a float below the doubles', good.replace('dispersion = 0.5', 'dispersion = 1e-400')],
+    ['a boolean', good.replace('velocity = 1', 'velocity = true')],
+    ['the first refused key in the kit\'s order', good.replace('velocity = 1', 'velocity = "x"').replace('dispersion = 0.5', 'dispersion = "y"')],
+    ['a value the case check refuses', good.replace('velocity = 1', 'retardation = -1\nvelocity = 1')],
+    ['no boundary', good.replace('boundary = "first"\n', '')],
+    ['no x', good.replace('x = [1]\n', '')],
+    ['a table of no case', `${good}[model]\nkind = "column"\n`],
+  ];
+  for (const [name, text] of cases) {
+    test(name, async () => {
+      const dir = mkdtempSync(join(tmpdir(), 'soltran-web-'));
+      writeFileSync(join(dir, 'bad.toml'), text);
+      const run = runKit(['bad.toml'], dir);
+      rmSync(dir, { recursive: true });
+      assert.notEqual(run.status, 0);
+      const { page } = await openPage(browser, caseUrl(served.url, base));
+      const before = await page.evaluate(() => [location.hash, window.soltranPage.csv('btc')]);
+      await openFile(page, '#case-open', 'bad.toml', text);
+      await page.waitForFunction(() => document.getElementById('case-open-message').textContent !== '');
+      assert.equal(await page.textContent('#case-open-message'), run.stderr.trim().replace(/^soltran-kit: error: /, ''));
+      assert.ok(await page.$eval('#case-open-message', (e) => e.classList.contains('refused')));
+      await page.evaluate(() => window.soltranPage.update());
+      assert.deepEqual(await page.evaluate(() => [location.hash, window.soltranPage.csv('btc')]), before);
+      await page.close();
+    });
+  }
+});
+
+// soltran-kit fit's refusal of the observation file `name` holding `bytes`.
+function kitObservationError(name, bytes) {
+  const dir = mkdtempSync(join(tmpdir(), 'soltran-web-'));
+  writeFileSync(join(dir, name), bytes);
+  writeFileSync(join(dir, 'case.toml'), 'boundary = "first"\nvelocity = 1\ndispersion = 0.5\nx = [1]\nt = [1]\n');
+  const run = spawnSync(kit, ['fit', name, 'case.toml', '--fit', 'velocity'], { cwd: dir, encoding: 'utf8' });
+  rmSync(dir, { recursive: true });
+  assert.notEqual(run.status, 0);
+  return run.stderr.trim().replace(/^soltran-kit: error: /, '');
+}
+
+test('observations opened are drawn as points over the curves', async () => {
+  const fields = { ...base, c0: '2', 'btc-n': '11', 'prof-n': '6' };
+  const { page, errors } = await openPage(browser, caseUrl(served.url, fields));
+  const before = await page.evaluate(() => window.soltranPage.csv('btc'));
+  // A spreadsheet's file: a byte-order mark, semicolons, decimal commas,
+  // quoted names in another order and case, an extra column, a blank row.
+  const text = '\ufeff"C";Well; T ;X\r\n1;a;0,5;1\r\n;;;\r\n0,4;b;2,25;2\r\n1,8;c;10;5\r\n';
+  await openFile(page, '#obs-open', 'well.csv', text);
+  await page.waitForFunction(() => document.getElementById('obs-open-message').textContent !== '');
+  assert.equal(await page.textContent('#obs-open-message'), 'Opened well.csv: 3 observed points.');
+  await page.waitForFunction(() => window.soltranPage.series('btc')?.labels.at(-1) === 'observed');
+  for (const [view, points] of [['btc', [[0.5, 0.5], [2.25, 0.2], [10, 0.9]]], ['prof', [[1, 0.5], [2, 0.2], [5, 0.9]]]]) {
+    const { labels, data } = await page.evaluate((v) => window.soltranPage.series(v), view);
+    assert.deepEqual(labels.slice(1, -1), view === 'btc' ? ['x = 1 [m]', 'x = 2 [m]', 'x = 5 [m]'] : ['t = 1 [d]', 't = 2 [d]', 't = 5 [d]']);
+    const observed = data[0].map((a, i) => [a, data.at(-1)[i]]).filter(([, y]) => y !== null);
+    assert.deepEqual(observed, points, view);
+    // The curves keep every value of the table at its abscissa, none at a point's.
+    const abscissae = data[0].filter((a, i) => data.at(-1)[i] === null);
+    assert.equal(abscissae.length, view === 'btc' ? 11 : 6);
+    for (let k = 1; k < data.length - 1; ++k) {
+      assert.equal(data[k].filter((y) => y !== null).length, abscissae.length);
+    }
+    assert.ok(data[0].every((a, i) => i === 0 || a >= data[0][i - 1]), `${view}: abscissae in order`);
+  }
+  assert.equal(await page.evaluate(() => window.soltranPage.csv('btc')), before, 'the table is the curves alone');
+  assert.deepEqual(errors, []);
+  await page.screenshot({ path: join(shots, 'page-observations.png'), fullPage: true });
+  await page.click('#obs-clear');
+  for (const view of ['btc', 'prof']) {
+    assert.ok(!(await page.evaluate((v) => window.soltranPage.series(v).labels, view)).includes('observed'));
+  }
+  await page.close();
+});
+
+describe('a refused observation file shows the kit\'s message and keeps the points', () => {
+  const cases = [
+    ['no c column', 'x,t\n1,2\n'],
+    ['a time below 0', 'x,t,c\n1,-2,3\n'],
+    ['an x below 0', 'x,t,c\n-1,2,3\n'],
+    ['a word for a number', 'x,t,c\n1,2,high\n'],
+    ['a field too many', 'x,t,c\n1,2,3,4\n'],
+    ['a column named twice', 'x,t,c,T\n1,2,3,4\n'],
+    ['a decimal comma in a comma file', 'x,t,c\n1,"2,5",3\n'],
+    ['marks mixed in a semicolon file', 'x;t;c\n1;2,5;3\n1;2.5;3\n'],
+    ['a value below the doubles', 'x,t,c\n1,2,1e-400\n'],
+    ['a quote never closed', 'x,t,c\n1,2,"3\n'],
+    ['UTF-16 text', Buffer.from('\ufeffx,t,c\n1,2,3\n', 'utf16le')],
+    ['no header', '\n,,\n'],
+  ];
+  for (const [name, text] of cases) {
+    test(name, async () => {
+      const expected = kitObservationError('obs.csv', text);
+      const { page } = await openPage(browser, caseUrl(served.url, base));
+      await openFile(page, '#obs-open', 'good.csv', 'x,t,c\n1,3,0.5\n');
+      await page.waitForFunction(() => window.soltranPage.series('btc')?.labels.at(-1) === 'observed');
+      const kept = await page.evaluate(() => window.soltranPage.series('btc'));
+      await page.setInputFiles('#obs-open', { name: 'obs.csv', mimeType: 'text/csv', buffer: Buffer.from(text) });
+      await page.waitForFunction(() => !document.getElementById('obs-open-message').textContent.startsWith('Opened'));
+      assert.equal(await page.textContent('#obs-open-message'), expected);
+      await page.evaluate(() => window.soltranPage.update());
+      assert.deepEqual(await page.evaluate(() => window.soltranPage.series('btc')), kept);
+      await page.close();
+    });
+  }
 });
