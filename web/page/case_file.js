@@ -286,7 +286,13 @@ export function readCaseFile(engine, source, name, isPlumeKey) {
         if (item.type !== 'integer' && item.type !== 'float') {
           return refuse(`--${key} must be an array of numbers or a value-list string`);
         }
-        if (!Number.isFinite(item.value)) return refuse(`--${key} must hold finite numbers`);
+        // A time of inf is the kit's steady state, which only a plume has: the
+        // 1-D case check refuses it; any other non-finite value the reader does.
+        if (key === 't' && item.value === Infinity) return { error: '--t must be a finite number' };
+        if (!Number.isFinite(item.value)) {
+          return refuse(key === 't' ? '--t must hold finite numbers or inf (the steady state)'
+                                    : `--${key} must hold finite numbers`);
+        }
         const refusal = numberRefusal(engine, key, item);
         if (refusal) return refuse(refusal);
         values.push(item.value);
