@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "kit/case.h"
 #include "testing/child.h"
 #include "testing/scratch_dir.h"
 
@@ -95,6 +97,12 @@ TEST(ConcentrationCommand, Refusals) {
                      "gives the resident concentration\n");
   }
   for (const auto& c : cases) {
+    // Without the calculator's arithmetic the kit refuses --arithmetic
+    // calculator itself first.
+    if (!kit::calculator_arithmetic_available() &&
+        std::find(c.args.begin(), c.args.end(), "calculator") != c.args.end()) {
+      continue;
+    }
     const ChildResult r = kit(c.args);
     EXPECT_EQ(r.status, 2) << c.message;
     EXPECT_EQ(r.out, "");

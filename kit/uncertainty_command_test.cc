@@ -321,8 +321,17 @@ TEST_F(UncertaintyCommandTest, AnInterruptedRunLeavesTheEarlierFile) {
       dup2(null, 0);
       dup2(null, 1);
       dup2(null, 2);
-      execl(KIT_PROGRAM_PATH, KIT_PROGRAM_PATH, "uncertainty", path.c_str(), "--arrival", "0.5",
-            "--samples", "20000000", "-o", out.c_str(), static_cast<char*>(nullptr));
+      // Through the build's emulator where there is one (a cross build).
+      std::vector<const char*> argv;
+      for (const char* const* word = testing_support::kProgramEmulator; *word; ++word) {
+        argv.push_back(*word);
+      }
+      for (const char* a : {KIT_PROGRAM_PATH, "uncertainty", path.c_str(), "--arrival", "0.5",
+                            "--samples", "20000000", "-o", out.c_str()}) {
+        argv.push_back(a);
+      }
+      argv.push_back(nullptr);
+      execv(argv[0], const_cast<char* const*>(argv.data()));
       _exit(251);
     }
     const timespec pause = {0, 1000000};
