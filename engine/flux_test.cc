@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -36,10 +37,21 @@ TEST(FluxConcentration, FirstTypeAgainstReference) {
   double worst = 0.0, worst_pulse = 0.0, worst_pulse_relative = 0.0;
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
+    // strtod, not >>: some C++ libraries (wasm32's) fail a stream on a
+    // value below the doubles' range, which a few references are.
     std::istringstream fields(line);
-    double x, t, V, D, R, mu, T0, expected, kappa, scale;
-    fields >> x >> t >> V >> D >> R >> mu >> T0 >> expected >> kappa >> scale;
-    ASSERT_FALSE(fields.fail()) << line;
+    double v[10];
+    std::string word;
+    int read = 0;
+    while (read < 10 && fields >> word) {
+      char* end = nullptr;
+      v[read] = std::strtod(word.c_str(), &end);
+      ASSERT_TRUE(end != word.c_str() && *end == '\0') << line;
+      ++read;
+    }
+    ASSERT_EQ(read, 10) << line;
+    const double x = v[0], t = v[1], V = v[2], D = v[3], R = v[4], mu = v[5], T0 = v[6],
+                 expected = v[7], kappa = v[8], scale = v[9];
     ++rows;
     double c;
     ASSERT_EQ(flux_concentration(model(Boundary::kFirstType, V, D, R, mu, T0), x, t, c),
