@@ -489,6 +489,7 @@ bool read_toml_case(const std::string& path, Case& c, std::string& error) {
     // uncertainty subcommand reads; every other one runs the case as given.
     if ((name == "uncertain" || name == "correlation") && node.is_table()) continue;
     if (name == "plot" && node.is_table()) continue;  // the plot subcommand's (read_plot_keys)
+    if (name == "per_group") continue;  // the fit's (read_per_group_key)
     if (!is_case_option(name)) {
       error = place + ": unknown key " + quote(name) + " (the keys are the long option names)";
       return false;

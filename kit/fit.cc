@@ -15,6 +15,7 @@
 
 #include "engine/derivatives.h"
 #include "kit/error.h"
+#include "kit/fit_groups.h"
 #include "kit/fit_model.h"
 #include "kit/fit_threads.h"
 #include "kit/number_text.h"
@@ -132,12 +133,16 @@ std::string correlation_text(double r) {
   return text;
 }
 
+constexpr std::size_t kShared = kFitShared;
+
 // How the solver's coordinate u of a fitted parameter gives the logarithm
 // v of its magnitude: v = u, or within a bound [a, b] (logarithms)
 // v = a + (b - a) (1 + sin u) / 2, which no step can leave.
 struct Coordinate {
   FitParameter parameter;
   double sign = 1.0;
+  // The group whose own value it is; kShared for a value all groups share.
+  std::size_t group = kShared;
   bool bounded = false;
   double a = 0.0;
   double b = 0.0;
@@ -161,19 +166,47 @@ struct Coordinate {
 };
 
 // The weighted residuals of the model as a function of the logarithms of
-// the fitted parameters.
+// the fitted parameters. Each group of observations is a case of its own
+// (the shared values in all of them, a group's own values in its case
+// alone), evaluated over its own points; a fit without groups is one.
 class Problem {
+  // A group: its case and its points.
+  struct Member {
+    Member(const Case& start, std::vector<std::size_t> own, const std::vector<double>& x,
+           const std::vector<double>& t)
+        : c(start), index(std::move(own)), model(x, t) {
+      // derive checks every coordinate of the lists, which fit() has done
+      // once: each evaluation checks the first point alone.
+      c.x.assign(1, x.empty() ? 0.0 : x[0]);
+      c.t.assign(1, t.empty() ? 0.0 : t[0]);
+    }
+    Case c;
+    Derived derived{};
+    std::vector<std::size_t> index;  // into the observations, increasing
+    PointModel model;
+    std::vector<double> c_rel, last_c_rel;
+    std::vector<engine::Gradient> gradient;
+  };
+
+
  public:
+  // of_group[i]: observation i's group, among `groups` of them.
   Problem(const Case& start, const Observations& obs, std::vector<Coordinate> coordinates,
-          std::vector<double> root_weight)
-      : case_(start), coordinates_(std::move(coordinates)),
-        root_weight_(std::move(root_weight)), x_(column(obs, &ObservedPoint::x)),
-        t_(column(obs, &ObservedPoint::t)), observed_(column(obs, &ObservedPoint::c)),
-        model_(x_, t_) {
-    // derive checks every coordinate of the lists, which fit() has done
-    // once: each evaluation checks the first point alone.
-    case_.x.assign(1, x_.empty() ? 0.0 : x_[0]);
-    case_.t.assign(1, t_.empty() ? 0.0 : t_[0]);
+          std::vector<double> root_weight, const std::vector<std::size_t>& of_group,
+          std::size_t groups)
+      : coordinates_(std::move(coordinates)), root_weight_(std::move(root_weight)),
+        x_(column(obs, &ObservedPoint::x)), t_(column(obs, &ObservedPoint::t)),
+        observed_(column(obs, &ObservedPoint::c)) {
+    std::vector<std::vector<std::size_t>> index(std::max<std::size_t>(groups, 1));
+    for (std::size_t i = 0; i < n(); ++i) index[of_group.empty() ? 0 : of_group[i]].push_back(i);
+    for (std::vector<std::size_t>& own : index) {
+      std::vector<double> x, t;
+      for (std::size_t i : own) {
+        x.push_back(x_[i]);
+        t.push_back(t_[i]);
+      }
+      members_.push_back(std::make_unique<Member>(start, std::move(own), x, t));
+    }
   }
 
   // Asked before each evaluation of the model; once it says stop, no
@@ -183,10 +216,12 @@ class Problem {
     // A trial point far off can cost many times a usual evaluation (a
     // pulse's quadrature at a huge dispersion): asked between its pieces too.
     if (interrupted) {
-      model_.ask_between_pieces([this] {
-        if (!stopped_) stopped_ = (*interrupted_)();
-        return stopped_;
-      });
+      for (auto& m : members_) {
+        m->model.ask_between_pieces([this] {
+          if (!stopped_) stopped_ = (*interrupted_)();
+          return stopped_;
+        });
+      }
     }
   }
   bool stopped() const { return stopped_; }
@@ -213,7 +248,9 @@ class Problem {
     if (last_v_.size() == p() && std::equal(last_v_.begin(), last_v_.end(), v)) {
       std::string error;
       at(v);
-      if (derive(case_, derived_, error)) {
+      bool derived = true;
+      for (auto& m : members_) derived = derived && derive(m->c, m->derived, error);
+      if (derived) {
         C = last_C_;
         return true;
       }
@@ -222,47 +259,71 @@ class Problem {
     if (stopped_) return false;
     at(v);
     std::string error;
-    if (!derive(case_, derived_, error)) {
-      if (why) *why = error;
-      return false;
-    }
-    std::size_t failed = 0;
-    solutions::Status status = solutions::Status::kOk;
-    if (!model_.relative(case_, derived_, c_rel_, failed, status)) {
-      if (stopped_) return false;
-      if (why) *why = point_text(failed, solutions::status_text(status));
-      return false;
-    }
-    C.resize(n());
-    const bool engine = derived_.arithmetic == Arithmetic::kEngine;
-    for (std::size_t i = 0; i < n(); ++i) {
-      // The engine's values are doubles to begin with: one rounding either way.
-      C[i] = engine ? c_rel_[i] * case_.c0
-                    : static_cast<double>(static_cast<long double>(c_rel_[i]) * case_.c0);
-      if (!std::isfinite(C[i])) {
-        if (why) *why = point_text(i, "C0 times C/C0 overflows");
+    for (auto& m : members_) {
+      if (!derive(m->c, m->derived, error)) {
+        if (why) *why = error;
         return false;
       }
+    }
+    C.resize(n());
+    // Each point's failure is told in the points' order, whichever group
+    // it is in: the first failing point of all.
+    std::size_t first_failed = n();
+    std::string first_why;
+    for (auto& m : members_) {
+      std::size_t failed = 0;
+      solutions::Status status = solutions::Status::kOk;
+      if (!m->model.relative(m->c, m->derived, m->c_rel, failed, status)) {
+        if (stopped_) return false;
+        if (failed < m->index.size() && m->index[failed] < first_failed) {
+          first_failed = m->index[failed];
+          first_why = solutions::status_text(status);
+        }
+        continue;
+      }
+      const bool engine = m->derived.arithmetic == Arithmetic::kEngine;
+      for (std::size_t j = 0; j < m->index.size(); ++j) {
+        const std::size_t i = m->index[j];
+        // The engine's values are doubles to begin with: one rounding either way.
+        C[i] = engine ? m->c_rel[j] * m->c.c0
+                      : static_cast<double>(static_cast<long double>(m->c_rel[j]) * m->c.c0);
+        if (!std::isfinite(C[i]) && i < first_failed) {
+          first_failed = i;
+          first_why = "C0 times C/C0 overflows";
+        }
+      }
+    }
+    if (first_failed < n()) {
+      if (why) *why = point_text(first_failed, first_why);
+      return false;
     }
     // The solver asks for the Jacobian where it evaluated last: kept.
     last_v_.assign(v, v + p());
     last_C_ = C;
-    last_c_rel_ = c_rel_;
+    for (auto& m : members_) m->last_c_rel = m->c_rel;
     return true;
   }
 
   // The case at the logarithms v.
   void at(const double* v) {
     for (std::size_t k = 0; k < p(); ++k) {
-      slot(case_, coordinates_[k].parameter) = static_cast<double>(
-          coordinates_[k].sign * std::exp(static_cast<long double>(v[k])));
+      const double value = static_cast<double>(coordinates_[k].sign *
+                                               std::exp(static_cast<long double>(v[k])));
+      for (std::size_t g = 0; g < members_.size(); ++g) {
+        if (applies(k, g)) slot(members_[g]->c, coordinates_[k].parameter) = value;
+      }
     }
+  }
+
+  // Whether coordinate k is a value of group g's case.
+  bool applies(std::size_t k, std::size_t g) const {
+    return coordinates_[k].group == kShared || coordinates_[k].group == g;
   }
 
   // f_i = sqrt(w_i) (C_i - c_i).
   bool residuals(const double* v, double* f, std::string* why) {
     if (!concentrations(v, C_, why)) return false;
-    if (derived_.arithmetic == Arithmetic::kEngine) {
+    if (members_[0]->derived.arithmetic == Arithmetic::kEngine) {
       for (std::size_t i = 0; i < n(); ++i) f[i] = root_weight_[i] * (C_[i] - observed_[i]);
       return true;
     }
@@ -273,7 +334,9 @@ class Problem {
     return true;
   }
 
-  void share_with(FitThreads* threads) { model_.share_with(threads); }
+  void share_with(FitThreads* threads) {
+    for (auto& m : members_) m->model.share_with(threads);
+  }
   // False: every column of J by differences.
   void use_derivatives(bool use) { derivatives_ = use; }
 
@@ -321,14 +384,17 @@ class Problem {
     std::vector<bool> done(p(), false);
     // The engine's derivatives are the resident concentration's: the other
     // modes take differences.
+    const Case& case_ = members_[0]->c;
     if (!derivatives_ || case_.arithmetic != Arithmetic::kEngine ||
-        derived_.mode != engine::Mode::kResident) {
+        members_[0]->derived.mode != engine::Mode::kResident) {
       return done;
     }
     // C at v (the solver's last evaluation, as a rule) for the column of
     // C0, and the case at v.
     if (!concentrations(v, C_, nullptr)) return done;
-    const engine::Model& model = derived_.model;
+    // The groups differ in values only: one model decides what the
+    // derivatives give.
+    const engine::Model& model = members_[0]->derived.model;
     // The third type's dC/dV and dC/dD without decay come from its C/C0 and
     // the first type's, which the derivatives form.
     const bool flux = engine::third_type_transport_applies(model);
@@ -384,18 +450,39 @@ class Problem {
           break;
       }
     }
-    if (!model_.gradients(derived_, gradient_, parts, flux ? last_c_rel_.data() : nullptr)) {
-      return none;
+    for (auto& member : members_) {
+      if (!member->model.gradients(member->derived, member->gradient, parts,
+                                   flux ? member->last_c_rel.data() : nullptr)) {
+        return none;
+      }
     }
-    const engine::Model& m = derived_.model;
-    const double c0 = case_.c0;
-    // d D / d log|V| for a dispersivity: A |V|.
-    const double spread = case_.dispersivity ? *case_.dispersivity * std::fabs(m.velocity) : 0.0;
+    for (std::size_t group = 0; group < members_.size(); ++group) {
+      const Member& member = *members_[group];
+      const engine::Model& m = member.derived.model;
+      const double c0 = member.c.c0;
+      // d D / d log|V| for a dispersivity: A |V|.
+      const double spread =
+          member.c.dispersivity ? *member.c.dispersivity * std::fabs(m.velocity) : 0.0;
+      fill_columns(member, group, done, m, c0, spread, scale, J);
+    }
+    return done;
+  }
+
+  // Group `group`'s rows of the columns `done` of J from its gradients.
+  void fill_columns(const Member& member, std::size_t group, const std::vector<bool>& done,
+                    const engine::Model& m, double c0, double spread, const double* scale,
+                    gsl_matrix* J) {
+    const bool both = member.c.decay_phase == DecayPhase::kBoth && m.decay != 0.0;
     for (std::size_t k = 0; k < p(); ++k) {
       if (!done[k]) continue;
       const FitParameter parameter = coordinates_[k].parameter;
-      for (std::size_t i = 0; i < n(); ++i) {
-        const engine::Gradient& g = gradient_[i];
+      for (std::size_t j = 0; j < member.index.size(); ++j) {
+        const std::size_t i = member.index[j];
+        if (!applies(k, group)) {
+          gsl_matrix_set(J, i, k, 0.0);
+          continue;
+        }
+        const engine::Gradient& g = member.gradient[j];
         double d = 0.0;  // d C / d log|parameter|
         switch (parameter) {
           case FitParameter::kVelocity:
@@ -426,11 +513,11 @@ class Problem {
         gsl_matrix_set(J, i, k, root_weight_[i] * d * scale[k]);
       }
     }
-    return done;
   }
 
-  const Case& fitted_case() const { return case_; }
-  const Derived& fitted_derived() const { return derived_; }
+  std::size_t groups() const { return members_.size(); }
+  const Case& fitted_case(std::size_t group = 0) const { return members_[group]->c; }
+  const Derived& fitted_derived(std::size_t group = 0) const { return members_[group]->derived; }
 
   std::string point_text(std::size_t i, const std::string& what) const {
     return "the value at x = " + shortest(x_[i]) + ", t = " + shortest(t_[i]) +
@@ -445,15 +532,12 @@ class Problem {
     return out;
   }
 
-  Case case_;
-  Derived derived_{};
   std::vector<Coordinate> coordinates_;
   std::vector<double> root_weight_;
   std::vector<double> x_, t_, observed_;
-  PointModel model_;
-  std::vector<double> c_rel_, C_, plus_, minus_, base_;
-  std::vector<double> last_v_, last_C_, last_c_rel_;
-  std::vector<engine::Gradient> gradient_;
+  std::vector<std::unique_ptr<Member>> members_;
+  std::vector<double> C_, plus_, minus_, base_;
+  std::vector<double> last_v_, last_C_;
   const std::function<bool()>* interrupted_ = nullptr;
   bool stopped_ = false;
   bool derivatives_ = true;
@@ -585,6 +669,18 @@ void check_request(const Case& start, const Observations& obs, const FitOptions&
     if (present(start, p) && slot(start, p) == 0.0) {
       usage_error("--fit " + n + ": a fitted parameter must start non-zero (it is fitted in "
                   "log space); give its start with --" + n);
+    }
+  }
+  for (std::size_t k = 0; k < options.per_group.size(); ++k) {
+    const FitParameter p = options.per_group[k];
+    const std::string n = name(p);
+    if (std::find(options.fit.begin(), options.fit.end(), p) == options.fit.end()) {
+      usage_error("--per-group " + n + ": " + n + " is not fitted (--fit); only a fitted "
+                  "parameter can have a value of its own in each group");
+    }
+    if (std::find(options.per_group.begin(), options.per_group.begin() + static_cast<long>(k),
+                  p) != options.per_group.begin() + static_cast<long>(k)) {
+      usage_error("--per-group names " + n + " twice");
     }
   }
   for (const FitBound& b : options.bounds) {
@@ -791,6 +887,25 @@ std::string suggested_start(const Case& start, const Observations& obs,
 
 }  // namespace
 
+std::string fitted_label(const FitResult& result, std::size_t k) {
+  const std::string base = name(result.fitted[k]);
+  if (k >= result.fitted_group.size() || result.fitted_group[k] == kFitShared) return base;
+  return base + "[" + result.groups[result.fitted_group[k]] + "]";
+}
+
+const Case& fitted_case_of(const FitResult& result, std::size_t group) {
+  return result.group_cases.empty() ? result.fitted_case : result.group_cases.at(group);
+}
+
+const Derived& fitted_derived_of(const FitResult& result, std::size_t group) {
+  return result.group_derived.empty() ? result.fitted_derived : result.group_derived.at(group);
+}
+
+bool fitted_applies(const FitResult& result, std::size_t k, std::size_t group) {
+  return k >= result.fitted_group.size() || result.fitted_group[k] == kFitShared ||
+         result.fitted_group[k] == group;
+}
+
 const char* fit_stop_name(FitStop stop) {
   switch (stop) {
     case FitStop::kSmallStep:
@@ -844,14 +959,33 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     if (!derive(start, unused, error)) usage_error(error);
   }
 
-  // The fitted parameters in the report's order.
-  std::vector<FitParameter> fitted = options.fit;
-  std::sort(fitted.begin(), fitted.end());
+  // The groups, where some parameters are a group's own.
+  std::vector<std::string> groups;
+  std::vector<std::size_t> of_group;
+  if (!options.per_group.empty()) groups = observation_groups(obs, of_group);
+  const auto own = [&](FitParameter p) {
+    return std::find(options.per_group.begin(), options.per_group.end(), p) !=
+           options.per_group.end();
+  };
+
+  // The fitted parameters in the report's order, a group's own once for
+  // each group.
+  std::vector<FitParameter> sorted = options.fit;
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<FitParameter> fitted;
+  std::vector<std::size_t> fitted_group;
+  for (FitParameter p : sorted) {
+    for (std::size_t g = 0; g < (own(p) ? groups.size() : 1); ++g) {
+      fitted.push_back(p);
+      fitted_group.push_back(own(p) ? g : kShared);
+    }
+  }
   std::vector<Coordinate> coordinates;
   std::vector<double> v0;
-  for (FitParameter p : fitted) {
+  for (std::size_t k = 0; k < fitted.size(); ++k) {
+    const FitParameter p = fitted[k];
     const double value = slot(start, p);
-    Coordinate c{p, value < 0.0 ? -1.0 : 1.0};
+    Coordinate c{p, value < 0.0 ? -1.0 : 1.0, fitted_group[k]};
     const double v = static_cast<double>(std::log(std::fabs(static_cast<long double>(value))));
     for (const FitBound& b : options.bounds) {
       if (b.parameter != p) continue;
@@ -914,10 +1048,26 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     overflow = !(sum_square <= std::numeric_limits<double>::max());
     overflowing = at;
   }
+  if (!groups.empty()) {
+    std::vector<std::size_t> count(groups.size(), 0);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (weight[i] != 0.0) ++count[of_group[i]];
+    }
+    std::vector<std::string> own_names;
+    for (FitParameter q : sorted) {
+      if (own(q)) own_names.push_back(name(q));
+    }
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      if (count[g] > own_names.size()) continue;
+      usage_error("group " + groups[g] + " has " + std::to_string(count[g]) +
+                  " observations with a weight other than 0 for its own " + listed(own_names) +
+                  ": a group must have more observations than the parameters it has of its own");
+    }
+  }
   std::vector<double> root_weight(n);
   for (std::size_t i = 0; i < n; ++i) root_weight[i] = std::sqrt(weight[i]);
 
-  Problem problem(start, obs, coordinates, root_weight);
+  Problem problem(start, obs, coordinates, root_weight, of_group, groups.size());
   problem.ask_before_evaluating(options.interrupted);
   unsigned threads = options.threads;
   if (threads == 0) {
@@ -1021,6 +1171,8 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   result.n = n;
   result.p = p;
   result.fitted = fitted;
+  result.fitted_group = fitted_group;
+  result.groups = groups;
   result.iterations = run.iterations;
   result.stop = start_fits ? FitStop::kStartFits : stop_of(status, info);
 
@@ -1044,6 +1196,14 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     throw Error(kValueStatus, "at the end of the fit, " + why);
   }
   result.fitted_case = problem.fitted_case();
+  if (!groups.empty()) {
+    for (std::size_t g = 0; g < problem.groups(); ++g) {
+      result.group_cases.push_back(problem.fitted_case(g));
+      result.group_cases.back().x = start_case.x;
+      result.group_cases.back().t = start_case.t;
+      result.group_derived.push_back(problem.fitted_derived(g));
+    }
+  }
   result.fitted_case.x = start.x;
   result.fitted_case.t = start.t;
   result.fitted_derived = problem.fitted_derived();
@@ -1051,7 +1211,8 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   for (std::size_t i = 0; i < n; ++i) {
     const ObservedPoint& o = obs.points[i];
     const double residual = static_cast<double>(static_cast<long double>(o.c) - C[i]);
-    result.observations.push_back({o.x, o.t, o.c, C[i], residual});
+    result.observations.push_back(
+        {o.x, o.t, o.c, C[i], residual, of_group.empty() ? 0 : of_group[i]});
     rss += static_cast<long double>(weight[i]) * residual * residual;
     sum_w += weight[i];
     sum_wc += static_cast<long double>(weight[i]) * o.c;
@@ -1147,45 +1308,51 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   for (int k = 0; k <= static_cast<int>(FitParameter::kPulse); ++k) {
     const FitParameter parameter = static_cast<FitParameter>(k);
     if (!present(start, parameter)) continue;
-    ParameterResult r{parameter, slot(result.fitted_case, parameter), true, {}, {}, {}, {}};
-    const auto at = std::find(fitted.begin(), fitted.end(), parameter);
-    if (at != fitted.end()) {
-      const std::size_t j = static_cast<std::size_t>(at - fitted.begin());
-      r.fixed = false;
-      if (!no_statistics) {
-        const long double se_log = std::sqrt(covariance[j][j]);
-        const double se = static_cast<double>(std::fabs(static_cast<long double>(r.estimate)) *
-                                              se_log);
-        r.standard_error = se;
-        r.t_value = static_cast<double>(static_cast<long double>(r.estimate) / se);
-        const long double half = static_cast<long double>(t_quantile) * se;
-        r.ci_low = static_cast<double>(r.estimate - half);
-        r.ci_high = static_cast<double>(r.estimate + half);
-        if (2.0L * half > std::fabs(static_cast<long double>(r.estimate))) {
-          interval_warnings.push_back(
-              "the 95% interval of " + name(parameter) + ", [" + rounded(*r.ci_low, 4) + ", " +
-              rounded(*r.ci_high, 4) + "], is wider than its estimate " +
-              rounded(r.estimate, 6) + ": these data hardly determine it");
+    for (std::size_t g = 0; g < (own(parameter) ? groups.size() : 1); ++g) {
+      const std::size_t group = own(parameter) ? g : kShared;
+      const Case& own_case = group == kShared ? result.fitted_case : result.group_cases[group];
+      ParameterResult r{parameter, slot(own_case, parameter), true, {}, {}, {}, {}, group};
+      std::size_t at = 0;
+      while (at < p && !(fitted[at] == parameter && fitted_group[at] == group)) ++at;
+      const std::string label = at < p ? fitted_label(result, at) : name(parameter);
+      if (at < p) {
+        const std::size_t j = at;
+        r.fixed = false;
+        if (!no_statistics) {
+          const long double se_log = std::sqrt(covariance[j][j]);
+          const double se =
+              static_cast<double>(std::fabs(static_cast<long double>(r.estimate)) * se_log);
+          r.standard_error = se;
+          r.t_value = static_cast<double>(static_cast<long double>(r.estimate) / se);
+          const long double half = static_cast<long double>(t_quantile) * se;
+          r.ci_low = static_cast<double>(r.estimate - half);
+          r.ci_high = static_cast<double>(r.estimate + half);
+          if (2.0L * half > std::fabs(static_cast<long double>(r.estimate))) {
+            interval_warnings.push_back("the 95% interval of " + label + ", [" +
+                                        rounded(*r.ci_low, 4) + ", " + rounded(*r.ci_high, 4) +
+                                        "], is wider than its estimate " + rounded(r.estimate, 6) +
+                                        ": these data hardly determine it");
+          }
         }
-      }
-      const Coordinate& c = coordinates[j];
-      if (c.bounded) {
-        for (const FitBound& b : options.bounds) {
-          if (b.parameter != parameter) continue;
-          const bool low = std::fabs(v[j] - c.a) <= kAtBound;
-          const bool high = std::fabs(v[j] - c.b) <= kAtBound;
-          if (low || high) {
-            bound_warnings.push_back(
-                name(parameter) + " is at its " + (low ? "lower" : "upper") + " bound " +
-                shortest(low ? b.low : b.high) + " (--bound " + name(parameter) + "=" +
-                shortest(b.low) + ":" + shortest(b.high) +
-                "): the data ask for a value beyond it, and its standard error and interval "
-                "do not account for the bound");
+        const Coordinate& c = coordinates[j];
+        if (c.bounded) {
+          for (const FitBound& b : options.bounds) {
+            if (b.parameter != parameter) continue;
+            const bool low = std::fabs(v[j] - c.a) <= kAtBound;
+            const bool high = std::fabs(v[j] - c.b) <= kAtBound;
+            if (low || high) {
+              bound_warnings.push_back(
+                  label + " is at its " + (low ? "lower" : "upper") + " bound " +
+                  shortest(low ? b.low : b.high) + " (--bound " + name(parameter) + "=" +
+                  shortest(b.low) + ":" + shortest(b.high) +
+                  "): the data ask for a value beyond it, and its standard error and interval "
+                  "do not account for the bound");
+            }
           }
         }
       }
+      result.parameters.push_back(r);
     }
-    result.parameters.push_back(r);
   }
 
   result.correlation.assign(p, std::vector<std::optional<double>>(p));
@@ -1203,7 +1370,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
         const double r = *result.correlation[a][b];
         if (!(std::fabs(r) > kCorrelationLimit)) continue;
         pair_warnings.push_back(
-            name(fitted[a]) + " and " + name(fitted[b]) + " are correlated (r = " +
+            fitted_label(result, a) + " and " + fitted_label(result, b) + " are correlated (r = " +
             correlation_text(r) + "): they cannot be told apart from these data, only a "
             "combination of them is identifiable (velocity, dispersion and retardation "
             "together from one curve is the classic case: only their ratios are)");
@@ -1232,7 +1399,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   if (is_singular) {
     std::vector<std::string> names;
     for (std::size_t k = 0; k < p; ++k) {
-      if (degenerate[k]) names.push_back(name(fitted[k]));
+      if (degenerate[k]) names.push_back(fitted_label(result, k));
     }
     const bool one = names.size() == 1;
     result.warnings.push_back(

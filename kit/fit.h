@@ -79,6 +79,11 @@ constexpr unsigned kFitThreads = 8;
 
 struct FitOptions {
   std::vector<FitParameter> fit;
+  // Those of `fit` that each group of observations (observation_groups:
+  // the group column, or each x) has a value of its own of, from the same
+  // start; the rest are shared by all. Empty: one value of each for all
+  // the observations.
+  std::vector<FitParameter> per_group;
   Weighting weighting = Weighting::kNone;
   std::vector<FitBound> bounds;
   std::size_t max_iterations = 200;
@@ -100,6 +105,9 @@ class FitInterrupted : public std::runtime_error {
   FitInterrupted() : std::runtime_error("the fit was interrupted") {}
 };
 
+// The group of a fitted value that every group shares.
+constexpr std::size_t kFitShared = static_cast<std::size_t>(-1);
+
 struct ParameterResult {
   FitParameter parameter;
   double estimate;
@@ -110,6 +118,9 @@ struct ParameterResult {
   std::optional<double> t_value;
   std::optional<double> ci_low;
   std::optional<double> ci_high;
+  // The group whose own value this is (an index into FitResult::groups),
+  // or kFitShared.
+  std::size_t group = kFitShared;
 };
 
 struct FittedPoint {
@@ -118,11 +129,23 @@ struct FittedPoint {
   double observed;
   double fitted;
   double residual;  // observed - fitted
+  std::size_t group = 0;  // its index into FitResult::groups, if there are groups
 };
 
 struct FitResult {
-  std::vector<ParameterResult> parameters;  // the model's, fitted and fixed
-  std::vector<FitParameter> fitted;         // in the report's order
+  // The model's, fitted and fixed; a per-group parameter once for each
+  // group, in the groups' order.
+  std::vector<ParameterResult> parameters;
+  // In the report's order, a per-group parameter once for each group.
+  std::vector<FitParameter> fitted;
+  // With per-group parameters, the groups in the order of their first
+  // observation (empty otherwise); the group of each of `fitted` (an
+  // index into them, or kFitShared); and each group's case with its
+  // estimates, derived.
+  std::vector<std::string> groups;
+  std::vector<std::size_t> fitted_group;
+  std::vector<Case> group_cases;
+  std::vector<Derived> group_derived;
   // Between the fitted parameters, in the user's units; empty entries when
   // J^T W J is singular.
   std::vector<std::vector<std::optional<double>>> correlation;
@@ -141,7 +164,7 @@ struct FitResult {
   std::string reason;                 // why the solver stopped, as text
   std::vector<std::string> warnings;  // each without its "warning: "
   std::vector<FittedPoint> observations;  // in the file's order
-  Case fitted_case;                       // the start with the estimates in it
+  Case fitted_case;  // the start with the estimates in it (the first group's, with groups)
   Derived fitted_derived;
   // s^2 (J^T W J)^-1 over the logarithms of |fitted parameters|, in the
   // order of `fitted`; empty when there are no statistics (J^T W J
@@ -153,12 +176,23 @@ struct FitResult {
 // The case's value of a parameter (present in it), for setting.
 double& fit_parameter_value(Case& c, FitParameter parameter);
 
+// The name of fitted value k: "dispersivity", or a group's own value
+// "dispersivity[A]".
+std::string fitted_label(const FitResult& result, std::size_t k);
+// Group g's fitted case (the fitted case without groups), derived.
+const Case& fitted_case_of(const FitResult& result, std::size_t group);
+const Derived& fitted_derived_of(const FitResult& result, std::size_t group);
+// Whether fitted value k is one of group g's case.
+bool fitted_applies(const FitResult& result, std::size_t k, std::size_t group);
+
 // Fits `options.fit` of `start` to `observations`. The case's own x and t
 // lists play no part. Throws kit::Error with status 2 for an input error
 // (an unknown or absent parameter, a start of 0, a bad bound, no more
 // observations than parameters, weights that cannot be formed, a case that
 // does not derive, every weight 0, observations whose squares overflow)
-// and status 1 when a value at the start or at the optimum is not
+// a per-group parameter that is not fitted, a group with no more
+// observations than its own parameters) and status 1 when a value at the
+// start or at the optimum is not
 // representable. A start too far from the data is a result (stop
 // kStartTooFar, with a suggested start among the warnings), not an error.
 FitResult fit(const Case& start, const Observations& observations, const FitOptions& options);

@@ -14,6 +14,17 @@
 namespace kit {
 namespace {
 
+// A field as CSV quotes it where it must: a delimiter, a quote or a line end.
+std::string csv_field(const std::string& text) {
+  if (text.find_first_of(",;\t\"\r\n") == std::string::npos) return text;
+  std::string out = "\"";
+  for (char ch : text) {
+    out += ch;
+    if (ch == '"') out += '"';
+  }
+  return out + "\"";
+}
+
 // The step in a logarithm for the model's central differences: its error,
 // h^2 C''' / 6 against eps C / h of the rounding, is least about eps^(1/3).
 constexpr double kLogStep = 6e-6;
@@ -21,15 +32,19 @@ constexpr double kLogStep = 6e-6;
 // 1e-8: a smaller step would difference the search's own tolerance.
 constexpr double kPeakStep = 1e-3;
 
-// The fitted case with parameter k's logarithm moved by `step`, derived.
-Case moved(const FitResult& result, std::size_t k, double step, Derived& derived) {
-  Case c = result.fitted_case;
+// Group `group`'s fitted case with parameter k's logarithm moved by `step`
+// (unmoved where k is another group's own), derived.
+Case moved(const FitResult& result, std::size_t k, double step, Derived& derived,
+           std::size_t group = 0) {
+  Case c = fitted_case_of(result, group);
   // derive checks the case's lists, which the bands do not evaluate.
   if (c.x.empty()) c.x.assign(1, 1.0);
   if (c.t.empty()) c.t.assign(1, 1.0);
-  double& value = fit_parameter_value(c, result.fitted[k]);
-  value = static_cast<double>(static_cast<long double>(value) *
-                              std::exp(static_cast<long double>(step)));
+  if (fitted_applies(result, k, group)) {
+    double& value = fit_parameter_value(c, result.fitted[k]);
+    value = static_cast<double>(static_cast<long double>(value) *
+                                std::exp(static_cast<long double>(step)));
+  }
   std::string error;
   if (!derive(c, derived, error)) throw Error(kValueStatus, "the bands: " + error);
   return c;
@@ -93,17 +108,20 @@ double band_weight(const FitResult& result, double c, double column_weight) {
 
 std::vector<double> concentration_gradients(const FitResult& result, std::span<const double> x,
                                             std::span<const double> t,
-                                            std::vector<double>& value) {
+                                            std::vector<double>& value, std::size_t group) {
   const std::size_t n = x.size(), p = result.fitted.size();
   value.resize(n);
   for (std::size_t i = 0; i < n; ++i) {
-    value[i] = concentration(result.fitted_case, result.fitted_derived, x[i], t[i]);
+    value[i] = concentration(fitted_case_of(result, group), fitted_derived_of(result, group), x[i],
+                             t[i]);
   }
-  std::vector<double> g(n * p);
+  std::vector<double> g(n * p, 0.0);
   for (std::size_t k = 0; k < p; ++k) {
+    // Another group's own value: C here does not depend on it.
+    if (!fitted_applies(result, k, group)) continue;
     Derived up_d, down_d;
-    const Case up = moved(result, k, kLogStep, up_d);
-    const Case down = moved(result, k, -kLogStep, down_d);
+    const Case up = moved(result, k, kLogStep, up_d, group);
+    const Case down = moved(result, k, -kLogStep, down_d, group);
     for (std::size_t i = 0; i < n; ++i) {
       g[i * p + k] = (concentration(up, up_d, x[i], t[i]) -
                       concentration(down, down_d, x[i], t[i])) /
@@ -115,10 +133,10 @@ std::vector<double> concentration_gradients(const FitResult& result, std::span<c
 
 std::vector<BandHalf> concentration_band(const FitResult& result, std::span<const double> x,
                                          std::span<const double> t, double level,
-                                         double column_weight) {
+                                         double column_weight, std::size_t group) {
   const double q = band_quantile(result, level);
   std::vector<double> value;
-  const std::vector<double> g = concentration_gradients(result, x, t, value);
+  const std::vector<double> g = concentration_gradients(result, x, t, value, group);
   const std::size_t p = result.fitted.size();
   std::vector<BandHalf> out;
   out.reserve(x.size());
@@ -189,37 +207,45 @@ PeakBand peak_band(const FitResult& result, double x, double level) {
 BandTable band_table(const FitResult& result, std::size_t times, double level) {
   if (times < 2) usage_error("the bands need at least 2 times (--band-times)");
   band_quantile(result, level);  // its errors before any evaluation
-  std::vector<double> xs;
-  double t_max = 0.0;
-  for (const FittedPoint& o : result.observations) {
-    xs.push_back(o.x);
-    t_max = std::max(t_max, o.t);
-  }
-  std::sort(xs.begin(), xs.end());
-  xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
-  std::vector<double> x, t;
-  for (double xj : xs) {
-    for (std::size_t k = 0; k < times; ++k) {
-      x.push_back(xj);
-      t.push_back(t_max * static_cast<double>(k) / static_cast<double>(times - 1));
-    }
-  }
   BandTable table;
   table.level = level;
-  const std::vector<BandHalf> band = concentration_band(result, x, t, level);
-  table.rows.reserve(band.size());
-  for (std::size_t i = 0; i < band.size(); ++i) {
-    const BandHalf& b = band[i];
-    table.rows.push_back(BandRow{x[i], t[i], b.value, b.value - b.confidence,
-                                 b.value + b.confidence, b.value - b.prediction,
-                                 b.value + b.prediction});
+  table.groups = result.groups;
+  // Each group's curves at its own x-coordinates, from its own case.
+  for (std::size_t group = 0; group < std::max<std::size_t>(result.groups.size(), 1); ++group) {
+    std::vector<double> xs;
+    double t_max = 0.0;
+    for (const FittedPoint& o : result.observations) {
+      if (!result.groups.empty() && o.group != group) continue;
+      xs.push_back(o.x);
+      t_max = std::max(t_max, o.t);
+    }
+    std::sort(xs.begin(), xs.end());
+    xs.erase(std::unique(xs.begin(), xs.end()), xs.end());
+    std::vector<double> x, t;
+    for (double xj : xs) {
+      for (std::size_t k = 0; k < times; ++k) {
+        x.push_back(xj);
+        t.push_back(t_max * static_cast<double>(k) / static_cast<double>(times - 1));
+      }
+    }
+    const std::vector<BandHalf> band = concentration_band(result, x, t, level, 1.0, group);
+    table.rows.reserve(table.rows.size() + band.size());
+    for (std::size_t i = 0; i < band.size(); ++i) {
+      const BandHalf& b = band[i];
+      table.rows.push_back(BandRow{x[i], t[i], b.value, b.value - b.confidence,
+                                   b.value + b.confidence, b.value - b.prediction,
+                                   b.value + b.prediction, group});
+    }
   }
   return table;
 }
 
 std::string band_csv(const BandTable& table) {
-  std::string out = "x,t,c_fit,conf_low,conf_high,pred_low,pred_high\n";
+  std::string out = table.groups.empty() ? "" : "group,";
+  out += "x,t,c_fit,conf_low,conf_high,pred_low,pred_high\n";
   for (const BandRow& r : table.rows) {
+    // A group's name is written as the observations' CSV reads it back.
+    if (!table.groups.empty()) out += csv_field(table.groups[r.group]) + ",";
     for (double v : {r.x, r.t, r.c_fit, r.conf_low, r.conf_high, r.pred_low, r.pred_high}) {
       append_shortest(out, v);
       out += ',';

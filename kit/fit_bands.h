@@ -49,15 +49,17 @@ double band_weight(const FitResult& result, double c, double column_weight = 1.0
 // (x_i, t_i) over the logarithms of the fitted parameters, at the fit's
 // estimates: row i holds the p entries of point i. Throws kit::Error
 // (status 1) where a value is not representable.
+// With groups, those of group `group`'s curve (0 for other groups' own
+// values).
 std::vector<double> concentration_gradients(const FitResult& result, std::span<const double> x,
                                             std::span<const double> t,
-                                            std::vector<double>& value);
+                                            std::vector<double>& value, std::size_t group = 0);
 
 // The bands of C at points (x_i, t_i); the prediction for an observation
 // of weight `column_weight` under a weight column.
 std::vector<BandHalf> concentration_band(const FitResult& result, std::span<const double> x,
                                          std::span<const double> t, double level,
-                                         double column_weight = 1.0);
+                                         double column_weight = 1.0, std::size_t group = 0);
 
 // The band of the first time C (in the observations' units) reaches `c`
 // at x: the implicit function dt/dp = -(dC/dp) / (dC/dt) at that time,
@@ -78,19 +80,23 @@ PeakBand peak_band(const FitResult& result, double x, double level);
 
 // The bands of the fitted curve at every observed x-coordinate (in
 // increasing order), each at `times` (at least 2) times evenly spread over
-// 0 to the largest observed time: what --bands writes. Under a weight
+// 0 to the largest observed time: what --bands writes. With groups, each
+// group's at its own x and times, from its own case, group after group. Under a weight
 // column the prediction is that of an observation of weight 1.
 struct BandRow {
   double x, t, c_fit, conf_low, conf_high, pred_low, pred_high;
+  std::size_t group = 0;  // its index into FitResult::groups, if the fit has groups
 };
 struct BandTable {
   double level = 0.95;
   std::vector<BandRow> rows;
+  std::vector<std::string> groups{};  // the fit's groups, if it has any
 };
 BandTable band_table(const FitResult& result, std::size_t times, double level);
 
-// "x,t,c_fit,conf_low,conf_high,pred_low,pred_high" and a line a row, the
-// numbers in the shortest form that reads back.
+// "x,t,c_fit,conf_low,conf_high,pred_low,pred_high" (after "group," with
+// groups) and a line a row, the numbers in the shortest form that reads
+// back.
 std::string band_csv(const BandTable& table);
 
 }  // namespace kit

@@ -17,6 +17,7 @@
 #ifdef SOLTRAN_KIT_PLOT
 #include "kit/fit_figure.h"
 #endif
+#include "kit/fit_groups.h"
 #include "kit/fit_observations.h"
 #include "kit/fit_report.h"
 #include "kit/number_text.h"
@@ -32,8 +33,8 @@ struct FitSettings {
       : observations_option(
             command
                 .add_option("OBSERVATIONS", observations,
-                            "CSV with a header naming the columns x, t and c (any order; an "
-                            "optional weight column)")
+                            "CSV with a header naming the columns x, t and c (any order; "
+                            "optional columns weight, group, y and z)")
                 ->required()),
         case_options(command) {}
 
@@ -43,6 +44,10 @@ struct FitSettings {
   std::vector<std::string> fit;
   std::string weights = "none";
   std::vector<std::string> bounds;
+  std::vector<std::string> per_group;
+  CLI::Option* per_group_option = nullptr;
+  std::vector<std::string> where;
+  std::string group;
   std::string format = "text";
   std::string plot;
   std::string bands;
@@ -99,6 +104,17 @@ void run_fit(const FitSettings& settings) {
                       : settings.weights == "column" ? Weighting::kColumn
                                                      : Weighting::kNone;
   for (const std::string& text : settings.bounds) options.bounds.push_back(bound_of(text));
+  // --per-group over the case file's per_group.
+  std::vector<std::string> per_group = settings.per_group;
+  if (settings.per_group_option->count() == 0) {
+    std::string key_error;
+    if (!read_per_group_key(settings.case_options.case_file(), per_group, key_error)) {
+      usage_error(key_error);
+    }
+  }
+  for (const std::string& name : per_group) {
+    options.per_group.push_back(parameter_named("--per-group", name));
+  }
 #ifdef SOLTRAN_KIT_PLOT
   std::optional<FigureFile> figure;
   if (!settings.plot.empty()) figure.emplace(settings.plot);  // checks the name first
@@ -121,6 +137,9 @@ void run_fit(const FitSettings& settings) {
   Observations observations;
   std::string error;
   if (!read_fit_observations(settings.observations, observations, error)) usage_error(error);
+  if (!settings.where.empty() || !settings.group.empty()) {
+    observations = select_observations(observations, settings.where, settings.group);
+  }
   const FitResult result = fit(start, observations, options);
   std::optional<BandTable> bands;
   if (!settings.bands.empty()) {
@@ -171,6 +190,23 @@ void add_fit_command(CLI::App& app) {
       ->required()
       ->delimiter(',')
       ->type_name("NAME[,NAME...]");
+  settings->per_group_option =
+      command
+          ->add_option("--per-group", settings->per_group,
+                       "the fitted parameters each group of observations has a value of its own "
+                       "of, the rest shared: the groups are the group column's values, or "
+                       "without one each distinct x (give a lone record a group of its own to "
+                       "fit it with others)")
+          ->delimiter(',')
+          ->type_name("NAME[,NAME...]");
+  command->add_option("--where", settings->where,
+                      "fit only the observations whose column (x, t, group, or y and z where "
+                      "the file has them) has this value; repeatable, all must hold")
+      ->type_name("COLUMN=VALUE");
+  command->add_option("--group", settings->group,
+                      "fit only this group's observations (its group column's value, or without "
+                      "one its x)")
+      ->type_name("NAME");
   command->add_option("--weights", settings->weights,
                       "none (default); 1/c: residuals relative to the observed "
                       "concentration; column: the weight column multiplies each squared "

@@ -1,8 +1,9 @@
 // Observed concentrations to fit: a CSV file with a header naming the
 // columns x, t and c (any order, letter case and surrounding blanks ignored,
-// other columns skipped) and optionally weight, then one row per
-// measurement, in the forms plot/csv_table.h reads. c is the concentration
-// itself, in the units of C0.
+// other columns skipped) and optionally weight, group (a record's name, any
+// text: a depth, a tracer, a well), y and z (a plume record's coordinates,
+// read for selecting records), then one row per measurement, in the forms
+// plot/csv_table.h reads. c is the concentration itself, in the units of C0.
 #ifndef KIT_FIT_OBSERVATIONS_H_
 #define KIT_FIT_OBSERVATIONS_H_
 
@@ -16,16 +17,22 @@ struct ObservedPoint {
   double t;
   double c;
   double weight = 1.0;  // the weight column's value; 1 without one
+  std::string group{};  // the group column's text; empty without one
+  double y = 0.0;       // the y and z columns' values; 0 without them
+  double z = 0.0;
 };
 
 struct Observations {
   std::vector<ObservedPoint> points;
   bool has_weight = false;  // the header named a weight column
+  bool has_group = false;
+  bool has_y = false;
+  bool has_z = false;
 };
 
 // Parses `text` (named `name` in messages). False, with `error` as "NAME,
 // line N: ...", for what plot::read_csv_table refuses, an x below 0, a time
-// below 0, or a weight below 0.
+// below 0, a weight below 0, or an empty group.
 bool parse_fit_observations(const std::string& text, const std::string& name,
                             Observations& out, std::string& error);
 

@@ -90,6 +90,31 @@ std::string fit_concentration_text(solutions::Boundary boundary, engine::Mode mo
          "effluent record is fitted with --concentration flux";
 }
 
+namespace {
+
+// "dispersivity", or a group's own "dispersivity[A]".
+std::string parameter_label(const FitResult& r, const ParameterResult& p) {
+  const std::string base = fit_parameter_name(p.parameter);
+  return p.group == kFitShared ? base : base + "[" + r.groups[p.group] + "]";
+}
+
+// "3 groups (5, 10, 20), each with its own dispersivity; velocity shared".
+std::string groups_text(const FitResult& r) {
+  std::string names, own, shared;
+  for (std::size_t g = 0; g < r.groups.size(); ++g) names += (g > 0 ? ", " : "") + r.groups[g];
+  for (std::size_t k = 0; k < r.fitted.size(); ++k) {
+    const std::string name = fit_parameter_name(r.fitted[k]);
+    std::string& list = r.fitted_group[k] == kFitShared ? shared : own;
+    if (r.fitted_group[k] == kFitShared || r.fitted_group[k] == 0) {
+      list += (list.empty() ? "" : ", ") + name;
+    }
+  }
+  return std::to_string(r.groups.size()) + (r.groups.size() == 1 ? " group (" : " groups (") +
+         names + "), each with its own " + own + (shared.empty() ? "" : "; " + shared + " shared");
+}
+
+}  // namespace
+
 std::string fit_text_report(const FitResult& r) {
   std::string out;
   const Case& c = r.fitted_case;
@@ -97,7 +122,9 @@ std::string fit_text_report(const FitResult& r) {
          (r.p == 1 ? " parameter" : " parameters") + " (" +
          boundary_name(r.fitted_derived.boundary) + "-type boundary" +
          (c.pulse ? ", pulse" : ", continuous injection") + ")\n" +
-         fit_concentration_text(r.fitted_derived.boundary, r.fitted_derived.mode) + "\n\n";
+         fit_concentration_text(r.fitted_derived.boundary, r.fitted_derived.mode) + "\n";
+  if (!r.groups.empty()) out += groups_text(r) + "\n";
+  out += "\n";
 
   std::vector<std::vector<std::string>> rows = {
       {"parameter", "estimate", "std. error", "t-value", "95% low", "95% high", "unit"}};
@@ -108,7 +135,7 @@ std::string fit_text_report(const FitResult& r) {
                       "", "", unit});
       continue;
     }
-    rows.push_back({fit_parameter_name(p.parameter), rounded(p.estimate, kDigits),
+    rows.push_back({parameter_label(r, p), rounded(p.estimate, kDigits),
                     cell(p.standard_error), cell(p.t_value), cell(p.ci_low), cell(p.ci_high),
                     unit});
   }
@@ -118,10 +145,10 @@ std::string fit_text_report(const FitResult& r) {
     out += "\ncorrelation\n";
     std::vector<std::vector<std::string>> matrix;
     std::vector<std::string> header = {""};
-    for (FitParameter p : r.fitted) header.push_back(fit_parameter_name(p));
+    for (std::size_t k = 0; k < r.p; ++k) header.push_back(fitted_label(r, k));
     matrix.push_back(header);
     for (std::size_t a = 0; a < r.p; ++a) {
-      std::vector<std::string> row = {fit_parameter_name(r.fitted[a])};
+      std::vector<std::string> row = {fitted_label(r, a)};
       for (std::size_t b = 0; b < r.p; ++b) {
         const auto& v = r.correlation[a][b];
         row.push_back(v ? rounded(*v, 4) : "-");
@@ -159,10 +186,12 @@ std::string fit_text_report(const FitResult& r) {
   out += "\nobservations\n";
   std::vector<std::vector<std::string>> table = {
       {"", "x", "t", "observed", "fitted", "residual"}};
+  if (!r.groups.empty()) table[0].insert(table[0].begin() + 1, "group");
   for (const FittedPoint& o : r.observations) {
     table.push_back({"", rounded(o.x, kDigits), rounded(o.t, kDigits),
                      rounded(o.observed, kDigits), rounded(o.fitted, kDigits),
                      rounded(o.residual, kDigits)});
+    if (!r.groups.empty()) table.back().insert(table.back().begin() + 1, r.groups[o.group]);
   }
   put_table(table, out);
   return out;
@@ -170,6 +199,10 @@ std::string fit_text_report(const FitResult& r) {
 
 std::string fit_json_report(const FitResult& r, const BandTable* bands) {
   Json parameters = Json::object();
+  Json groups = Json::array();
+  for (const std::string& g : r.groups) {
+    groups.push_back(Json{{"group", g}, {"parameters", Json::object()}});
+  }
   for (const ParameterResult& p : r.parameters) {
     Json entry = Json::object();
     entry["estimate"] = p.estimate;
@@ -177,27 +210,34 @@ std::string fit_json_report(const FitResult& r, const BandTable* bands) {
     entry["t_value"] = optional_number(p.t_value);
     entry["ci95"] = p.ci_low && p.ci_high ? Json::array({*p.ci_low, *p.ci_high}) : Json(nullptr);
     entry["fixed"] = p.fixed;
-    parameters[fit_parameter_name(p.parameter)] = std::move(entry);
+    if (p.group != kFitShared) {
+      groups[p.group]["parameters"][fit_parameter_name(p.parameter)] = std::move(entry);
+    } else {
+      parameters[fit_parameter_name(p.parameter)] = std::move(entry);
+    }
   }
   Json correlation = Json::object();
   for (std::size_t a = 0; a < r.p; ++a) {
     Json row = Json::object();
     for (std::size_t b = 0; b < r.p; ++b) {
-      row[fit_parameter_name(r.fitted[b])] = optional_number(r.correlation[a][b]);
+      row[fitted_label(r, b)] = optional_number(r.correlation[a][b]);
     }
-    correlation[fit_parameter_name(r.fitted[a])] = std::move(row);
+    correlation[fitted_label(r, a)] = std::move(row);
   }
   Json observations = Json::array();
   for (const FittedPoint& o : r.observations) {
-    observations.push_back(Json{{"x", o.x},
-                                {"t", o.t},
-                                {"observed", o.observed},
-                                {"fitted", o.fitted},
-                                {"residual", o.residual}});
+    Json entry = Json{{"x", o.x},
+                      {"t", o.t},
+                      {"observed", o.observed},
+                      {"fitted", o.fitted},
+                      {"residual", o.residual}};
+    if (!r.groups.empty()) entry["group"] = r.groups[o.group];
+    observations.push_back(std::move(entry));
   }
   Json document = Json::object();
   document["concentration"] = concentration_name(r.fitted_derived.mode);
   document["parameters"] = std::move(parameters);
+  if (!r.groups.empty()) document["groups"] = std::move(groups);
   document["correlation"] = std::move(correlation);
   document["r2"] = r.r2;
   document["r2_correlation"] = r.r2_correlation;
@@ -215,13 +255,15 @@ std::string fit_json_report(const FitResult& r, const BandTable* bands) {
   if (bands) {
     Json rows = Json::array();
     for (const BandRow& b : bands->rows) {
-      rows.push_back(Json{{"x", b.x},
-                          {"t", b.t},
-                          {"c_fit", b.c_fit},
-                          {"conf_low", b.conf_low},
-                          {"conf_high", b.conf_high},
-                          {"pred_low", b.pred_low},
-                          {"pred_high", b.pred_high}});
+      Json row = Json{{"x", b.x},
+                      {"t", b.t},
+                      {"c_fit", b.c_fit},
+                      {"conf_low", b.conf_low},
+                      {"conf_high", b.conf_high},
+                      {"pred_low", b.pred_low},
+                      {"pred_high", b.pred_high}};
+      if (!r.groups.empty()) row["group"] = r.groups[b.group];
+      rows.push_back(std::move(row));
     }
     document["bands"] = Json{{"level", bands->level}, {"rows", std::move(rows)}};
   }
