@@ -59,10 +59,20 @@ plot::FitPage fit_page(const FitResult& result, const BandTable* bands) {
   }
   const std::vector<double> x_values = distinct(xs);
   const std::vector<double> t_values = distinct(ts);
-  const bool breakthrough =
-      x_values.size() <= plot::kMaxFitSeries || t_values.size() >= x_values.size();
-  const std::vector<double>& groups = breakthrough ? x_values : t_values;
-  const std::vector<bool> curve = chosen(groups.size(), plot::kMaxFitSeries);
+  // With groups of their own parameters, a breakthrough curve for each
+  // x of each group, from that group's case.
+  const bool grouped = !result.groups.empty();
+  const bool breakthrough = grouped || x_values.size() <= plot::kMaxFitSeries ||
+                            t_values.size() >= x_values.size();
+  // A curve's group (0 without groups) and its x (or t, for profiles).
+  using Key = std::pair<std::size_t, double>;
+  std::vector<Key> keys;
+  for (const FittedPoint& o : result.observations) {
+    keys.push_back({grouped ? o.group : 0, breakthrough ? o.x : o.t});
+  }
+  std::sort(keys.begin(), keys.end());
+  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+  const std::vector<bool> curve = chosen(keys.size(), plot::kMaxFitSeries);
   const double extent = breakthrough ? t_values.back() : x_values.back();
 
   plot::FitPage page;
@@ -80,51 +90,62 @@ plot::FitPage fit_page(const FitResult& result, const BandTable* bands) {
       fitted.conc_unit.empty() ? "Concentration C" : "Concentration C (" + fitted.conc_unit + ")";
   page.residual_label = "Observed - fitted";
 
-  std::map<double, std::size_t> series_of;
+  std::map<Key, std::size_t> series_of;
   plot::FitSeries others;
-  others.legend = "other " + std::string(breakthrough ? "x" : "t");
+  others.legend = grouped ? "other records" : "other " + std::string(breakthrough ? "x" : "t");
   others.has_curve = false;
-  for (std::size_t g = 0; g < groups.size(); ++g) {
+  for (std::size_t g = 0; g < keys.size(); ++g) {
     if (!curve[g]) continue;
+    const std::size_t group = keys[g].first;
+    const double value = keys[g].second;
     plot::FitSeries s;
-    s.legend = breakthrough ? plot::x_legend_entry(groups[g], fitted.length_unit)
-                            : plot::time_legend_entry(groups[g], fitted.time_unit);
+    s.legend = breakthrough ? plot::x_legend_entry(value, fitted.length_unit)
+                            : plot::time_legend_entry(value, fitted.time_unit);
+    if (grouped && result.groups[group] != shortest(value)) {
+      // A named group: its name, and its x where it has several.
+      const bool several = std::count_if(keys.begin(), keys.end(), [&](const Key& k) {
+                             return k.first == group;
+                           }) > 1;
+      s.legend = result.groups[group] + (several ? ", " + s.legend : std::string());
+    }
     // The dense curve, through the observed coordinates of its group too.
     std::vector<double> along;
     for (std::size_t k = 0; k < kFitCurvePoints; ++k) {
       along.push_back(extent * static_cast<double>(k) / (kFitCurvePoints - 1));
     }
     for (const FittedPoint& o : result.observations) {
-      if ((breakthrough ? o.x : o.t) == groups[g]) along.push_back(breakthrough ? o.t : o.x);
+      if ((grouped ? o.group : 0) == group && (breakthrough ? o.x : o.t) == value) {
+        along.push_back(breakthrough ? o.t : o.x);
+      }
     }
     along = distinct(along);
-    Case c = fitted;
-    c.x = breakthrough ? std::vector<double>{groups[g]} : along;
-    c.t = breakthrough ? along : std::vector<double>{groups[g]};
+    Case c = fitted_case_of(result, group);
+    c.x = breakthrough ? std::vector<double>{value} : along;
+    c.t = breakthrough ? along : std::vector<double>{value};
     Grid grid;
     std::string error;
-    if (!evaluate_case(c, result.fitted_derived, grid, error, 1)) {
+    if (!evaluate_case(c, fitted_derived_of(result, group), grid, error, 1)) {
       throw Error(kValueStatus, "the fitted curve: " + error);
     }
     s.curve_x = along;
     s.curve_y = grid.c;
     if (bands) {
-      const std::vector<double> x = breakthrough ? std::vector<double>(along.size(), groups[g])
+      const std::vector<double> x = breakthrough ? std::vector<double>(along.size(), value)
                                                  : along;
       const std::vector<double> t = breakthrough ? along
-                                                 : std::vector<double>(along.size(), groups[g]);
-      for (const BandHalf& b : concentration_band(result, x, t, bands->level)) {
+                                                 : std::vector<double>(along.size(), value);
+      for (const BandHalf& b : concentration_band(result, x, t, bands->level, 1.0, group)) {
         s.conf_low.push_back(b.value - b.confidence);
         s.conf_high.push_back(b.value + b.confidence);
         s.pred_low.push_back(b.value - b.prediction);
         s.pred_high.push_back(b.value + b.prediction);
       }
     }
-    series_of[groups[g]] = page.series.size();
+    series_of[keys[g]] = page.series.size();
     page.series.push_back(std::move(s));
   }
   for (const FittedPoint& o : result.observations) {
-    const auto it = series_of.find(breakthrough ? o.x : o.t);
+    const auto it = series_of.find({grouped ? o.group : 0, breakthrough ? o.x : o.t});
     plot::FitSeries& s = it == series_of.end() ? others : page.series[it->second];
     s.observed_x.push_back(breakthrough ? o.t : o.x);
     s.observed_y.push_back(o.observed);
@@ -133,7 +154,14 @@ plot::FitPage fit_page(const FitResult& result, const BandTable* bands) {
   if (!others.observed_x.empty()) page.series.push_back(std::move(others));
 
   std::vector<std::string> items;
-  for (const ParameterResult& p : result.parameters) items.push_back(estimate_item(p, fitted));
+  for (const ParameterResult& p : result.parameters) {
+    items.push_back(estimate_item(p, fitted));
+    // A group's own value: named with its group.
+    if (p.group != kFitShared) {
+      const std::string name = fit_parameter_name(p.parameter);
+      items.back().replace(0, name.size(), name + "[" + result.groups[p.group] + "]");
+    }
+  }
   if (std::isfinite(result.r2)) items.push_back("R^2 (1 - RSS/TSS) = " + rounded(result.r2, 6));
   items.push_back("RMSE sqrt(RSS/n) = " + rounded(result.rmse, 4));
   if (bands) {

@@ -10,6 +10,7 @@
 #include "kit/arithmetic_test_support.h"
 #include "kit/error.h"
 #include "kit/fit.h"
+#include "kit/fit_bands.h"
 #include "kit/fit_observations.h"
 
 namespace kit {
@@ -246,6 +247,43 @@ TEST(FitGroups, OwnValuesOnlyEqualSeparateFits) {
           << joint.groups[g];
     }
   }
+}
+
+// The bands of a group's curve come from its own case: at the observations
+// their value is the fitted one, and another group's own value moves them
+// not at all.
+TEST(FitGroups, BandsOfEachGroupFromItsOwnCase) {
+  const Problem problem = problem_of(kGroupCases[1]);
+  const FitResult r = fit(problem.start, problem.obs, problem.options);
+  ASSERT_TRUE(r.converged);
+  for (std::size_t g = 0; g < r.groups.size(); ++g) {
+    std::vector<double> x, t, fitted;
+    for (const FittedPoint& o : r.observations) {
+      if (o.group != g) continue;
+      x.push_back(o.x);
+      t.push_back(o.t);
+      fitted.push_back(o.fitted);
+    }
+    std::vector<double> value;
+    const std::vector<double> gradient = concentration_gradients(r, x, t, value, g);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      EXPECT_NEAR(value[i], fitted[i], 1e-12 + 1e-10 * std::fabs(fitted[i]));
+      for (std::size_t k = 0; k < r.p; ++k) {
+        if (!fitted_applies(r, k, g)) {
+          EXPECT_EQ(gradient[i * r.p + k], 0.0);
+        }
+      }
+    }
+  }
+  const BandTable table = band_table(r, 5, 0.95);
+  EXPECT_EQ(table.groups, r.groups);
+  ASSERT_EQ(table.rows.size(), 10u);
+  EXPECT_EQ(table.rows[4].group, 0u);
+  EXPECT_EQ(table.rows[5].group, 1u);
+  // Each group's times reach its own last observation.
+  EXPECT_EQ(table.rows[4].t, 60.0);
+  EXPECT_EQ(table.rows[9].t, 120.0);
+  EXPECT_EQ(band_csv(table).substr(0, 8), "group,x,");
 }
 
 TEST(FitGroups, Refusals) {
