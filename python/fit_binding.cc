@@ -13,6 +13,7 @@
 #include "kit/error.h"
 #include "kit/fit.h"
 #include "kit/fit_bands.h"
+#include "kit/fit_groups.h"
 #include "kit/fit_observations.h"
 #include "kit/number_text.h"
 #include "python/binding.h"
@@ -37,6 +38,9 @@ struct FitOutcome {
   py::dict ci95;
   py::dict correlation;
   py::dict case_arguments;  // the case with the estimates in it
+  py::list groups;          // with per-group parameters, their names
+  py::dict group_cases;     // {group: its case with its estimates}
+  py::dict group_estimates;  // {group: {name: value}}, every parameter of its case
   double r2 = 0.0;
   double r2_correlation = 0.0;
   double rss = 0.0;
@@ -58,7 +62,8 @@ struct FitOutcome {
 
 [[noreturn]] void refuse(const std::string& message) { throw std::invalid_argument(message); }
 
-std::vector<kit::FitParameter> fitted_names(const py::object& names) {
+std::vector<kit::FitParameter> fitted_names(const py::object& names,
+                                            const std::string& argument = "fit") {
   std::vector<std::string> words;
   if (py::isinstance<py::str>(names)) {
     // One name, or the kit's comma-separated list.
@@ -73,15 +78,15 @@ std::vector<kit::FitParameter> fitted_names(const py::object& names) {
     try {
       words = names.cast<std::vector<std::string>>();
     } catch (const py::cast_error&) {
-      refuse(std::string("fit must be a parameter name or a list of names (") + kFitNames +
-             ")");
+      refuse(argument + " must be a parameter name or a list of names (" + kFitNames + ")");
     }
   }
   std::vector<kit::FitParameter> out;
   for (const std::string& word : words) {
     kit::FitParameter p;
     if (!kit::fit_parameter_of(word, p)) {
-      refuse("fit " + word + ": the model has no parameter '" + word + "' (" + kFitNames + ")");
+      refuse(argument + " " + word + ": the model has no parameter '" + word + "' (" + kFitNames +
+             ")");
     }
     out.push_back(p);
   }
@@ -169,9 +174,12 @@ py::dict fitted_case_arguments(const kit::Case& c) {
 
 FitOutcome outcome_of(const kit::FitResult& r, const std::vector<std::ptrdiff_t>& shape) {
   FitOutcome out;
-  for (kit::FitParameter p : r.fitted) out.parameters.append(kit::fit_parameter_name(p));
+  for (std::size_t k = 0; k < r.p; ++k) out.parameters.append(kit::fitted_label(r, k));
   for (const kit::ParameterResult& p : r.parameters) {
-    const char* name = kit::fit_parameter_name(p.parameter);
+    // A group's own value under "name[group]", as the kit's report names it.
+    const py::str name(
+        kit::fit_parameter_name(p.parameter) +
+        (p.group == kit::kFitShared ? std::string() : "[" + r.groups[p.group] + "]"));
     out.estimates[name] = p.estimate;
     out.standard_errors[name] = optional_float(p.standard_error);
     out.t_values[name] = optional_float(p.t_value);
@@ -181,11 +189,23 @@ FitOutcome outcome_of(const kit::FitResult& r, const std::vector<std::ptrdiff_t>
   for (std::size_t a = 0; a < r.p; ++a) {
     py::dict row;
     for (std::size_t b = 0; b < r.p; ++b) {
-      row[kit::fit_parameter_name(r.fitted[b])] = optional_float(r.correlation[a][b]);
+      row[py::str(kit::fitted_label(r, b))] = optional_float(r.correlation[a][b]);
     }
-    out.correlation[kit::fit_parameter_name(r.fitted[a])] = row;
+    out.correlation[py::str(kit::fitted_label(r, a))] = row;
   }
   out.case_arguments = fitted_case_arguments(r.fitted_case);
+  for (std::size_t g = 0; g < r.groups.size(); ++g) {
+    const py::str group(r.groups[g]);
+    out.groups.append(group);
+    out.group_cases[group] = fitted_case_arguments(r.group_cases[g]);
+    py::dict estimates;
+    for (const kit::ParameterResult& p : r.parameters) {
+      if (p.group == kit::kFitShared || p.group == g) {
+        estimates[kit::fit_parameter_name(p.parameter)] = p.estimate;
+      }
+    }
+    out.group_estimates[group] = estimates;
+  }
   out.r2 = r.r2;
   out.r2_correlation = r.r2_correlation;
   out.rss = r.rss;
@@ -235,8 +255,30 @@ FitOutcome outcome_of(const kit::FitResult& r, const std::vector<std::ptrdiff_t>
 
 // band(x, t, level, kind, weight): (low, high) in the shape x and t
 // broadcast to.
+// The index of a group's name among the fit's; 0 for None in a fit
+// without groups.
+std::size_t group_index(const FitOutcome& o, const py::object& group, const char* method) {
+  const std::vector<std::string>& groups = o.result->groups;
+  if (group.is_none()) {
+    if (!groups.empty()) {
+      refuse(std::string(method) + " of a fit with groups takes group=NAME, one of the fit's "
+             "groups");
+    }
+    return 0;
+  }
+  const std::string name = py::str(group).cast<std::string>();
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    if (groups[g] == name) return g;
+  }
+  refuse("group " + name + ": " +
+         (groups.empty() ? std::string("the fit has no groups")
+                         : "not one of the fit's groups"));
+}
+
 py::tuple outcome_band(const FitOutcome& o, const py::object& x_in, const py::object& t_in,
-                       double level, const std::string& kind, double weight) {
+                       double level, const std::string& kind, double weight,
+                       const py::object& group) {
+  const std::size_t g = group_index(o, group, "band");
   if (kind != "confidence" && kind != "prediction") {
     refuse("kind must be 'confidence' or 'prediction', not '" + kind + "'");
   }
@@ -253,7 +295,7 @@ py::tuple outcome_band(const FitOutcome& o, const py::object& x_in, const py::ob
   std::vector<kit::BandHalf> band;
   try {
     py::gil_scoped_release unlocked;
-    band = kit::concentration_band(*o.result, x, t, level, weight);
+    band = kit::concentration_band(*o.result, x, t, level, weight, g);
   } catch (const kit::Error& e) {
     band_error(e);
   }
@@ -276,6 +318,9 @@ py::tuple derived_triple(const kit::BandHalf& b) {
 
 py::tuple outcome_arrival_band(const FitOutcome& o, double x, double c, double level) {
   if (!std::isfinite(x) || x < 0.0) refuse("x must be a finite number >= 0");
+  if (!o.result->groups.empty()) {
+    refuse("arrival_band is not available for a fit with groups (band(x, t, group=...) is)");
+  }
   kit::BandHalf b{};
   try {
     py::gil_scoped_release unlocked;
@@ -288,6 +333,9 @@ py::tuple outcome_arrival_band(const FitOutcome& o, double x, double c, double l
 
 py::tuple outcome_peak_band(const FitOutcome& o, double x, double level) {
   if (!std::isfinite(x) || x < 0.0) refuse("x must be a finite number >= 0");
+  if (!o.result->groups.empty()) {
+    refuse("peak_band is not available for a fit with groups (band(x, t, group=...) is)");
+  }
   kit::PeakBand b{};
   try {
     py::gil_scoped_release unlocked;
@@ -298,9 +346,23 @@ py::tuple outcome_peak_band(const FitOutcome& o, double x, double level) {
   return py::make_tuple(derived_triple(b.time), derived_triple(b.value));
 }
 
+// A where's value as the kit's --where reads it: a number in the shortest
+// form that reads back, text as it is.
+std::string where_value(const py::handle& value, const std::string& column) {
+  if (py::isinstance<py::str>(value)) return value.cast<std::string>();
+  if (py::isinstance(value, py::module_::import("numbers").attr("Real")) &&
+      !py::isinstance<py::bool_>(value)) {
+    return kit::shortest(value.cast<double>());
+  }
+  throw py::type_error("where['" + column + "'] must be a number or a string, not " +
+                       py::repr(value).cast<std::string>());
+}
+
 FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object& c_in,
                const py::object& names, const py::object& weights,
-               const py::object& bounds, const CaseArguments& arguments) {
+               const py::object& bounds, const py::object& group,
+               const py::object& per_group, const py::object& where,
+               const CaseArguments& arguments) {
   std::vector<DoubleArray> arrays = {as_doubles(x_in, "x"), as_doubles(t_in, "t"),
                                      as_doubles(c_in, "c")};
   kit::FitOptions options;
@@ -353,10 +415,43 @@ FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object&
   check_values(w, "weights", " is below 0");
   options.fit = fitted_names(names);
   options.bounds = fit_bounds(bounds);
+  if (!per_group.is_none()) options.per_group = fitted_names(per_group, "per_group");
 
   observations.has_weight = weighted;
   for (std::size_t i = 0; i < x.size(); ++i) {
     observations.points.push_back({x[i], t[i], c[i], weighted ? w[i] : 1.0});
+  }
+  if (!group.is_none()) {
+    // The labels broadcast with the observations, each as str() gives it.
+    const py::module_ np = py::module_::import("numpy");
+    py::object labels;
+    try {
+      labels = np.attr("broadcast_to")(np.attr("asarray")(group), py::tuple(py::cast(shape)))
+                   .attr("ravel")();
+    } catch (const py::error_already_set&) {
+      refuse("group does not broadcast with " + what + " (shape " + shape_text(shape) + ")");
+    }
+    std::size_t i = 0;
+    for (const py::handle label : labels) {
+      std::string text = py::str(label).cast<std::string>();
+      if (text.empty()) refuse("group: an observation's group is empty");
+      observations.points[i++].group = std::move(text);
+    }
+    observations.has_group = true;
+  }
+  std::vector<std::string> conditions;
+  if (!where.is_none()) {
+    if (!py::hasattr(where, "items")) {
+      throw py::type_error("where must be a mapping {column: value}, such as {'x': 30}");
+    }
+    for (const py::handle item : where.attr("items")()) {
+      const py::tuple pair = py::reinterpret_borrow<py::tuple>(item);
+      const std::string column = py::str(pair[0]).cast<std::string>();
+      if (column != "x" && column != "t" && column != "group") {
+        refuse("where['" + column + "']: no column '" + column + "' to select by (x, t or group)");
+      }
+      conditions.push_back(column + "=" + where_value(pair[1], column));
+    }
   }
   // Asked between the evaluations of the model, each at most one pass over
   // the observations.
@@ -365,6 +460,7 @@ FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object&
   kit::FitResult result;
   try {
     py::gil_scoped_release unlocked;
+    if (!conditions.empty()) observations = kit::select_observations(observations, conditions);
     result = kit::fit(checked.c, observations, options);
   } catch (const kit::FitInterrupted&) {
     throw py::error_already_set();
@@ -373,7 +469,11 @@ FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object&
     if (e.status() == kit::kValueStatus) throw std::overflow_error(message);
     refuse(message);
   }
-  return outcome_of(result, shape);
+  // A selection keeps some of the observations: its values are in a line.
+  return outcome_of(result, conditions.empty()
+                                ? shape
+                                : std::vector<std::ptrdiff_t>{static_cast<std::ptrdiff_t>(
+                                      result.observations.size())});
 }
 
 py::str outcome_repr(const FitOutcome& o) {
@@ -403,6 +503,16 @@ weights     None: every residual counts alike; "1/c": each residual divided
             each squared residual.
 bounds      {name: (lo, hi)} with 0 < lo < hi keeps a fitted parameter
             within [lo, hi] (for the velocity, |V|).
+group       each observation's record (an array broadcast with x, t and c;
+            each label as str() gives it): several depths, wells or
+            tracers in one fit. None: each distinct x is a group.
+per_group   the fitted names each group has a value of its own of (from the
+            same start), the rest shared by all groups; a list or
+            "name,name". The result then names a group's own value
+            "name[group]".
+where       {column: value} with columns x, t and group: fit only the
+            observations that have all these values (the fitted values and
+            residuals are then those of the kept observations, in a line).
 The case's keyword arguments (see the module's help) give the model, the
 start of every fitted parameter (which must be non-zero) and the value of
 every fixed one.
@@ -458,6 +568,11 @@ iterations, converged, reason   how the solver ended
 stop         why it ended, as a name: small_step, small_gradient, start_fits,
              iteration_limit, no_progress, start_too_far, solver_failure
 warnings     the report's warnings, each without its "warning: "
+groups       with per_group, the groups in the order of their first
+             observation (else empty); estimates, stderr, t_values, ci95
+             and correlation name a group's own value "name[group]"
+group_estimates  {group: {name: value}}, every parameter of each group's case
+group_cases  {group: case keyword arguments with that group's estimates}
 fitted       the model at every observation, in the broadcast shape
 residuals    observed - fitted, likewise
 case         the case's keyword arguments with the estimates in them, for
@@ -471,7 +586,8 @@ band(x, t, level=0.95, kind="confidence", weight=1.0)
              with g the gradient of C over the logarithms (central
              differences); kind="prediction" adds the residual variance
              s^2 / w of an observation there (w = 1, 1/C^2 under "1/c",
-             `weight` under an array of weights)
+             `weight` under an array of weights); a fit with groups takes
+             group=NAME, the curve of that group's case
 arrival_band(x, c, level=0.95)
              (time, low, high): the first time C reaches c at x, with its
              confidence band by the implicit function dt/dp = -(dC/dp)/(dC/dt)
@@ -517,17 +633,24 @@ void define_fit(py::module_& m) {
       .def_readonly("fitted", &FitOutcome::fitted)
       .def_readonly("residuals", &FitOutcome::residuals)
       .def_readonly("case", &FitOutcome::case_arguments)
+      .def_readonly("groups", &FitOutcome::groups)
+      .def_readonly("group_cases", &FitOutcome::group_cases)
+      .def_readonly("group_estimates", &FitOutcome::group_estimates)
       .def_readonly("covariance", &FitOutcome::covariance)
       .def("band", &outcome_band, py::arg("x"), py::arg("t"), py::arg("level") = 0.95,
-           py::arg("kind") = "confidence", py::arg("weight") = 1.0)
+           py::arg("kind") = "confidence", py::arg("weight") = 1.0,
+           py::arg("group") = py::none())
       .def("arrival_band", &outcome_arrival_band, py::arg("x"), py::arg("c"),
            py::arg("level") = 0.95)
       .def("peak_band", &outcome_peak_band, py::arg("x"), py::arg("level") = 0.95)
       .def("__repr__", &outcome_repr);
   def_with_case<const py::object&, const py::object&, const py::object&, const py::object&,
-                const py::object&, const py::object&>(
+                const py::object&, const py::object&, const py::object&, const py::object&,
+                const py::object&>(
       m, "fit", &fit, kFitDoc, py::arg("x"), py::arg("t"), py::arg("c"), py::arg("fit"),
-      py::arg("weights") = py::none(), py::arg("bounds") = py::none());
+      py::arg("weights") = py::none(), py::arg("bounds") = py::none(),
+      py::arg("group") = py::none(), py::arg("per_group") = py::none(),
+      py::arg("where") = py::none());
 }
 
 }  // namespace soltran_python

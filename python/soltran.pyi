@@ -163,6 +163,9 @@ class FitResult:
     fitted: npt.NDArray[np.float64]
     residuals: npt.NDArray[np.float64]
     case: Case
+    groups: list[str]
+    group_cases: dict[str, Case]
+    group_estimates: dict[str, dict[str, float]]
     covariance: npt.NDArray[np.float64] | None
     def band(
         self,
@@ -171,6 +174,7 @@ class FitResult:
         level: float = 0.95,
         kind: Literal["confidence", "prediction"] = "confidence",
         weight: float = 1.0,
+        group: object | None = None,
     ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]:
         """The delta-method band (low, high) of the fitted C at (x, t) broadcast together."""
     def arrival_band(
@@ -189,6 +193,9 @@ def fit(
     fit: FitName | str | Sequence[FitName | str],
     weights: Literal["1/c"] | _Values | None = None,
     bounds: Mapping[str, tuple[float, float]] | None = None,
+    group: _Values | Sequence[object] | None = None,
+    per_group: FitName | str | Sequence[FitName | str] | None = None,
+    where: Mapping[str, float | str] | None = None,
     *,
     boundary: Boundary | None,
     velocity: float | None,
