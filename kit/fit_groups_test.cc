@@ -184,45 +184,48 @@ Problem problem_of(const GroupCase& k) {
 // Several records in one fit, some parameters shared and some each
 // record's own, against scipy's least squares on the mpmath model of the
 // same joint problem: estimates, standard errors, intervals, RSS and
-// correlations.
+// correlations, in either arithmetic (the engine's derivatives, group by
+// group, or differences).
 TEST(FitGroups, SharedParametersAgainstAJointReferenceFit) {
-  for (const GroupCase& k : kGroupCases) {
-    SCOPED_TRACE(k.name);
-    const Problem problem = problem_of(k);
-    const FitResult r = fit(problem.start, problem.obs, problem.options);
-    ASSERT_TRUE(r.converged) << r.reason;
-    const std::size_t p = k.estimate.size();
-    ASSERT_EQ(r.p, p);
-    ASSERT_EQ(r.fitted.size(), p);
-    EXPECT_NEAR(r.rss, k.rss, 1e-6 * k.rss);
-    // The fitted values in the reference's order: the shared ones, then
-    // each group's own.
-    std::size_t j = 0;
-    for (const ParameterResult& q : r.parameters) {
-      if (q.fixed) continue;
-      ASSERT_LT(j, p);
-      SCOPED_TRACE(fitted_label(r, j));
-      EXPECT_EQ(q.parameter, r.fitted[j]);
-      EXPECT_EQ(q.group, r.fitted_group[j]);
-      EXPECT_NEAR(q.estimate, k.estimate[j], 1e-6 * std::fabs(k.estimate[j]));
-      ASSERT_TRUE(q.standard_error);
-      EXPECT_NEAR(*q.standard_error, k.standard_error[j], 1e-4 * k.standard_error[j]);
-      EXPECT_NEAR(*q.ci_low, k.low[j], 1e-4 * std::fabs(k.low[j]));
-      EXPECT_NEAR(*q.ci_high, k.high[j], 1e-4 * std::fabs(k.high[j]));
-      if (q.group != kFitShared) {
-        Case own = fitted_case_of(r, q.group);
-        EXPECT_EQ(fit_parameter_value(own, q.parameter), q.estimate);
+  for (const Arithmetic arithmetic : test_arithmetics())
+    for (const GroupCase& k : kGroupCases) {
+      SCOPED_TRACE(std::string(k.name) + " " + arithmetic_name(arithmetic));
+      Problem problem = problem_of(k);
+      problem.start.arithmetic = arithmetic;
+      const FitResult r = fit(problem.start, problem.obs, problem.options);
+      ASSERT_TRUE(r.converged) << r.reason;
+      const std::size_t p = k.estimate.size();
+      ASSERT_EQ(r.p, p);
+      ASSERT_EQ(r.fitted.size(), p);
+      EXPECT_NEAR(r.rss, k.rss, 1e-6 * k.rss);
+      // The fitted values in the reference's order: the shared ones, then
+      // each group's own.
+      std::size_t j = 0;
+      for (const ParameterResult& q : r.parameters) {
+        if (q.fixed) continue;
+        ASSERT_LT(j, p);
+        SCOPED_TRACE(fitted_label(r, j));
+        EXPECT_EQ(q.parameter, r.fitted[j]);
+        EXPECT_EQ(q.group, r.fitted_group[j]);
+        EXPECT_NEAR(q.estimate, k.estimate[j], 1e-6 * std::fabs(k.estimate[j]));
+        ASSERT_TRUE(q.standard_error);
+        EXPECT_NEAR(*q.standard_error, k.standard_error[j], 1e-4 * k.standard_error[j]);
+        EXPECT_NEAR(*q.ci_low, k.low[j], 1e-4 * std::fabs(k.low[j]));
+        EXPECT_NEAR(*q.ci_high, k.high[j], 1e-4 * std::fabs(k.high[j]));
+        if (q.group != kFitShared) {
+          Case own = fitted_case_of(r, q.group);
+          EXPECT_EQ(fit_parameter_value(own, q.parameter), q.estimate);
+        }
+        ++j;
       }
-      ++j;
-    }
-    EXPECT_EQ(j, p);
-    for (std::size_t a = 0; a < p; ++a) {
-      for (std::size_t b = 0; b < p; ++b) {
-        ASSERT_TRUE(r.correlation[a][b]);
-        EXPECT_NEAR(*r.correlation[a][b], k.correlation[a * p + b], 1e-4);
+      EXPECT_EQ(j, p);
+      for (std::size_t a = 0; a < p; ++a) {
+        for (std::size_t b = 0; b < p; ++b) {
+          ASSERT_TRUE(r.correlation[a][b]);
+          EXPECT_NEAR(*r.correlation[a][b], k.correlation[a * p + b], 1e-4);
+        }
       }
     }
-  }
 }
 
 // Where every fitted parameter is a group's own, the groups do not
