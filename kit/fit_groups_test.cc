@@ -289,6 +289,22 @@ TEST(FitGroups, BandsOfEachGroupFromItsOwnCase) {
   EXPECT_EQ(band_csv(table).substr(0, 8), "group,x,");
 }
 
+// The curves depend on V/R and D/R alone: two tracers with a retardation
+// each cannot share a fitted velocity and dispersion too, and the warning
+// names the groups' own values.
+TEST(FitGroups, SingularSplitNamesTheGroupsOwnValues) {
+  Problem problem = problem_of(kGroupCases[1]);
+  problem.options.fit.push_back(FitParameter::kVelocity);
+  const FitResult r = fit(problem.start, problem.obs, problem.options);
+  ASSERT_FALSE(r.warnings.empty());
+  EXPECT_EQ(r.warnings[0].rfind("velocity, dispersion, retardation[bromide] and "
+                                "retardation[atrazine] cannot be told apart from these data",
+                                0),
+            0u)
+      << r.warnings[0];
+  EXPECT_FALSE(r.parameters[0].standard_error);
+}
+
 TEST(FitGroups, Refusals) {
   Problem problem = problem_of(kGroupCases[0]);
   const struct {
