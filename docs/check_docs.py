@@ -41,7 +41,9 @@ def shown(path):
 
 
 def fenced_blocks(path):
-    """(language, first line number, text) of every fenced block; unclosed fences are errors."""
+    """(language, first line number, text, shown) of every fenced block, shown the output block
+    that follows a command block with nothing but blank lines between (else None); unclosed
+    fences and fences without a known language are errors."""
     blocks, errors = [], []
     lines = path.read_text(encoding="utf-8").split("\n")
     i = 0
@@ -60,9 +62,13 @@ def fenced_blocks(path):
         if language not in LANGUAGES:
             errors.append(f"{shown(path)}:{start}: a fence without a known language "
                           f"({language or 'none'}; use sh, python or text)")
-        blocks.append((language, start, "\n".join(lines[i + 1:j]) + "\n"))
+        blocks.append([language, start, "\n".join(lines[i + 1:j]) + "\n", None, j])
         i = j + 1
-    return blocks, errors
+    for block, after in zip(blocks, blocks[1:]):
+        gap = lines[block[4] + 1:after[1] - 1]
+        if block[0] in ("sh", "python") and after[0] == "text" and not any(g.strip() for g in gap):
+            block[3] = after[2]
+    return [tuple(b[:4]) for b in blocks], errors
 
 
 def build_features(build):
@@ -94,7 +100,26 @@ def missing_feature(language, text, features):
     return None
 
 
-def run_block(language, text, build):
+def lines_match(want, got):
+    """Whether got is want with each "..." line standing for any run of lines."""
+    if not want:
+        return not got
+    if want[0] == "...":
+        return any(lines_match(want[1:], got[k:]) for k in range(len(got) + 1))
+    return bool(got) and want[0] == got[0] and lines_match(want[1:], got[1:])
+
+
+def output_differs(shown, printed):
+    """Why a block's standard output is not the output shown after it, or None. A line "..."
+    in the shown output stands for any number of lines; trailing blanks do not count."""
+    want = [line.rstrip() for line in shown.rstrip("\n").split("\n")]
+    got = [line.rstrip() for line in printed.rstrip("\n").split("\n")]
+    if lines_match(want, got):
+        return None
+    return "its output is not the one shown after it; it printed:\n" + "\n".join(got[:40])
+
+
+def run_block(language, text, build, shown=None):
     env = dict(os.environ)
     env["PYTHONPATH"] = str(build / "python")
     env.pop("PYTHONSTARTUP", None)
@@ -113,6 +138,10 @@ def run_block(language, text, build):
         return False, f"did not finish in {BLOCK_SECONDS} s"
     if done.returncode != 0:
         return False, f"exit status {done.returncode}\n{done.stdout[-1500:]}{done.stderr[-1500:]}"
+    if shown is not None:
+        why = output_differs(shown, done.stdout)
+        if why:
+            return False, why
     return True, ""
 
 
@@ -122,7 +151,7 @@ def check_blocks(build, files):
     for path in files:
         blocks, errors = fenced_blocks(path)
         failures += errors
-        for language, line, text in blocks:
+        for language, line, text, shown_output in blocks:
             if language not in ("sh", "python"):
                 continue
             where = f"{shown(path)}:{line}"
@@ -130,7 +159,7 @@ def check_blocks(build, files):
             if lacking:
                 skipped.append(f"{where}: skipped, the build has no {lacking}")
                 continue
-            ok, why = run_block(language, text, build)
+            ok, why = run_block(language, text, build, shown_output)
             ran += 1
             if not ok:
                 failures.append(f"{where}: the {language} block fails: {why}")
