@@ -190,7 +190,7 @@ def anchors(path):
     return found
 
 
-LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)(?:\s+\"[^\"]*\")?\)")
+LINK = re.compile(r"!?\[[^\]]*\]\(([^)\s]+)(?:\s+\"[^\"]*\")?\)|<(?:img|a)\s[^>]*?(?:src|href)=\"([^\"]+)\"")
 
 
 def check_links(files):
@@ -203,7 +203,7 @@ def check_links(files):
                 continue
             if in_fence:
                 continue
-            for target in LINK.findall(re.sub(r"`[^`]*`", "", line)):
+            for target in (a or b for a, b in LINK.findall(re.sub(r"`[^`]*`", "", line))):
                 if re.match(r"[a-z][a-z0-9+.-]*:", target):
                     continue  # http:, https:, mailto: are not checked here
                 file_part, _, anchor = target.partition("#")
