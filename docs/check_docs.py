@@ -213,6 +213,13 @@ def check_links(files):
                     failures.append(f"{where}: the link {target} leads to no file")
                 elif anchor and dest.suffix == ".md" and anchor not in anchors(dest):
                     failures.append(f"{where}: the link {target} names no heading of {shown(dest)}")
+    index = ROOT / "docs" / "guide" / "index.md"
+    if index in files:
+        listed = {(index.parent / (a or b).partition("#")[0]).resolve()
+                  for a, b in LINK.findall(index.read_text(encoding="utf-8"))}
+        for page in sorted(index.parent.glob("*.md")):
+            if page != index and page.resolve() not in listed:
+                failures.append(f"{shown(index)}: the page {page.name} is not in the contents")
     print(f"{len(files)} files' links checked, {len(failures)} broken")
     return failures
 
