@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The column experiment of the README's fit walkthrough.
+"""The column experiment of the guide's walkthrough (docs/guide/column.md).
 
 A 30 cm column, pore-water velocity 1.2 cm/h (from the pump rate and the
 porosity), a 10-hour pulse of 50 mg/L at a flux (third-type) inlet; the

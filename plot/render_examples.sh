@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Renders the figures committed under examples/ (shown in the README): the
-# two example decks, and the tracer test of the README's walkthrough with
+# Renders the figures committed under examples/ (shown in the guide, docs/guide/): the
+# two example decks, and the tracer test of the guide's walkthrough with
 # its measured points, and the plan-view map of the published plume case.
 # Usage: plot/render_examples.sh [BUILD_DIR]
 set -euo pipefail
