@@ -39,6 +39,10 @@ enum class FitParameter {
   kDecay,
   kC0,
   kPulse,
+  // A plume's (kit/plume_case.h): only with --source.
+  kDispersivityTransverse,
+  kDispersivityVertical,
+  kSourceDecay,
 };
 
 // "velocity", "dispersion", ...: the case option's name.
@@ -76,6 +80,11 @@ struct FitBound {
 // The most threads a fit takes by itself: beyond them the solver's own
 // work between evaluations outweighs what more would save.
 constexpr unsigned kFitThreads = 8;
+
+// The relative tolerance of a plume's values in a fit (a tighter --tolerance
+// is kept): the differences of the Jacobian step the logarithms by 6e-6, so
+// an error of 1e-12 |C| changes a column by under 1e-6 of itself.
+constexpr double kPlumeFitTolerance = 1e-12;
 
 struct FitOptions {
   std::vector<FitParameter> fit;
@@ -118,6 +127,8 @@ struct FittedPoint {
   double observed;
   double fitted;
   double residual;  // observed - fitted
+  double y = 0.0;   // a plume's (z: a 3-D one's)
+  double z = 0.0;
 };
 
 struct FitResult {
@@ -154,7 +165,10 @@ struct FitResult {
 double& fit_parameter_value(Case& c, FitParameter parameter);
 
 // Fits `options.fit` of `start` to `observations`. The case's own x and t
-// lists play no part. Throws kit::Error with status 2 for an input error
+// lists play no part. A plume case (a source given) is fitted to the
+// observations' x, y (and for a 3-D source z) and t, each value of the
+// model evaluated to a relative error estimate of at most
+// kPlumeFitTolerance, far below what the Jacobian's differences resolve. Throws kit::Error with status 2 for an input error
 // (an unknown or absent parameter, a start of 0, a bad bound, no more
 // observations than parameters, weights that cannot be formed, a case that
 // does not derive, every weight 0, observations whose squares overflow)

@@ -9,7 +9,7 @@ bool parse_fit_observations(const std::string& text, const std::string& name,
                             Observations& out, std::string& error) {
   out = Observations{};
   static const std::vector<plot::CsvColumn> kColumns = {
-      {"x", true}, {"t", true}, {"c", true}, {"weight", false}};
+      {"x", true}, {"t", true}, {"c", true}, {"weight", false}, {"y", false}, {"z", false}};
   std::vector<bool> present;
   const bool read = plot::read_csv_table(
       text, name, kColumns, present,
@@ -17,7 +17,7 @@ bool parse_fit_observations(const std::string& text, const std::string& name,
         if (v[0] < 0) return "x is below 0 (the domain is x >= 0)";
         if (v[1] < 0) return "t is below 0 (observations start at t = 0)";
         if (v[3] < 0) return "weight is below 0";
-        out.points.push_back({v[0], v[1], v[2], present[3] ? v[3] : 1.0});
+        out.points.push_back({v[0], v[1], v[2], present[3] ? v[3] : 1.0, v[4], v[5]});
         return "";
       },
       error);
@@ -26,6 +26,8 @@ bool parse_fit_observations(const std::string& text, const std::string& name,
     return false;
   }
   out.has_weight = present[3];
+  out.has_y = present[4];
+  out.has_z = present[5];
   return true;
 }
 
