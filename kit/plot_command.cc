@@ -204,10 +204,11 @@ void add_plot_command(CLI::App& app) {
                     "a logarithmic time axis (the breakthrough curves over the times above 0)");
   settings->view_option = command
       ->add_option("--view", settings->view,
-                   "for a plume (--source line or patch): lines (profiles and breakthrough "
-                   "curves along one line, the default), map (plan view of C at one --t and "
-                   "--z over the --x and --y lists) or section (x-z at one --t and --y over the "
-                   "--x and --z lists; a patch)")
+                   "for a plume: lines (profiles and breakthrough curves of a line or patch "
+                   "source along one line, the default), map (plan view of C at one --t and "
+                   "--z over the --x and --y lists; any source, a point or well marked where "
+                   "it stands) or section (x-z at one --t and --y over the --x and --z lists; "
+                   "a point or patch)")
       ->type_name("lines|map|section");
   settings->log_option = command->add_flag("--log", settings->log_levels,
                     "a map's or section's levels on a log scale: 1, 2 and 5 per decade over "

@@ -88,7 +88,8 @@ TEST(PlumeFigure, RefusalsNameTheOption) {
        "--approximation and --compare go with the table; a figure shows the exact solution"},
       {{"--source", "well", "--velocity", "1", "--dispersion", "1", "--dispersivity-transverse",
         "0.1", "--mass-rate", "1", "--porosity", "0.3", "--x", "1", "--t", "1"},
-       "--source well: a figure shows C/C0, a line or patch source's"},
+       "--source well: the profiles and breakthrough curves show C/C0, a line or patch "
+       "source's; --view map (or section) draws the C of a point or well source"},
   };
   for (const auto& k : cases) {
     const Case c = case_of(k.args);
@@ -225,8 +226,8 @@ TEST(PlumeMap, RefusalsNameTheOption) {
       {with(kPublished, {"--x", "0,1", "--t", "1,2", "--z", "0,1"}), PlumeView::kSection,
        "--t: a section is drawn at one time; give one value"},
       {with(line, {"--y", "0,1"}), PlumeView::kSection,
-       "--view section: a vertical section needs a 3-D source (--source patch); a line source's "
-       "plume has no z"},
+       "--view section: a vertical section needs a 3-D source (--source point or patch); a line "
+       "source's plume has no z"},
   };
   for (const auto& k : cases) {
     const Case c = case_of(k.args);
@@ -237,6 +238,56 @@ TEST(PlumeMap, RefusalsNameTheOption) {
       EXPECT_EQ(e.status(), kUsageStatus);
       EXPECT_STREQ(e.what(), k.message);
     }
+  }
+}
+
+// A point or well source: C itself (mass rate over porosity), the source a
+// single mark at the origin, the caption its mass rate and porosity, and a
+// grid through the source refused (C is infinite there).
+TEST(PlumeMap, APointOrWellSourceIsMarkedWhereItStands) {
+  const std::vector<std::string> well = {
+      "--source", "well", "--velocity", "1", "--dispersivity", "2",
+      "--dispersivity-transverse", "0.5", "--mass-rate", "3", "--porosity", "0.3", "--t", "20",
+      "--y", "-4,-1,1,4"};
+  const std::vector<std::string> point =
+      with(well, {"--source", "point", "--dispersivity-vertical", "0.1", "--water-table"});
+  const struct {
+    std::vector<std::string> args;
+    PlumeView view;
+    std::vector<std::string> caption;
+  } cases[] = {
+      {with(well, {"--x", "-5,5,15"}), PlumeView::kMap, {"M = 3", "N = 0.3", "DY = 0.5"}},
+      {with(point, {"--x", "-5,5,15"}), PlumeView::kMap, {"M = 3", "AV = 0.1", "DZ = 0.1"}},
+  };
+  for (const auto& k : cases) {
+    const Case c = case_of(k.args);
+    SCOPED_TRACE(*c.plume.source == PlumeSource::kWell ? "well" : "point");
+    const plot::MapFigure map = PlumeFigure(c, k.view).map(false, {});
+    EXPECT_EQ(map.source_x, std::vector<double>{0});
+    EXPECT_EQ(map.source_y, std::vector<double>{0});
+    std::string caption;
+    for (const std::string& line : map.caption) caption += line + "\n";
+    for (const std::string& item : k.caption) EXPECT_NE(caption.find(item), std::string::npos);
+    EXPECT_EQ(caption.find("C0"), std::string::npos) << caption;
+    EXPECT_EQ(caption.find("WIDTH"), std::string::npos) << caption;
+    // Symmetric across the flow, largest downstream of the source and
+    // upstream not nil (dispersion carries solute against the flow).
+    const std::size_t nx = 3;
+    for (std::size_t i = 0; i < nx; ++i) {
+      EXPECT_DOUBLE_EQ(map.values[i], map.values[3 * nx + i]);
+      EXPECT_GT(map.values[2 * nx + i], map.values[3 * nx + i]);
+    }
+    EXPECT_GT(map.values[nx + 1], map.values[nx + 0]);
+    EXPECT_GT(map.values[nx + 0], 0.0);
+  }
+  try {
+    const Case c = case_of(with(well, {"--x", "-5,0,5", "--y", "-1,0,1"}));
+    PlumeFigure(c, PlumeView::kMap).map(false, {});
+    ADD_FAILURE() << "a grid through the well";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.status(), kUsageStatus);
+    EXPECT_STREQ(e.what(), "at x=0, y=0: the well itself has no finite concentration; a map's "
+                           "grid must miss the source (an --x list that skips 0, say)");
   }
 }
 
