@@ -998,26 +998,37 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     if (plume) start.plume.y.push_back(o.y);
     if (plume && three_dimensional(*start.plume.source)) start.plume.z.push_back(o.z);
   }
-  {
+  if (!plume) {
     Derived unused;
-    PlumeModel unused_plume;
     std::string error;
-    if (plume ? !derive_plume(start, unused_plume, error) : !derive(start, unused, error)) {
-      usage_error(error);
-    }
-    if (plume) {
-      // The points the model does not cover (the point source itself, a
-      // depth outside the aquifer) before any evaluation.
-      const PlumePoints points(unused_plume);
-      if (std::string problem = points.problem(); !problem.empty()) usage_error(problem);
-      for (const ObservedPoint& o : obs.points) {
-        const std::string problem = points.point_problem(o.x, o.y, o.z, o.t);
-        if (!problem.empty()) {
-          usage_error("the observation at x = " + shortest(o.x) + ", y = " + shortest(o.y) +
-                      (three_dimensional(*start.plume.source) ? ", z = " + shortest(o.z) : "") +
-                      ", t = " + shortest(o.t) + ": " + problem);
-        }
+    if (!derive(start, unused, error)) usage_error(error);
+  }
+  if (plume) {
+    // The points the model does not cover (behind a line's or a patch's
+    // plane, the point source itself, a depth outside the aquifer) before
+    // any evaluation.
+    PlumeModel checked;
+    std::string error;
+    // The case alone: each observation is checked as a record below.
+    Case first = start;
+    first.x.assign(1, 0.0);
+    first.t.assign(1, 0.0);
+    first.plume.y.assign(1, 0.0);
+    if (!first.plume.z.empty()) first.plume.z.assign(1, 0.0);
+    if (!derive_plume(first, checked, error)) usage_error(error);
+    const PlumePoints points(checked);
+    if (std::string problem = points.problem(); !problem.empty()) usage_error(problem);
+    const PlumeSource source = *start.plume.source;
+    for (const ObservedPoint& o : obs.points) {
+      const std::string where =
+          "the observation at x = " + shortest(o.x) + ", y = " + shortest(o.y) +
+          (three_dimensional(source) ? ", z = " + shortest(o.z) : "") + ", t = " + shortest(o.t);
+      if (o.x < 0.0 && !mass_rate_source(source)) {
+        usage_error(where + " is behind the source plane of a " + plume_source_name(source) +
+                    " source (x >= 0 there; point and well sources take x < 0)");
       }
+      const std::string problem = points.point_problem(o.x, o.y, o.z, o.t);
+      if (!problem.empty()) usage_error(where + ": " + problem);
     }
   }
 

@@ -28,8 +28,8 @@ struct Observations {
 };
 
 // Parses `text` (named `name` in messages). False, with `error` as "NAME,
-// line N: ...", for what plot::read_csv_table refuses, an x below 0, a time
-// below 0, or a weight below 0.
+// line N: ...", for what plot::read_csv_table refuses, an x below 0 (but in
+// a plume's records, with a y column), a time below 0, or a weight below 0.
 bool parse_fit_observations(const std::string& text, const std::string& name,
                             Observations& out, std::string& error);
 

@@ -24,6 +24,11 @@ const std::string kExamples = std::string(SOURCE_DIR) + "/examples/";
 
 class PlumeFitCommand : public testing_support::ScratchDirTest {};
 
+std::vector<std::string> with_water_table(std::vector<std::string> args) {
+  args.push_back("--water-table");
+  return args;
+}
+
 // The record was made from the example's case with 5% noise: every
 // parameter's interval holds the value it was made with, and the report
 // carries each well's coordinates.
@@ -104,8 +109,15 @@ TEST_F(PlumeFitCommand, RefusalsAreOneLineWithStatus2) {
        "--bands: a plume's fit has no bands yet (the report gives the intervals)"},
       {xytc, line, {"--fit", "velocity", "--y", "0,1"},
        "--y: the fit evaluates the observations' own coordinates, not the case's lists"},
-      {"x,y,t,c\n-5,0,10,0.5\n10,0,10,0.3\n", line, {"--fit", "velocity"},
-       "OBS, line 2: x is below 0 (the domain is x >= 0)"},
+      {"x,y,t,c\n5,0,10,0.5\n-10,0,10,0.3\n", line, {"--fit", "velocity"},
+       "the observation at x = -10, y = 0, t = 10 is behind the source plane of a line source "
+       "(x >= 0 there; point and well sources take x < 0)"},
+      {"x,y,z,t,c\n5,0,0,10,0.5\n10,0,-1,10,0.3\n", with_water_table(point),
+       {"--fit", "velocity"}, "the observation at x = 10, y = 0, z = -1, t = 10: z < 0 is above the water table"},
+      {"x,y,t,c\n-5,0,10,0.5\n10,0,10,0.3\n", {"--boundary", "first", "--velocity", "1",
+                                                 "--dispersion", "2"},
+       {"--fit", "velocity"}, "the observations have a y column: the 1-D model takes x, t and c "
+       "(a plume's records go with --source)"},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.message);
@@ -115,9 +127,7 @@ TEST_F(PlumeFitCommand, RefusalsAreOneLineWithStatus2) {
     a.insert(a.end(), k.extra.begin(), k.extra.end());
     const ChildResult r = kit(a);
     EXPECT_EQ(r.status, 2);
-    std::string expected = k.message;
-    if (expected.rfind("OBS", 0) == 0) expected.replace(0, 3, at("obs.csv"));
-    EXPECT_EQ(r.err, "soltran-kit: error: " + expected + "\n");
+    EXPECT_EQ(r.err, "soltran-kit: error: " + k.message + "\n");
     EXPECT_EQ(r.out, "");
   }
 }

@@ -13,6 +13,8 @@
 #include "kit/case_sources.h"
 #include "kit/error.h"
 #include "kit/fit.h"
+#include "kit/plume_model.h"
+#include "kit/plume_points.h"
 
 namespace kit {
 namespace {
@@ -118,6 +120,62 @@ TEST(PlumeFit, NoisyRecordsMatchAnIndependentFit) {
       EXPECT_NEAR(*p.ci_high, r.high[k], 1e-5 * r.se[k]);
     }
   }
+}
+
+// A well's records upstream of it (x < 0, where dispersion carries solute
+// against the flow) are fitted with the rest; the records here come from the
+// kit's own plume, so the fit must land on the values that made them.
+TEST(PlumeFit, UpstreamRecordsOfAWell) {
+  Case truth;
+  std::string error;
+  for (const auto& [name, text] :
+       std::vector<std::pair<const char*, const char*>>{{"source", "well"},
+                                                        {"velocity", "0.8"},
+                                                        {"dispersivity", "3"},
+                                                        {"dispersivity-transverse", "0.6"},
+                                                        {"mass-rate", "2"},
+                                                        {"porosity", "0.25"}}) {
+    ASSERT_TRUE(set_case_option(truth, name, text, error)) << error;
+  }
+  Observations obs;
+  obs.has_y = true;
+  std::vector<double> x, y, t;
+  for (double xi : {-6.0, -2.0, 4.0, 12.0}) {
+    for (double yi : {0.0, 3.0}) {
+      for (double ti : {5.0, 15.0, 40.0}) {
+        x.push_back(xi);
+        y.push_back(yi);
+        t.push_back(ti);
+      }
+    }
+  }
+  truth.x = x;
+  truth.t = t;
+  truth.plume.y = y;
+  PlumeModel model;
+  ASSERT_TRUE(derive_plume(truth, model, error)) << error;
+  model.tolerance = 1e-13;
+  const PlumePoints points(model);
+  std::vector<double> c(x.size()), err(x.size());
+  std::vector<PlumePointStatus> status(x.size());
+  const std::vector<double> z(x.size(), 0.0);
+  points.exact(x.data(), y.data(), z.data(), t.data(), x.size(), c.data(), err.data(),
+               status.data());
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    ASSERT_EQ(status[i], PlumePointStatus::kOk);
+    obs.points.push_back({x[i], t[i], c[i] * points.scale(), 1.0, y[i], 0.0});
+  }
+  Case start = truth;
+  *start.velocity = 1.1;
+  *start.plume.dispersivity_transverse = 0.4;
+  FitOptions options;
+  options.fit = {FitParameter::kVelocity, FitParameter::kDispersivityTransverse};
+  const FitResult f = fit(start, obs, options);
+  EXPECT_TRUE(f.converged) << f.reason;
+  EXPECT_NEAR(result_of(f, FitParameter::kVelocity).estimate, 0.8, 1e-8);
+  EXPECT_NEAR(result_of(f, FitParameter::kDispersivityTransverse).estimate, 0.6, 1e-8);
+  EXPECT_GT(f.observations.front().fitted, 0.0);
+  EXPECT_EQ(f.observations.front().x, -6.0);
 }
 
 TEST(PlumeFit, ParametersTheCaseCannotTakeAreInputErrors) {
