@@ -248,6 +248,91 @@ plot::FigureData PlumeFigure::data() const {
   return data;
 }
 
+void PlumeFigure::receptor_breakthrough(const std::vector<PlumeReceptor>& receptors,
+                                        plot::FigurePlan& plan) const {
+  if (receptors.empty()) return;
+  if (receptors.size() > plot::kMaxBreakthroughCurves) {
+    usage_error("--receptors: " + std::to_string(receptors.size()) + " receptors; the lines " +
+                "draw at most " + std::to_string(plot::kMaxBreakthroughCurves) +
+                " breakthrough curves");
+  }
+  const bool three_d = three_dimensional(model_.source);
+  const std::string& unit = c_.length_unit;
+  const auto depth = [&](const PlumeReceptor& r) { return r.has_z ? r.z : z_; };
+  const auto where = [&](const PlumeReceptor& r) {
+    std::string text = "x = " + shortest(r.x) + ", y = " + shortest(r.y);
+    if (three_d) text += ", z = " + shortest(depth(r));
+    return unit.empty() ? text : text + " " + unit;
+  };
+  for (std::size_t k = 0; k < receptors.size(); ++k) {
+    const PlumeReceptor& r = receptors[k];
+    if (const std::string problem = points_->point_problem(r.x, r.y, depth(r), 1.0);
+        !problem.empty()) {
+      usage_error("--receptors: R" + std::to_string(k + 1) + " (" + where(r) + "): " + problem);
+    }
+  }
+  plot::PlanPanel& panel = plan.breakthrough;
+  // No curves: no time to draw (the panel's note says why).
+  if (panel.curves.empty()) return;
+  const std::vector<double> ts = panel.curves.front().x;
+  std::vector<plot::PlanCurve> curves;
+  for (std::size_t k = 0; k < receptors.size(); ++k) {
+    const PlumeReceptor& r = receptors[k];
+    const double z = depth(r);
+    const std::string label = "R" + std::to_string(k + 1);
+    // The legend's room is narrow: the coordinates alone, as on the map.
+    std::string at = shortest(r.x) + ", " + shortest(r.y);
+    if (three_d) at += ", " + shortest(z);
+    const std::size_t n = ts.size();
+    std::vector<double> px(n, r.x), py(n, r.y), pz(n, z), c_rel(n), err(n);
+    std::vector<PlumePointStatus> status(n);
+    points_->exact(px.data(), py.data(), pz.data(), ts.data(), n, c_rel.data(), err.data(),
+                   status.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (status[i] != PlumePointStatus::kOk) {
+        throw Error(kValueStatus, "at " + label + " (" + where(r) + "), t=" + shortest(ts[i]) +
+                                      ": C did not reach --tolerance " +
+                                      shortest(model_.tolerance));
+      }
+    }
+    plot::PlanCurve curve;
+    curve.at = r.x;
+    curve.legend = label + " (" + at + ")";
+    curve.x = ts;
+    curve.y = c_rel;
+    // The markers at the case's own times, as on the other curves.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (std::find(c_.t.begin(), c_.t.end(), ts[i]) != c_.t.end()) {
+        curve.marker_x.push_back(ts[i]);
+        curve.marker_y.push_back(c_rel[i]);
+      }
+    }
+    curves.push_back(std::move(curve));
+  }
+  panel.curves = std::move(curves);
+  panel.title = "Breakthrough curves at " + std::to_string(receptors.size()) +
+                (receptors.size() == 1 ? " receptor" : " receptors");
+  // The vertical axis over every curve and observation, padded as planned.
+  double low = 0.0, high = 0.0;
+  bool any = false;
+  const auto add = [&](const std::vector<double>& values) {
+    for (double v : values) {
+      low = any ? std::min(low, v) : v;
+      high = any ? std::max(high, v) : v;
+      any = true;
+    }
+  };
+  for (const plot::PlanPanel* p : {&plan.profiles, &plan.breakthrough}) {
+    for (const plot::PlanCurve& curve : p->curves) {
+      add(curve.y);
+      add(curve.observed_y);
+    }
+  }
+  const double pad = (high - low) * 0.04;
+  plan.c_low = low - pad;
+  plan.c_high = high + pad;
+}
+
 plot::MapFigure PlumeFigure::map(bool log_levels,
                                  const std::vector<PlumeReceptor>& receptors) const {
   const PlumeModel& m = model_;

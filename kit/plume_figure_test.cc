@@ -291,6 +291,37 @@ TEST(PlumeMap, APointOrWellSourceIsMarkedWhereItStands) {
   }
 }
 
+// The lines' breakthrough panel at receptors: one on the line is the line's
+// own curve there, one off it lower across the flow and deeper; the panel's
+// texts name them; the vertical axis spans them.
+TEST(PlumeFigure, TheBreakthroughCurvesAtReceptors) {
+  const Case c = case_of(with(kPublished, {"--x", "0,500,1000", "--t", "1,3,5"}));
+  const PlumeFigure figure(c);
+  plot::FigurePlan plan;
+  std::string error;
+  ASSERT_TRUE(plot::plan_figure(figure.data(), plan, error)) << error;
+  const std::vector<plot::PlanCurve> along = plan.breakthrough.curves;
+  ASSERT_EQ(along.size(), 3u);
+  ASSERT_EQ(along[1].at, 500);
+  figure.receptor_breakthrough({{500, 0, 0, false}, {500, 60, 0, false}, {500, 0, 15, true}},
+                               plan);
+  const auto& curves = plan.breakthrough.curves;
+  ASSERT_EQ(curves.size(), 3u);
+  EXPECT_EQ(plan.breakthrough.title, "Breakthrough curves at 3 receptors");
+  EXPECT_EQ(curves[0].legend, "R1 (500, 0, 0)");
+  EXPECT_EQ(curves[2].legend, "R3 (500, 0, 15)");
+  EXPECT_EQ(curves[0].x, along[1].x);
+  EXPECT_EQ(curves[0].y, along[1].y);
+  EXPECT_EQ(curves[0].marker_x, (std::vector<double>{1, 3, 5}));
+  for (std::size_t i = 0; i < curves[0].x.size(); ++i) {
+    if (curves[0].y[i] < 1e-6) continue;
+    EXPECT_LT(curves[1].y[i], curves[0].y[i]) << "t = " << curves[0].x[i];
+    EXPECT_LT(curves[2].y[i], curves[0].y[i]) << "t = " << curves[0].x[i];
+  }
+  EXPECT_LE(plan.c_low, 0.0);
+  EXPECT_GE(plan.c_high, 1.0);  // the profiles' value at the source
+}
+
 class PlumeFigureFile : public testing_support::ScratchDirTest {};
 
 // The plot subcommand draws it: a whole PNG file, nothing else said.
@@ -433,8 +464,19 @@ TEST_F(PlumeFigureFile, PlotRefusesAViewItCannotDraw) {
       {with(kPublished, {"--x", "0,100", "--t", "1", "--log"}),
        "--log: the levels of a map or section (--view map or section); the lines view's time "
        "axis takes --log-time"},
-      {with(kPublished, {"--x", "0,100", "--t", "1", "--receptors", "1:0"}),
-       "--receptors: receptors are drawn on a map or section (--view map or section)"},
+      {{"--boundary", "first", "--velocity", "1", "--dispersion", "1", "--x", "0,1", "--t", "1",
+        "--receptors", "1:0"},
+       "--receptors: receptors are a plume's (give --source)"},
+      {with(kPublished, {"--x", "0,100", "--t", "1", "--receptors", "1:0", "--observations",
+                         "obs.csv"}),
+       "--receptors and --observations: the lines' breakthrough curves are drawn at the "
+       "receptors or at the observations' x, not both"},
+      {with(kPublished, {"--x", "0,100", "--t", "1", "--receptors",
+                         "1:0,2:0,3:0,4:0,5:0,6:0,7:0,8:0,9:0"}),
+       "--receptors: 9 receptors; the lines draw at most 8 breakthrough curves"},
+      {with(kPublished, {"--x", "0,100", "--t", "1", "--receptors", "1:0,-5:0:2"}),
+       "--receptors: R2 (x = -5, y = 0, z = 2 ft): x < 0 is behind the source plane of a line "
+       "or patch source"},
       {with(with(kPublished, map), {"--view", "map", "--log-time"}),
        "--log-time: the lines view's time axis; a map's levels take --log"},
       {with(with(kPublished, map), {"--view", "map", "--receptors", "50:20"}),
