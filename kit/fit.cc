@@ -1115,7 +1115,8 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
                   : 1;
   }
   // The process's threads for a count of the fit's own choosing.
-  FitThreadsLease fit_threads(start.arithmetic == Arithmetic::kEngine ? threads : 1,
+  // A plume's values take their own threads (plume::concentrations).
+  FitThreadsLease fit_threads(start.arithmetic == Arithmetic::kEngine && !plume ? threads : 1,
                               options.threads == 0
                                   ? std::max(threads, std::min(available_threads(), kFitThreads))
                                   : 0);

@@ -94,7 +94,8 @@ struct FitOptions {
   // Threads for the model's evaluations under the engine's arithmetic, the
   // calling one included, started for this fit; 0: as many as help (one for
   // each 64 observations, at most kFitThreads), the process's own kept
-  // between fits. No result depends on it.
+  // between fits. A plume's values are evaluated on this many threads of
+  // their own (0: all the machine's cores). No result depends on it.
   unsigned threads = 0;
   // Asked before each evaluation of the model (and, under the engine's
   // arithmetic, between the pieces of one of some hundreds of

@@ -108,6 +108,14 @@ TEST(PlumeFit, NoisyRecordsMatchAnIndependentFit) {
     EXPECT_TRUE(f.converged) << f.reason;
     ASSERT_EQ(f.fitted.size(), r.estimate.size());
     EXPECT_NEAR(f.rss, r.rss, 1e-8 * r.rss);
+    // The same bits on one thread.
+    FitOptions one = options_of(r);
+    one.threads = 1;
+    const FitResult g = fit(start_of(r), observations_of(r, three_d(r)), one);
+    EXPECT_EQ(g.rss, f.rss);
+    for (std::size_t k = 0; k < f.parameters.size(); ++k) {
+      EXPECT_EQ(g.parameters[k].estimate, f.parameters[k].estimate);
+    }
     for (std::size_t k = 0; k < f.fitted.size(); ++k) {
       SCOPED_TRACE(fit_parameter_name(f.fitted[k]));
       const ParameterResult& p = result_of(f, f.fitted[k]);
