@@ -545,11 +545,6 @@ class Problem {
     return true;
   }
 
- public:
-  bool plume() const { return plume_; }
-  const PlumeModel& plume_model() const { return plume_model_; }
-
- private:
   static std::vector<double> column(const Observations& obs, double ObservedPoint::*field) {
     std::vector<double> out;
     out.reserve(obs.points.size());
