@@ -66,7 +66,7 @@ bool calculator_arithmetic_available() {
 
 bool derive(const Case& c, Derived& derived, std::string& error) {
   if (const std::string plume = first_plume_option(c.plume); !plume.empty()) {
-    error = c.plume.source ? "--source (a plume) is for the table, times and plot "
+    error = c.plume.source ? "--source (a plume) is for the table, times, plot and fit "
                              "subcommands; this one takes the 1-D model"
                            : "--" + plume + " is a plume's option: it goes with --source";
     return false;

@@ -34,7 +34,8 @@ constexpr OptionHelp kHelp[] = {
      "the phase that decays: mu = L or mu = L R (default dissolved)"},
     {"pulse", "T0", "the boundary carries the solute from t = 0 to T0 only"},
     {"x", "LIST", "x-coordinates: v1,v2,... or a:b:n or a:b:nlog"},
-    {"t", "LIST", "times: v1,v2,... or a:b:n or a:b:nlog"},
+    {"t", "LIST", "times: v1,v2,... or a:b:n or a:b:nlog; a plume's may name inf, the "
+                  "steady state"},
     {"length-unit", "LABEL", "length unit label"},
     {"time-unit", "LABEL", "time unit label"},
     {"conc-unit", "LABEL", "concentration unit label"},

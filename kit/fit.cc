@@ -19,17 +19,31 @@
 #include "kit/fit_model.h"
 #include "kit/fit_threads.h"
 #include "kit/number_text.h"
+#include "kit/plume_case.h"
+#include "kit/plume_model.h"
+#include "kit/plume_points.h"
 #include "kit/workers.h"
 
 namespace kit {
 namespace {
 
-constexpr const char* kNames[] = {"velocity",    "dispersion", "dispersivity", "diffusion",
-                                  "retardation", "decay",      "c0",           "pulse"};
-static_assert(std::size(kNames) == static_cast<std::size_t>(FitParameter::kPulse) + 1);
+constexpr const char* kNames[] = {"velocity",
+                                  "dispersion",
+                                  "dispersivity",
+                                  "diffusion",
+                                  "retardation",
+                                  "decay",
+                                  "c0",
+                                  "pulse",
+                                  "dispersivity-transverse",
+                                  "dispersivity-vertical",
+                                  "source-decay"};
+constexpr FitParameter kLastParameter = FitParameter::kSourceDecay;
+static_assert(std::size(kNames) == static_cast<std::size_t>(kLastParameter) + 1);
 
 constexpr const char* kFittable =
-    "velocity, dispersion or dispersivity, retardation, decay, c0, pulse";
+    "velocity, dispersion or dispersivity, retardation, decay, c0, pulse; a plume's "
+    "dispersivity-transverse, dispersivity-vertical, source-decay";
 
 // Step of the central differences, in the logarithm of a parameter: about
 // the cube root of the double epsilon, where the truncation error (h^2)
@@ -80,6 +94,12 @@ auto& slot(CaseType& c, FitParameter p) {
       return c.decay;
     case FitParameter::kC0:
       return c.c0;
+    case FitParameter::kDispersivityTransverse:
+      return *c.plume.dispersivity_transverse;
+    case FitParameter::kDispersivityVertical:
+      return *c.plume.dispersivity_vertical;
+    case FitParameter::kSourceDecay:
+      return *c.plume.source_decay;
     case FitParameter::kPulse:
       break;
   }
@@ -104,6 +124,12 @@ bool present(const Case& c, FitParameter p) {
       return c.diffusion.has_value();
     case FitParameter::kPulse:
       return c.pulse.has_value();
+    case FitParameter::kDispersivityTransverse:
+      return c.plume.dispersivity_transverse.has_value();
+    case FitParameter::kDispersivityVertical:
+      return c.plume.dispersivity_vertical.has_value();
+    case FitParameter::kSourceDecay:
+      return c.plume.source_decay.has_value();
     case FitParameter::kRetardation:
     case FitParameter::kDecay:
     case FitParameter::kC0:
@@ -196,7 +222,7 @@ class Problem {
           std::size_t groups)
       : coordinates_(std::move(coordinates)), root_weight_(std::move(root_weight)),
         x_(column(obs, &ObservedPoint::x)), t_(column(obs, &ObservedPoint::t)),
-        observed_(column(obs, &ObservedPoint::c)) {
+        observed_(column(obs, &ObservedPoint::c)), plume_(start.plume.source.has_value()) {
     std::vector<std::vector<std::size_t>> index(std::max<std::size_t>(groups, 1));
     for (std::size_t i = 0; i < n(); ++i) index[of_group.empty() ? 0 : of_group[i]].push_back(i);
     for (std::vector<std::size_t>& own : index) {
@@ -207,7 +233,19 @@ class Problem {
       }
       members_.push_back(std::make_unique<Member>(start, std::move(own), x, t));
     }
+    // A plume is fitted as one record (fit() refuses groups for it).
+    if (plume_) {
+      Case& c = members_[0]->c;
+      y_ = column(obs, &ObservedPoint::y);
+      z_ = column(obs, &ObservedPoint::z);
+      c.plume.y.assign(1, y_.empty() ? 0.0 : y_[0]);
+      c.plume.z.clear();
+      if (three_dimensional(*c.plume.source)) c.plume.z.assign(1, z_.empty() ? 0.0 : z_[0]);
+    }
   }
+
+  // Threads for a plume's evaluations (0: all the machine's cores).
+  void plume_threads(unsigned threads) { plume_threads_ = threads; }
 
   // Asked before each evaluation of the model; once it says stop, no
   // evaluation succeeds any more and stopped() is true.
@@ -249,7 +287,11 @@ class Problem {
       std::string error;
       at(v);
       bool derived = true;
-      for (auto& m : members_) derived = derived && derive(m->c, m->derived, error);
+      if (plume_) {
+        derived = derive_plume(members_[0]->c, plume_model_, error);
+      } else {
+        for (auto& m : members_) derived = derived && derive(m->c, m->derived, error);
+      }
       if (derived) {
         C = last_C_;
         return true;
@@ -258,6 +300,12 @@ class Problem {
     if (interrupted_ && *interrupted_) stopped_ = (*interrupted_)();
     if (stopped_) return false;
     at(v);
+    if (plume_) {
+      if (!plume_concentrations(C, why)) return false;
+      last_v_.assign(v, v + p());
+      last_C_ = C;
+      return true;
+    }
     std::string error;
     for (auto& m : members_) {
       if (!derive(m->c, m->derived, error)) {
@@ -323,7 +371,7 @@ class Problem {
   // f_i = sqrt(w_i) (C_i - c_i).
   bool residuals(const double* v, double* f, std::string* why) {
     if (!concentrations(v, C_, why)) return false;
-    if (members_[0]->derived.arithmetic == Arithmetic::kEngine) {
+    if (plume_ || members_[0]->derived.arithmetic == Arithmetic::kEngine) {
       for (std::size_t i = 0; i < n(); ++i) f[i] = root_weight_[i] * (C_[i] - observed_[i]);
       return true;
     }
@@ -383,9 +431,9 @@ class Problem {
   std::vector<bool> derivatives(const double* v, const double* scale, gsl_matrix* J) {
     std::vector<bool> done(p(), false);
     // The engine's derivatives are the resident concentration's: the other
-    // modes take differences.
+    // modes take differences, and so does a plume.
     const Case& case_ = members_[0]->c;
-    if (!derivatives_ || case_.arithmetic != Arithmetic::kEngine ||
+    if (plume_ || !derivatives_ || case_.arithmetic != Arithmetic::kEngine ||
         members_[0]->derived.mode != engine::Mode::kResident) {
       return done;
     }
@@ -420,6 +468,9 @@ class Problem {
           done[k] = true;
           break;
         case FitParameter::kDiffusion:
+        case FitParameter::kDispersivityTransverse:
+        case FitParameter::kDispersivityVertical:
+        case FitParameter::kSourceDecay:
           break;
       }
     }
@@ -447,6 +498,9 @@ class Problem {
           break;
         case FitParameter::kC0:
         case FitParameter::kDiffusion:
+        case FitParameter::kDispersivityTransverse:
+        case FitParameter::kDispersivityVertical:
+        case FitParameter::kSourceDecay:
           break;
       }
     }
@@ -508,6 +562,9 @@ class Problem {
             d = c0 * (m.pulse * g.pulse);
             break;
           case FitParameter::kDiffusion:
+          case FitParameter::kDispersivityTransverse:
+          case FitParameter::kDispersivityVertical:
+          case FitParameter::kSourceDecay:
             break;
         }
         gsl_matrix_set(J, i, k, root_weight_[i] * d * scale[k]);
@@ -520,11 +577,67 @@ class Problem {
   const Derived& fitted_derived(std::size_t group = 0) const { return members_[group]->derived; }
 
   std::string point_text(std::size_t i, const std::string& what) const {
-    return "the value at x = " + shortest(x_[i]) + ", t = " + shortest(t_[i]) +
-           " is not representable as a double (" + what + ")";
+    return "the value at " + where(i) + " is not representable as a double (" + what + ")";
   }
 
  private:
+  std::string where(std::size_t i) const {
+    std::string out = "x = " + shortest(x_[i]);
+    if (plume_) {
+      out += ", y = " + shortest(y_[i]);
+      if (three_dimensional(*members_[0]->c.plume.source)) out += ", z = " + shortest(z_[i]);
+    }
+    return out + ", t = " + shortest(t_[i]);
+  }
+
+  // A plume's C at every observation, for the case as at() left it: each
+  // value held to kPlumeFitTolerance, and one that does not get there is
+  // a failed evaluation (the solver then rejects the step).
+  bool plume_concentrations(std::vector<double>& C, std::string* why) {
+    std::string error;
+    if (!derive_plume(members_[0]->c, plume_model_, error)) {
+      if (why) *why = error;
+      return false;
+    }
+    plume_model_.tolerance = std::min(plume_model_.tolerance, kPlumeFitTolerance);
+    plume_model_.approximation = false;
+    const PlumePoints points(plume_model_);
+    if (const std::string problem = points.problem(); !problem.empty()) {
+      if (why) *why = problem;
+      return false;
+    }
+    const std::size_t count = n();
+    c_rel_.resize(count);
+    plume_error_.resize(count);
+    plume_status_.resize(count);
+    points.exact_on_threads(x_.data(), y_.data(), z_.data(), t_.data(), count, c_rel_.data(),
+                            plume_error_.data(), plume_status_.data(), plume_threads_);
+    C.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (plume_status_[i] == PlumePointStatus::kInvalid) {
+        if (why) {
+          *why = "the point " + where(i) + " is outside the model (" +
+                 points.point_problem(x_[i], y_[i], z_[i], t_[i]) + ")";
+        }
+        return false;
+      }
+      if (plume_status_[i] == PlumePointStatus::kNotConverged) {
+        if (why) {
+          *why = "the value at " + where(i) + " did not reach a relative error estimate of " +
+                 shortest(plume_model_.tolerance) + " (its estimate is " +
+                 shortest(plume_error_[i]) + ")";
+        }
+        return false;
+      }
+      C[i] = c_rel_[i] * points.scale();
+      if (!std::isfinite(C[i])) {
+        if (why) *why = point_text(i, "the source's strength times the value overflows");
+        return false;
+      }
+    }
+    return true;
+  }
+
   static std::vector<double> column(const Observations& obs, double ObservedPoint::*field) {
     std::vector<double> out;
     out.reserve(obs.points.size());
@@ -541,6 +654,12 @@ class Problem {
   const std::function<bool()>* interrupted_ = nullptr;
   bool stopped_ = false;
   bool derivatives_ = true;
+  // A plume case's: its wells' y and z, the checked model and its values.
+  bool plume_ = false;
+  unsigned plume_threads_ = 0;
+  std::vector<double> y_, z_, c_rel_, plume_error_;
+  std::vector<PlumePointStatus> plume_status_;
+  PlumeModel plume_model_;
 };
 
 // The solver's callbacks, in its coordinates u.
@@ -666,10 +785,28 @@ void check_request(const Case& start, const Observations& obs, const FitOptions&
     if (p == FitParameter::kPulse && !start.pulse) {
       usage_error("--fit pulse: the model has no pulse (give its start with --pulse T0)");
     }
+    const bool plume_parameter = p == FitParameter::kDispersivityTransverse ||
+                                 p == FitParameter::kDispersivityVertical ||
+                                 p == FitParameter::kSourceDecay;
+    if (plume_parameter && !start.plume.source) {
+      usage_error("--fit " + n + ": a plume's parameter; the 1-D model has none (give "
+                  "--source for a plume)");
+    }
+    if (plume_parameter && !present(start, p)) {
+      usage_error("--fit " + n + ": a fitted parameter needs its start: give --" + n);
+    }
+    if (p == FitParameter::kC0 && start.plume.source && mass_rate_source(*start.plume.source)) {
+      usage_error(std::string("--fit c0: a ") + plume_source_name(*start.plume.source) +
+                  " source releases --mass-rate, it has no c0");
+    }
     if (present(start, p) && slot(start, p) == 0.0) {
       usage_error("--fit " + n + ": a fitted parameter must start non-zero (it is fitted in "
                   "log space); give its start with --" + n);
     }
+  }
+  if (start.plume.source && !options.per_group.empty()) {
+    usage_error("--per-group: a plume is fitted to its wells as one record (cut one out with "
+                "--where or --group)");
   }
   for (std::size_t k = 0; k < options.per_group.size(); ++k) {
     const FitParameter p = options.per_group[k];
@@ -697,6 +834,27 @@ void check_request(const Case& start, const Observations& obs, const FitOptions&
         usage_error("--bound names " + n + " twice");
       }
     }
+  }
+  // Which coordinates the records have: a plume's wells lie off the
+  // centre line (and a 3-D source's at a depth), the 1-D column's on x.
+  if (start.plume.source) {
+    const PlumeSource source = *start.plume.source;
+    const std::string what = std::string("--source ") + plume_source_name(source);
+    if (!obs.has_y) {
+      usage_error("the observations have no y column: " + what + " is fitted to records of "
+                  "x, y" + (three_dimensional(source) ? ", z" : "") + ", t and c");
+    }
+    if (three_dimensional(source) && !obs.has_z) {
+      usage_error("the observations have no z column: " + what + " is 3-D (records of x, y, "
+                  "z, t and c)");
+    }
+    if (!three_dimensional(source) && obs.has_z) {
+      usage_error("the observations have a z column: " + what + " is 2-D (records of x, y, "
+                  "t and c)");
+    }
+  } else if (obs.has_y || obs.has_z) {
+    usage_error(std::string("the observations have a ") + (obs.has_y ? "y" : "z") +
+                " column: the 1-D model takes x, t and c (a plume's records go with --source)");
   }
   const std::size_t n = obs.points.size();
   const std::size_t p = options.fit.size();
@@ -949,14 +1107,49 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   Case start = start_case;
   start.x.clear();
   start.t.clear();
+  const bool plume = start.plume.source.has_value();
+  if (plume) {
+    start.plume.y.clear();
+    start.plume.z.clear();
+  }
   for (const ObservedPoint& o : obs.points) {
     start.x.push_back(o.x);
     start.t.push_back(o.t);
+    if (plume) start.plume.y.push_back(o.y);
+    if (plume && three_dimensional(*start.plume.source)) start.plume.z.push_back(o.z);
   }
-  {
+  if (!plume) {
     Derived unused;
     std::string error;
     if (!derive(start, unused, error)) usage_error(error);
+  }
+  if (plume) {
+    // The points the model does not cover (behind a line's or a patch's
+    // plane, the point source itself, a depth outside the aquifer) before
+    // any evaluation.
+    PlumeModel checked;
+    std::string error;
+    // The case alone: each observation is checked as a record below.
+    Case first = start;
+    first.x.assign(1, 0.0);
+    first.t.assign(1, 0.0);
+    first.plume.y.assign(1, 0.0);
+    if (!first.plume.z.empty()) first.plume.z.assign(1, 0.0);
+    if (!derive_plume(first, checked, error)) usage_error(error);
+    const PlumePoints points(checked);
+    if (std::string problem = points.problem(); !problem.empty()) usage_error(problem);
+    const PlumeSource source = *start.plume.source;
+    for (const ObservedPoint& o : obs.points) {
+      const std::string where =
+          "the observation at x = " + shortest(o.x) + ", y = " + shortest(o.y) +
+          (three_dimensional(source) ? ", z = " + shortest(o.z) : "") + ", t = " + shortest(o.t);
+      if (o.x < 0.0 && !mass_rate_source(source)) {
+        usage_error(where + " is behind the source plane of a " + plume_source_name(source) +
+                    " source (x >= 0 there; point and well sources take x < 0)");
+      }
+      const std::string problem = points.point_problem(o.x, o.y, o.z, o.t);
+      if (!problem.empty()) usage_error(where + ": " + problem);
+    }
   }
 
   // The groups, where some parameters are a group's own.
@@ -1077,11 +1270,13 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
                   : 1;
   }
   // The process's threads for a count of the fit's own choosing.
-  FitThreadsLease fit_threads(start.arithmetic == Arithmetic::kEngine ? threads : 1,
+  // A plume's values take their own threads (plume::concentrations).
+  FitThreadsLease fit_threads(start.arithmetic == Arithmetic::kEngine && !plume ? threads : 1,
                               options.threads == 0
                                   ? std::max(threads, std::min(available_threads(), kFitThreads))
                                   : 0);
   problem.share_with(fit_threads.get());
+  problem.plume_threads(options.threads);
   // Residuals at the start that are those of rounding: the start fits, and
   // the solver is not asked (plain Levenberg-Marquardt would take steps of
   // that size; a rejected first step says the same, below).
@@ -1151,7 +1346,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     // converged, though, where differences of the model wander on. Only a
     // clean optimum is kept; otherwise, and under the calculator's
     // arithmetic, the accelerated steps over differences decide.
-    bool accelerate = start.arithmetic != Arithmetic::kEngine;
+    bool accelerate = start.arithmetic != Arithmetic::kEngine || plume;
     MatrixPtr optimum_J;  // J at the clean optimum, for its statistics
     if (!accelerate) {
       run = solve(gsl_multifit_nlinear_trs_lm);
@@ -1206,13 +1401,15 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   }
   result.fitted_case.x = start.x;
   result.fitted_case.t = start.t;
+  result.fitted_case.plume.y = start.plume.y;
+  result.fitted_case.plume.z = start.plume.z;
   result.fitted_derived = problem.fitted_derived();
   long double rss = 0.0L, sum_w = 0.0L, sum_wc = 0.0L;
   for (std::size_t i = 0; i < n; ++i) {
     const ObservedPoint& o = obs.points[i];
     const double residual = static_cast<double>(static_cast<long double>(o.c) - C[i]);
     result.observations.push_back(
-        {o.x, o.t, o.c, C[i], residual, of_group.empty() ? 0 : of_group[i]});
+        {o.x, o.t, o.c, C[i], residual, of_group.empty() ? 0 : of_group[i], o.y, o.z});
     rss += static_cast<long double>(weight[i]) * residual * residual;
     sum_w += weight[i];
     sum_wc += static_cast<long double>(weight[i]) * o.c;
@@ -1305,7 +1502,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   const double t_quantile = gsl_cdf_tdist_Pinv(0.975, static_cast<double>(n - p));
   std::vector<std::string> interval_warnings;
   std::vector<std::string> bound_warnings;
-  for (int k = 0; k <= static_cast<int>(FitParameter::kPulse); ++k) {
+  for (int k = 0; k <= static_cast<int>(kLastParameter); ++k) {
     const FitParameter parameter = static_cast<FitParameter>(k);
     if (!present(start, parameter)) continue;
     for (std::size_t g = 0; g < (own(parameter) ? groups.size() : 1); ++g) {
@@ -1379,7 +1576,8 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   }
 
   if (too_far) {
-    const std::string start_text = suggested_start(start, obs, fitted);
+    // The 1-D breakthrough's rules of thumb do not carry over to a plume.
+    const std::string start_text = plume ? "" : suggested_start(start, obs, fitted);
     result.warnings.push_back(
         "the start is too far from the data: at the observations the starting curve does "
         "not change with the fitted parameters (it has not reached them, or has long passed "

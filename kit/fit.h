@@ -39,6 +39,10 @@ enum class FitParameter {
   kDecay,
   kC0,
   kPulse,
+  // A plume's (kit/plume_case.h): only with --source.
+  kDispersivityTransverse,
+  kDispersivityVertical,
+  kSourceDecay,
 };
 
 // "velocity", "dispersion", ...: the case option's name.
@@ -77,6 +81,11 @@ struct FitBound {
 // work between evaluations outweighs what more would save.
 constexpr unsigned kFitThreads = 8;
 
+// The relative tolerance of a plume's values in a fit (a tighter --tolerance
+// is kept): the differences of the Jacobian step the logarithms by 6e-6, so
+// an error of 1e-12 |C| changes a column by under 1e-6 of itself.
+constexpr double kPlumeFitTolerance = 1e-12;
+
 struct FitOptions {
   std::vector<FitParameter> fit;
   // Those of `fit` that each group of observations (observation_groups:
@@ -90,7 +99,8 @@ struct FitOptions {
   // Threads for the model's evaluations under the engine's arithmetic, the
   // calling one included, started for this fit; 0: as many as help (one for
   // each 64 observations, at most kFitThreads), the process's own kept
-  // between fits. No result depends on it.
+  // between fits. A plume's values are evaluated on this many threads of
+  // their own (0: all the machine's cores). No result depends on it.
   unsigned threads = 0;
   // Asked before each evaluation of the model (and, under the engine's
   // arithmetic, between the pieces of one of some hundreds of
@@ -130,6 +140,8 @@ struct FittedPoint {
   double fitted;
   double residual;  // observed - fitted
   std::size_t group = 0;  // its index into FitResult::groups, if there are groups
+  double y = 0.0;   // a plume's (z: a 3-D one's)
+  double z = 0.0;
 };
 
 struct FitResult {
@@ -186,7 +198,10 @@ const Derived& fitted_derived_of(const FitResult& result, std::size_t group);
 bool fitted_applies(const FitResult& result, std::size_t k, std::size_t group);
 
 // Fits `options.fit` of `start` to `observations`. The case's own x and t
-// lists play no part. Throws kit::Error with status 2 for an input error
+// lists play no part. A plume case (a source given) is fitted to the
+// observations' x, y (and for a 3-D source z) and t, each value of the
+// model evaluated to a relative error estimate of at most
+// kPlumeFitTolerance, far below what the Jacobian's differences resolve. Throws kit::Error with status 2 for an input error
 // (an unknown or absent parameter, a start of 0, a bad bound, no more
 // observations than parameters, weights that cannot be formed, a case that
 // does not derive, every weight 0, observations whose squares overflow)

@@ -34,7 +34,8 @@ struct FitSettings {
             command
                 .add_option("OBSERVATIONS", observations,
                             "CSV with a header naming the columns x, t and c (any order; "
-                            "optional columns weight, group, y and z)")
+                            "optional columns weight and group; a plume's records add y, and z "
+                            "for a 3-D source)")
                 ->required()),
         case_options(command) {}
 
@@ -59,7 +60,8 @@ struct FitSettings {
 };
 
 constexpr const char* kFitNames =
-    "velocity, dispersion or dispersivity, retardation, decay, c0, pulse";
+    "velocity, dispersion or dispersivity, retardation, decay, c0, pulse; a plume's "
+    "dispersivity-transverse, dispersivity-vertical, source-decay";
 
 FitParameter parameter_named(const std::string& option, const std::string& given) {
   // "--fit 'velocity, dispersion'" reads as the names without the blanks.
@@ -92,8 +94,9 @@ FitBound bound_of(const std::string& text) {
 void run_fit(const FitSettings& settings) {
   for (const auto& [name, list] : settings.unused_lists) {
     if (list->count() > 0) {
-      usage_error(name + ": the fit evaluates the observations' own x and t, "
-                  "not the case's lists");
+      usage_error(name + ": the fit evaluates the observations' own " +
+                  (name == "--x" || name == "--t" ? "x and t" : "coordinates") +
+                  ", not the case's lists");
     }
   }
   FitOptions options;
@@ -134,6 +137,14 @@ void run_fit(const FitSettings& settings) {
     usage_error("--bands " + settings.bands + ": the same file as another output");
   }
   const Case start = settings.case_options.build();
+  // The bands and the figure draw the 1-D curves.
+  if (start.plume.source && !settings.bands.empty()) {
+    usage_error("--bands: a plume's fit has no bands yet (the report gives the intervals)");
+  }
+  if (start.plume.source && !settings.plot.empty()) {
+    usage_error("--plot: a plume's fit has no figure yet (plot the fitted case's map with "
+                "the plot subcommand)");
+  }
   Observations observations;
   std::string error;
   if (!read_fit_observations(settings.observations, observations, error)) usage_error(error);
@@ -171,7 +182,7 @@ void add_fit_command(CLI::App& app) {
       "fit transport parameters to observed concentrations, with standard errors, 95% "
       "intervals and correlations");
   auto settings = std::make_shared<FitSettings>(*command);
-  for (const char* list : {"--x", "--t"}) {
+  for (const char* list : {"--x", "--t", "--y", "--z"}) {
     CLI::Option* option = command->get_option(list);
     option->group("");
     settings->unused_lists.emplace_back(list, option);

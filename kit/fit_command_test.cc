@@ -249,7 +249,8 @@ TEST_F(KitFit, InputErrorsAreOneLineWithStatus2AndNothingWritten) {
        "obs.csv, line 2: t 'nan' is not a finite number"},
       {pulse_csv(), {"--fit", "velocity,porosity"},
        "--fit porosity: the model has no parameter 'porosity' (velocity, dispersion or "
-       "dispersivity, retardation, decay, c0, pulse)"},
+       "dispersivity, retardation, decay, c0, pulse; a plume's dispersivity-transverse, "
+       "dispersivity-vertical, source-decay)"},
       {pulse_csv(), {"--fit", "dispersivity"},
        "--fit dispersivity: the model has a dispersion, not a dispersivity; fit dispersion, "
        "or give --dispersivity"},

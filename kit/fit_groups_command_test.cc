@@ -133,7 +133,8 @@ TEST_F(KitFitGroups, ErrorsAreOneLineWithStatus2AndNothingWritten) {
        "a value of its own in each group"},
       {{"--per-group", "porosity"},
        "--per-group porosity: the model has no parameter 'porosity' (velocity, dispersion or "
-       "dispersivity, retardation, decay, c0, pulse)"},
+       "dispersivity, retardation, decay, c0, pulse; a plume's dispersivity-transverse, "
+       "dispersivity-vertical, source-decay)"},
       {{"--where", "t<20"}, "--where t<20: expected COLUMN=VALUE (x, t, group, y or z)"},
       {{"--per-group", "retardation"},
        "group lone has 1 observations with a weight other than 0 for its own retardation: a "

@@ -73,7 +73,9 @@ bool parse_fit_observations(const std::string& text, const std::string& name,
   const bool read = plot::read_csv_table(
       text, name, kColumns, present,
       [&](const std::vector<double>& v) -> std::string {
-        if (v[0] < 0) return "x is below 0 (the domain is x >= 0)";
+        // A plume's records (a y column) may lie upstream of a point or well
+        // source; the fit refuses them behind a line's or a patch's plane.
+        if (v[0] < 0 && !present[4]) return "x is below 0 (the domain is x >= 0)";
         if (v[1] < 0) return "t is below 0 (observations start at t = 0)";
         if (v[3] < 0) return "weight is below 0";
         ObservedPoint o{v[0], v[1], v[2], present[3] ? v[3] : 1.0};

@@ -60,8 +60,11 @@ std::string fit_parameter_unit(FitParameter parameter, const Case& c) {
     case FitParameter::kDiffusion:
       return L.empty() || T.empty() ? "" : L + "^2/" + T;
     case FitParameter::kDispersivity:
+    case FitParameter::kDispersivityTransverse:
+    case FitParameter::kDispersivityVertical:
       return L;
     case FitParameter::kDecay:
+    case FitParameter::kSourceDecay:
       return T.empty() ? "" : "1/" + T;
     case FitParameter::kC0:
       return c.conc_unit;
@@ -115,14 +118,36 @@ std::string groups_text(const FitResult& r) {
 
 }  // namespace
 
+std::string fit_plume_text(const Case& c) {
+  const PlumeCase& p = c.plume;
+  std::string out = std::string(plume_source_name(*p.source)) + " source";
+  if (three_dimensional(*p.source)) {
+    out += p.aquifer_thickness ? ", aquifer thickness " + shortest(*p.aquifer_thickness)
+           : p.water_table.value_or(false) ? ", at the water table"
+                                           : ", z unbounded";
+  }
+  out += c.pulse ? ", pulse" : ", continuous";
+  if (p.source_decay.value_or(0.0) != 0.0) out += ", decaying source";
+  return out;
+}
+
 std::string fit_text_report(const FitResult& r) {
   std::string out;
   const Case& c = r.fitted_case;
+  const bool plume = c.plume.source.has_value();
+  const bool depth = plume && three_dimensional(*c.plume.source);
   out += "fit of " + std::to_string(r.n) + " observations, " + std::to_string(r.p) +
          (r.p == 1 ? " parameter" : " parameters") + " (" +
-         boundary_name(r.fitted_derived.boundary) + "-type boundary" +
-         (c.pulse ? ", pulse" : ", continuous injection") + ")\n" +
-         fit_concentration_text(r.fitted_derived.boundary, r.fitted_derived.mode) + "\n";
+         (plume ? fit_plume_text(c)
+                : boundary_name(r.fitted_derived.boundary) + std::string("-type boundary") +
+                      (c.pulse ? ", pulse" : ", continuous injection")) +
+         ")\n" +
+         (plume ? std::string("C is the plume's resident (pore-water) concentration, each value "
+                              "to a relative error estimate of ") +
+                      shortest(std::min(c.plume.tolerance.value_or(kDefaultPlumeTolerance),
+                                        kPlumeFitTolerance))
+                : fit_concentration_text(r.fitted_derived.boundary, r.fitted_derived.mode)) +
+         "\n";
   if (!r.groups.empty()) out += groups_text(r) + "\n";
   out += "\n";
 
@@ -184,14 +209,19 @@ std::string fit_text_report(const FitResult& r) {
   }
 
   out += "\nobservations\n";
-  std::vector<std::vector<std::string>> table = {
-      {"", "x", "t", "observed", "fitted", "residual"}};
+  std::vector<std::vector<std::string>> table = {{"", "x"}};
+  if (plume) table[0].push_back("y");
+  if (depth) table[0].push_back("z");
+  table[0].insert(table[0].end(), {"t", "observed", "fitted", "residual"});
   if (!r.groups.empty()) table[0].insert(table[0].begin() + 1, "group");
   for (const FittedPoint& o : r.observations) {
-    table.push_back({"", rounded(o.x, kDigits), rounded(o.t, kDigits),
-                     rounded(o.observed, kDigits), rounded(o.fitted, kDigits),
-                     rounded(o.residual, kDigits)});
-    if (!r.groups.empty()) table.back().insert(table.back().begin() + 1, r.groups[o.group]);
+    std::vector<std::string> row = {"", rounded(o.x, kDigits)};
+    if (plume) row.push_back(rounded(o.y, kDigits));
+    if (depth) row.push_back(rounded(o.z, kDigits));
+    row.insert(row.end(), {rounded(o.t, kDigits), rounded(o.observed, kDigits),
+                           rounded(o.fitted, kDigits), rounded(o.residual, kDigits)});
+    if (!r.groups.empty()) row.insert(row.begin() + 1, r.groups[o.group]);
+    table.push_back(std::move(row));
   }
   put_table(table, out);
   return out;
@@ -224,18 +254,24 @@ std::string fit_json_report(const FitResult& r, const BandTable* bands) {
     }
     correlation[fitted_label(r, a)] = std::move(row);
   }
+  const PlumeCase& plume = r.fitted_case.plume;
   Json observations = Json::array();
   for (const FittedPoint& o : r.observations) {
-    Json entry = Json{{"x", o.x},
-                      {"t", o.t},
-                      {"observed", o.observed},
-                      {"fitted", o.fitted},
-                      {"residual", o.residual}};
+    Json entry = Json::object();
+    entry["x"] = o.x;
+    if (plume.source) entry["y"] = o.y;
+    if (plume.source && three_dimensional(*plume.source)) entry["z"] = o.z;
+    entry["t"] = o.t;
+    entry["observed"] = o.observed;
+    entry["fitted"] = o.fitted;
+    entry["residual"] = o.residual;
     if (!r.groups.empty()) entry["group"] = r.groups[o.group];
     observations.push_back(std::move(entry));
   }
   Json document = Json::object();
-  document["concentration"] = concentration_name(r.fitted_derived.mode);
+  document["concentration"] =
+      plume.source ? "resident" : concentration_name(r.fitted_derived.mode);
+  if (plume.source) document["source"] = plume_source_name(*plume.source);
   document["parameters"] = std::move(parameters);
   if (!r.groups.empty()) document["groups"] = std::move(groups);
   document["correlation"] = std::move(correlation);

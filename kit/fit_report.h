@@ -25,6 +25,10 @@ std::string fit_parameter_unit(FitParameter parameter, const Case& c);
 std::string fit_concentration_text(solutions::Boundary boundary,
                                    engine::Mode mode = engine::Mode::kResident);
 
+// A plume case's model as the report's first line names it: "patch
+// source, at the water table, continuous".
+std::string fit_plume_text(const Case& c);
+
 // Six significant digits, each warning on a line of its own starting
 // "warning: ".
 std::string fit_text_report(const FitResult& result);
@@ -33,7 +37,9 @@ std::string fit_text_report(const FitResult& result);
 // "fixed"}}, "correlation": {NAME: {NAME: r}}, "r2", "r2_correlation",
 // "rss", "rmse", "rmse_dof", "n", "p", "iterations", "converged", "stop",
 // "reason", "warnings": [...],
-// "observations": [{"x", "t", "observed", "fitted", "residual"}...]}; one
+// "observations": [{"x", "t", "observed", "fitted", "residual"}...]} (a
+// plume's with "source", and "y" and a 3-D source's "z" in each
+// observation); one
 // line. Numbers in the shortest form that reads back; an absent value (a
 // fixed parameter's standard error, R^2 of constant data) is null. With
 // `bands`, also "bands": {"level", "rows": [{"x", "t", "c_fit", "conf_low",

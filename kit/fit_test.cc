@@ -780,7 +780,10 @@ TEST(Fit, DerivativesGiveTheStatisticsOfDifferences) {
         case P::kDecay: start.decay *= 1.3; break;
         case P::kC0: start.c0 *= 0.9; break;
         case P::kPulse: *start.pulse *= 0.9; break;
-        case P::kDiffusion: break;
+        case P::kDiffusion:
+        case P::kDispersivityTransverse:
+        case P::kDispersivityVertical:
+        case P::kSourceDecay: break;
       }
     }
     FitOptions options;

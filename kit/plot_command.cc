@@ -156,9 +156,12 @@ void run_plot(PlotSettings& settings) {
     usage_error("--log: the levels of a map or section (--view map or section); the lines "
                 "view's time axis takes --log-time");
   }
-  if (!settings.receptors.empty()) {
-    usage_error("--receptors: receptors are drawn on a map or section (--view map or "
-                "section)");
+  if (!settings.receptors.empty() && !checked.c.plume.source) {
+    usage_error("--receptors: receptors are a plume's (give --source)");
+  }
+  if (!settings.receptors.empty() && !settings.observations.empty()) {
+    usage_error("--receptors and --observations: the lines' breakthrough curves are drawn at "
+                "the receptors or at the observations' x, not both");
   }
   std::unique_ptr<PlumeFigure> plume;
   if (checked.c.plume.source) {
@@ -172,6 +175,9 @@ void run_plot(PlotSettings& settings) {
     usage_error("--log-time needs a time above 0 (a logarithmic axis shows no time at or "
                 "below 0)");
   }
+  const std::vector<PlumeReceptor> receptors =
+      plume ? parse_receptors(settings.receptors, three_dimensional(plume->model().source))
+            : std::vector<PlumeReceptor>{};
   plot::FigureData data = plume ? plume->data() : figure_of_case(checked.c, checked.derived);
   data.log_time = settings.log_time;
   std::string error;
@@ -183,6 +189,7 @@ void run_plot(PlotSettings& settings) {
   // Every curve is evaluated before the output file exists.
   plot::FigurePlan plan;
   if (!plot::plan_figure(data, plan, error)) throw Error(kValueStatus, error);
+  if (plume) plume->receptor_breakthrough(receptors, plan);
   if (!plot::all_drawable(plot::plan_texts(plan), error)) usage_error(error);
   write_page(settings.case_options.output(),
              [&](int fd) { return figures.draw_figure(plan, format, fd); });
@@ -204,10 +211,11 @@ void add_plot_command(CLI::App& app) {
                     "a logarithmic time axis (the breakthrough curves over the times above 0)");
   settings->view_option = command
       ->add_option("--view", settings->view,
-                   "for a plume (--source line or patch): lines (profiles and breakthrough "
-                   "curves along one line, the default), map (plan view of C at one --t and "
-                   "--z over the --x and --y lists) or section (x-z at one --t and --y over the "
-                   "--x and --z lists; a patch)")
+                   "for a plume: lines (profiles and breakthrough curves of a line or patch "
+                   "source along one line, the default), map (plan view of C at one --t and "
+                   "--z over the --x and --y lists; any source, a point or well marked where "
+                   "it stands) or section (x-z at one --t and --y over the --x and --z lists; "
+                   "a point or patch)")
       ->type_name("lines|map|section");
   settings->log_option = command->add_flag("--log", settings->log_levels,
                     "a map's or section's levels on a log scale: 1, 2 and 5 per decade over "
@@ -215,7 +223,8 @@ void add_plot_command(CLI::App& app) {
   settings->receptors_option = command
       ->add_option("--receptors", settings->receptors,
                    "points drawn and labelled R1, R2, ... on a map (x:y) or section (x:y:z, "
-                   "those with a z)")
+                   "those with a z); with the lines of a plume, the breakthrough curves at "
+                   "them (at most 8)")
       ->type_name("x:y[:z],...");
   command->footer(
       "Each curve is evaluated at 400 points over the case's range and passes through markers "

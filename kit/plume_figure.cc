@@ -103,9 +103,10 @@ std::vector<PlumeReceptor> parse_receptors(const std::string& text, bool three_d
 PlumeFigure::PlumeFigure(const Case& c, PlumeView view) : c_(c), view_(view) {
   std::string error;
   if (!derive_plume(c, model_, error)) usage_error(error);
-  if (mass_rate_source(model_.source)) {
+  if (mass_rate_source(model_.source) && view == PlumeView::kLines) {
     usage_error(std::string("--source ") + plume_source_name(model_.source) +
-                ": a figure shows C/C0, a line or patch source's");
+                ": the profiles and breakthrough curves show C/C0, a line or patch "
+                "source's; --view map (or section) draws the C of a point or well source");
   }
   if (model_.approximation || model_.compare) {
     usage_error("--approximation and --compare go with the table; a figure shows the exact "
@@ -127,7 +128,7 @@ PlumeFigure::PlumeFigure(const Case& c, PlumeView view) : c_(c), view_(view) {
       const char* name = map ? "map" : "section";
       if (!map && !three_d) {
         usage_error(std::string("--view section: a vertical section needs a 3-D source "
-                                "(--source patch); a ") +
+                                "(--source point or patch); a ") +
                     plume_source_name(model_.source) + " source's plume has no z");
       }
       if (c.t.size() != 1) {
@@ -160,8 +161,15 @@ std::vector<std::string> PlumeFigure::caption() const {
     const std::string item = std::string(name) + " = " + rounded(value, 6);
     return unit.empty() ? item : item + " " + unit;
   };
-  std::vector<std::string> items = {caption_item("C0", m.c0, c_.conc_unit),
-                                    caption_item("V", m.velocity, units.velocity)};
+  const bool mass = mass_rate_source(m.source);
+  std::vector<std::string> items;
+  if (mass) {
+    items.push_back(caption_item("M", m.mass_rate, ""));
+    items.push_back(caption_item("N", m.porosity, ""));
+  } else {
+    items.push_back(caption_item("C0", m.c0, c_.conc_unit));
+  }
+  items.push_back(caption_item("V", m.velocity, units.velocity));
   if (c_.dispersivity) items.push_back(caption_item("AL", *c_.dispersivity, c_.length_unit));
   items.push_back(caption_item("AT", *c_.plume.dispersivity_transverse, c_.length_unit));
   if (three_d) {
@@ -172,8 +180,10 @@ std::vector<std::string> PlumeFigure::caption() const {
                                   : caption_item("DX", m.dispersion_x, units.dispersion));
   items.push_back(worked_out("DY", m.dispersion_y, units.dispersion));
   if (three_d) items.push_back(worked_out("DZ", m.dispersion_z, units.dispersion));
-  items.push_back(caption_item("WIDTH", m.width, c_.length_unit));
-  if (three_d) items.push_back(caption_item("THICKNESS", m.thickness, c_.length_unit));
+  if (!mass) items.push_back(caption_item("WIDTH", m.width, c_.length_unit));
+  if (three_d && !mass) {
+    items.push_back(caption_item("THICKNESS", m.thickness, c_.length_unit));
+  }
   if (m.aquifer_thickness) {
     items.push_back(caption_item("H", *m.aquifer_thickness, c_.length_unit));
   }
@@ -238,6 +248,91 @@ plot::FigureData PlumeFigure::data() const {
   return data;
 }
 
+void PlumeFigure::receptor_breakthrough(const std::vector<PlumeReceptor>& receptors,
+                                        plot::FigurePlan& plan) const {
+  if (receptors.empty()) return;
+  if (receptors.size() > plot::kMaxBreakthroughCurves) {
+    usage_error("--receptors: " + std::to_string(receptors.size()) + " receptors; the lines " +
+                "draw at most " + std::to_string(plot::kMaxBreakthroughCurves) +
+                " breakthrough curves");
+  }
+  const bool three_d = three_dimensional(model_.source);
+  const std::string& unit = c_.length_unit;
+  const auto depth = [&](const PlumeReceptor& r) { return r.has_z ? r.z : z_; };
+  const auto where = [&](const PlumeReceptor& r) {
+    std::string text = "x = " + shortest(r.x) + ", y = " + shortest(r.y);
+    if (three_d) text += ", z = " + shortest(depth(r));
+    return unit.empty() ? text : text + " " + unit;
+  };
+  for (std::size_t k = 0; k < receptors.size(); ++k) {
+    const PlumeReceptor& r = receptors[k];
+    if (const std::string problem = points_->point_problem(r.x, r.y, depth(r), 1.0);
+        !problem.empty()) {
+      usage_error("--receptors: R" + std::to_string(k + 1) + " (" + where(r) + "): " + problem);
+    }
+  }
+  plot::PlanPanel& panel = plan.breakthrough;
+  // No curves: no time to draw (the panel's note says why).
+  if (panel.curves.empty()) return;
+  const std::vector<double> ts = panel.curves.front().x;
+  std::vector<plot::PlanCurve> curves;
+  for (std::size_t k = 0; k < receptors.size(); ++k) {
+    const PlumeReceptor& r = receptors[k];
+    const double z = depth(r);
+    const std::string label = "R" + std::to_string(k + 1);
+    // The legend's room is narrow: the coordinates alone, as on the map.
+    std::string at = shortest(r.x) + ", " + shortest(r.y);
+    if (three_d) at += ", " + shortest(z);
+    const std::size_t n = ts.size();
+    std::vector<double> px(n, r.x), py(n, r.y), pz(n, z), c_rel(n), err(n);
+    std::vector<PlumePointStatus> status(n);
+    points_->exact(px.data(), py.data(), pz.data(), ts.data(), n, c_rel.data(), err.data(),
+                   status.data());
+    for (std::size_t i = 0; i < n; ++i) {
+      if (status[i] != PlumePointStatus::kOk) {
+        throw Error(kValueStatus, "at " + label + " (" + where(r) + "), t=" + shortest(ts[i]) +
+                                      ": C did not reach --tolerance " +
+                                      shortest(model_.tolerance));
+      }
+    }
+    plot::PlanCurve curve;
+    curve.at = r.x;
+    curve.legend = label + " (" + at + ")";
+    curve.x = ts;
+    curve.y = c_rel;
+    // The markers at the case's own times, as on the other curves.
+    for (std::size_t i = 0; i < n; ++i) {
+      if (std::find(c_.t.begin(), c_.t.end(), ts[i]) != c_.t.end()) {
+        curve.marker_x.push_back(ts[i]);
+        curve.marker_y.push_back(c_rel[i]);
+      }
+    }
+    curves.push_back(std::move(curve));
+  }
+  panel.curves = std::move(curves);
+  panel.title = "Breakthrough curves at " + std::to_string(receptors.size()) +
+                (receptors.size() == 1 ? " receptor" : " receptors");
+  // The vertical axis over every curve and observation, padded as planned.
+  double low = 0.0, high = 0.0;
+  bool any = false;
+  const auto add = [&](const std::vector<double>& values) {
+    for (double v : values) {
+      low = any ? std::min(low, v) : v;
+      high = any ? std::max(high, v) : v;
+      any = true;
+    }
+  };
+  for (const plot::PlanPanel* p : {&plan.profiles, &plan.breakthrough}) {
+    for (const plot::PlanCurve& curve : p->curves) {
+      add(curve.y);
+      add(curve.observed_y);
+    }
+  }
+  const double pad = (high - low) * 0.04;
+  plan.c_low = low - pad;
+  plan.c_high = high + pad;
+}
+
 plot::MapFigure PlumeFigure::map(bool log_levels,
                                  const std::vector<PlumeReceptor>& receptors) const {
   const PlumeModel& m = model_;
@@ -268,7 +363,12 @@ plot::MapFigure PlumeFigure::map(bool log_levels,
   // The source where it meets the plane: its width across the map, its
   // thickness down the section.
   f.source_x = {0, 0};
-  if (plan_view) {
+  if (mass_rate_source(m.source)) {
+    // A point at the origin (on the water table or the top of the aquifer
+    // when z is bounded); a well in plan.
+    f.source_x = {0};
+    f.source_y = {0};
+  } else if (plan_view) {
     f.source_y = {-m.width / 2, m.width / 2};
   } else if (m.water_table) {
     f.source_y = {0, m.thickness};
@@ -292,9 +392,22 @@ plot::MapFigure PlumeFigure::map(bool log_levels,
     f.receptors.push_back({r.x, across, label});
   }
 
+  // A point or well source has no finite C at itself: a grid through it
+  // is refused before any evaluation.
+  const std::size_t nx = f.x.size(), n = nx * f.y.size();
+  for (std::size_t k = 0; mass_rate_source(m.source) && k < n; ++k) {
+    const double x = f.x[k % nx], across = f.y[k / nx];
+    const std::string problem = points_->point_problem(x, plan_view ? across : y_,
+                                                       plan_view ? z_ : across, c_.t.front());
+    if (!problem.empty()) {
+      usage_error("at x=" + shortest(x) + ", " + (plan_view ? "y=" : "z=") + shortest(across) +
+                  ": " + problem + "; a " + (plan_view ? "map" : "section") +
+                  "'s grid must miss the source (an --x list that skips 0, say)");
+    }
+  }
+
   // Every value, pieces taken from a shared counter, the bar moved by the
   // calling thread's worker.
-  const std::size_t nx = f.x.size(), n = nx * f.y.size();
   std::vector<double> c_rel(n), err(n);
   std::vector<PlumePointStatus> status(n);
   const double t = c_.t.front();

@@ -4,7 +4,8 @@
 // (y = Y0, z = Z0: the centre line by default) of a line or patch source;
 // the plan-view map of C at one time and depth over the x and y lists; the
 // vertical section (x-z, 3-D sources) at one time and y over the x and z
-// lists. Receptors are drawn on the map and the section.
+// lists. Receptors are drawn on the map and the section, and the lines can
+// show the breakthrough curves at them.
 #ifndef KIT_PLUME_FIGURE_H_
 #define KIT_PLUME_FIGURE_H_
 
@@ -16,6 +17,7 @@
 #include "kit/plume_model.h"
 #include "kit/plume_points.h"
 #include "plot/figure_data.h"
+#include "plot/figure_plan.h"
 #include "plot/map_figure.h"
 
 namespace kit {
@@ -51,6 +53,15 @@ class PlumeFigure {
   // kit::Error: status 2 for a receptor outside the map, 1 naming the
   // first point short of the tolerance.
   plot::MapFigure map(bool log_levels, const std::vector<PlumeReceptor>& receptors) const;
+
+  // The lines' breakthrough panel of `plan` (planned from data()) redrawn at
+  // the receptors instead: C/C0 at each over the panel's times, the curves
+  // R1, R2, ... (at most plot::kMaxBreakthroughCurves; a 3-D source's
+  // receptor without a z at the line's), the vertical axis widened to them.
+  // Throws kit::Error: status 2 for too many receptors or one outside the
+  // model, 1 naming the first value short of the tolerance.
+  void receptor_breakthrough(const std::vector<PlumeReceptor>& receptors,
+                             plot::FigurePlan& plan) const;
 
   const PlumeModel& model() const { return model_; }
 

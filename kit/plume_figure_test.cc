@@ -88,7 +88,8 @@ TEST(PlumeFigure, RefusalsNameTheOption) {
        "--approximation and --compare go with the table; a figure shows the exact solution"},
       {{"--source", "well", "--velocity", "1", "--dispersion", "1", "--dispersivity-transverse",
         "0.1", "--mass-rate", "1", "--porosity", "0.3", "--x", "1", "--t", "1"},
-       "--source well: a figure shows C/C0, a line or patch source's"},
+       "--source well: the profiles and breakthrough curves show C/C0, a line or patch "
+       "source's; --view map (or section) draws the C of a point or well source"},
   };
   for (const auto& k : cases) {
     const Case c = case_of(k.args);
@@ -225,8 +226,8 @@ TEST(PlumeMap, RefusalsNameTheOption) {
       {with(kPublished, {"--x", "0,1", "--t", "1,2", "--z", "0,1"}), PlumeView::kSection,
        "--t: a section is drawn at one time; give one value"},
       {with(line, {"--y", "0,1"}), PlumeView::kSection,
-       "--view section: a vertical section needs a 3-D source (--source patch); a line source's "
-       "plume has no z"},
+       "--view section: a vertical section needs a 3-D source (--source point or patch); a line "
+       "source's plume has no z"},
   };
   for (const auto& k : cases) {
     const Case c = case_of(k.args);
@@ -238,6 +239,87 @@ TEST(PlumeMap, RefusalsNameTheOption) {
       EXPECT_STREQ(e.what(), k.message);
     }
   }
+}
+
+// A point or well source: C itself (mass rate over porosity), the source a
+// single mark at the origin, the caption its mass rate and porosity, and a
+// grid through the source refused (C is infinite there).
+TEST(PlumeMap, APointOrWellSourceIsMarkedWhereItStands) {
+  const std::vector<std::string> well = {
+      "--source", "well", "--velocity", "1", "--dispersivity", "2",
+      "--dispersivity-transverse", "0.5", "--mass-rate", "3", "--porosity", "0.3", "--t", "20",
+      "--y", "-4,-1,1,4"};
+  const std::vector<std::string> point =
+      with(well, {"--source", "point", "--dispersivity-vertical", "0.1", "--water-table"});
+  const struct {
+    std::vector<std::string> args;
+    PlumeView view;
+    std::vector<std::string> caption;
+  } cases[] = {
+      {with(well, {"--x", "-5,5,15"}), PlumeView::kMap, {"M = 3", "N = 0.3", "DY = 0.5"}},
+      {with(point, {"--x", "-5,5,15"}), PlumeView::kMap, {"M = 3", "AV = 0.1", "DZ = 0.1"}},
+  };
+  for (const auto& k : cases) {
+    const Case c = case_of(k.args);
+    SCOPED_TRACE(*c.plume.source == PlumeSource::kWell ? "well" : "point");
+    const plot::MapFigure map = PlumeFigure(c, k.view).map(false, {});
+    EXPECT_EQ(map.source_x, std::vector<double>{0});
+    EXPECT_EQ(map.source_y, std::vector<double>{0});
+    std::string caption;
+    for (const std::string& line : map.caption) caption += line + "\n";
+    for (const std::string& item : k.caption) EXPECT_NE(caption.find(item), std::string::npos);
+    EXPECT_EQ(caption.find("C0"), std::string::npos) << caption;
+    EXPECT_EQ(caption.find("WIDTH"), std::string::npos) << caption;
+    // Symmetric across the flow, largest downstream of the source and
+    // upstream not nil (dispersion carries solute against the flow).
+    const std::size_t nx = 3;
+    for (std::size_t i = 0; i < nx; ++i) {
+      EXPECT_DOUBLE_EQ(map.values[i], map.values[3 * nx + i]);
+      EXPECT_GT(map.values[2 * nx + i], map.values[3 * nx + i]);
+    }
+    EXPECT_GT(map.values[nx + 1], map.values[nx + 0]);
+    EXPECT_GT(map.values[nx + 0], 0.0);
+  }
+  try {
+    const Case c = case_of(with(well, {"--x", "-5,0,5", "--y", "-1,0,1"}));
+    PlumeFigure(c, PlumeView::kMap).map(false, {});
+    ADD_FAILURE() << "a grid through the well";
+  } catch (const Error& e) {
+    EXPECT_EQ(e.status(), kUsageStatus);
+    EXPECT_STREQ(e.what(), "at x=0, y=0: the well itself has no finite concentration; a map's "
+                           "grid must miss the source (an --x list that skips 0, say)");
+  }
+}
+
+// The lines' breakthrough panel at receptors: one on the line is the line's
+// own curve there, one off it lower across the flow and deeper; the panel's
+// texts name them; the vertical axis spans them.
+TEST(PlumeFigure, TheBreakthroughCurvesAtReceptors) {
+  const Case c = case_of(with(kPublished, {"--x", "0,500,1000", "--t", "1,3,5"}));
+  const PlumeFigure figure(c);
+  plot::FigurePlan plan;
+  std::string error;
+  ASSERT_TRUE(plot::plan_figure(figure.data(), plan, error)) << error;
+  const std::vector<plot::PlanCurve> along = plan.breakthrough.curves;
+  ASSERT_EQ(along.size(), 3u);
+  ASSERT_EQ(along[1].at, 500);
+  figure.receptor_breakthrough({{500, 0, 0, false}, {500, 60, 0, false}, {500, 0, 15, true}},
+                               plan);
+  const auto& curves = plan.breakthrough.curves;
+  ASSERT_EQ(curves.size(), 3u);
+  EXPECT_EQ(plan.breakthrough.title, "Breakthrough curves at 3 receptors");
+  EXPECT_EQ(curves[0].legend, "R1 (500, 0, 0)");
+  EXPECT_EQ(curves[2].legend, "R3 (500, 0, 15)");
+  EXPECT_EQ(curves[0].x, along[1].x);
+  EXPECT_EQ(curves[0].y, along[1].y);
+  EXPECT_EQ(curves[0].marker_x, (std::vector<double>{1, 3, 5}));
+  for (std::size_t i = 0; i < curves[0].x.size(); ++i) {
+    if (curves[0].y[i] < 1e-6) continue;
+    EXPECT_LT(curves[1].y[i], curves[0].y[i]) << "t = " << curves[0].x[i];
+    EXPECT_LT(curves[2].y[i], curves[0].y[i]) << "t = " << curves[0].x[i];
+  }
+  EXPECT_LE(plan.c_low, 0.0);
+  EXPECT_GE(plan.c_high, 1.0);  // the profiles' value at the source
 }
 
 class PlumeFigureFile : public testing_support::ScratchDirTest {};
@@ -382,8 +464,19 @@ TEST_F(PlumeFigureFile, PlotRefusesAViewItCannotDraw) {
       {with(kPublished, {"--x", "0,100", "--t", "1", "--log"}),
        "--log: the levels of a map or section (--view map or section); the lines view's time "
        "axis takes --log-time"},
-      {with(kPublished, {"--x", "0,100", "--t", "1", "--receptors", "1:0"}),
-       "--receptors: receptors are drawn on a map or section (--view map or section)"},
+      {{"--boundary", "first", "--velocity", "1", "--dispersion", "1", "--x", "0,1", "--t", "1",
+        "--receptors", "1:0"},
+       "--receptors: receptors are a plume's (give --source)"},
+      {with(kPublished, {"--x", "0,100", "--t", "1", "--receptors", "1:0", "--observations",
+                         "obs.csv"}),
+       "--receptors and --observations: the lines' breakthrough curves are drawn at the "
+       "receptors or at the observations' x, not both"},
+      {with(kPublished, {"--x", "0,100", "--t", "1", "--receptors",
+                         "1:0,2:0,3:0,4:0,5:0,6:0,7:0,8:0,9:0"}),
+       "--receptors: 9 receptors; the lines draw at most 8 breakthrough curves"},
+      {with(kPublished, {"--x", "0,100", "--t", "1", "--receptors", "1:0,-5:0:2"}),
+       "--receptors: R2 (x = -5, y = 0, z = 2 ft): x < 0 is behind the source plane of a line "
+       "or patch source"},
       {with(with(kPublished, map), {"--view", "map", "--log-time"}),
        "--log-time: the lines view's time axis; a map's levels take --log"},
       {with(with(kPublished, map), {"--view", "map", "--receptors", "50:20"}),

@@ -247,7 +247,7 @@ TEST(PlumeModel, TheOneDimensionalModelRefusesAPlumesOptions) {
   ASSERT_TRUE(set_case_option(c, "source", "line", error));
   EXPECT_FALSE(derive(c, d, error));
   EXPECT_EQ(error,
-            "--source (a plume) is for the table, times and plot subcommands; this one takes "
+            "--source (a plume) is for the table, times, plot and fit subcommands; this one takes "
             "the 1-D model");
 }
 

@@ -1,6 +1,7 @@
 #include "kit/plume_points.h"
 
 #include <cmath>
+#include <vector>
 
 #include "plume/domenico.h"
 #include "plume/plume.h"
@@ -115,6 +116,20 @@ void PlumePoints::exact(const double* x, const double* y, const double* z, const
     c_rel[k] = v.c;
     error[k] = v.error;
     status[k] = kit_status(v.status);
+  }
+}
+
+void PlumePoints::exact_on_threads(const double* x, const double* y, const double* z,
+                                   const double* t, std::size_t n, double* c_rel,
+                                   double* error, PlumePointStatus* status,
+                                   unsigned threads) const {
+  std::vector<plume::Value> values(n);
+  plume::concentrations(room_->aquifer, room_->source, x, y, z, t, n, values.data(),
+                        room_->tolerance, threads);
+  for (std::size_t k = 0; k < n; ++k) {
+    c_rel[k] = values[k].c;
+    error[k] = values[k].error;
+    status[k] = kit_status(values[k].status);
   }
 }
 

@@ -37,6 +37,11 @@ class PlumePoints {
   // |scale()|, whatever the strength (0 included).
   void exact(const double* x, const double* y, const double* z, const double* t,
              std::size_t n, double* c_rel, double* error, PlumePointStatus* status) const;
+  // The same on `threads` threads (0: all the machine's cores), the values
+  // independent of their number.
+  void exact_on_threads(const double* x, const double* y, const double* z, const double* t,
+                        std::size_t n, double* c_rel, double* error, PlumePointStatus* status,
+                        unsigned threads) const;
   // C/C0 by the Domenico approximation (line and patch sources); NaN where
   // it overflows.
   void approximate(const double* x, const double* y, const double* z, const double* t,

@@ -384,8 +384,7 @@ TEST(PlumeTable, RefusalsNameTheOption) {
       {{"fit", std::string(SOURCE_DIR) + "/examples/tracer_observations.csv", "--fit",
         "velocity", "--source", "line", "--velocity", "1",
         "--dispersion", "2"},
-       "--source (a plume) is for the table, times and plot subcommands; this one takes the "
-       "1-D model"},
+       "the observations have no y column: --source line is fitted to records of x, y, t and c"},
       {{"table", "--boundary", "first", "--velocity", "1", "--dispersion", "1", "--x", "1",
         "--t", "1", "--porosity", "0.3"},
        "--porosity is a plume's option: it goes with --source"},

@@ -28,7 +28,8 @@ struct MapFigure {
   std::vector<double> values;      // values[j * x.size() + i] at (x[i], y[j]), finite
   bool log_levels = false;
   bool y_downward = false;         // the vertical axis a depth: increasing down the page
-  std::vector<double> source_x, source_y;  // the source's outline, a polyline
+  // The source's outline, a polyline; one point: a point source's mark.
+  std::vector<double> source_x, source_y;
   std::vector<MapMarker> receptors;
   std::vector<std::string> caption;
 };

@@ -24,6 +24,7 @@ constexpr double kBarGap = 0.035;
 constexpr double kBarWidth = 0.03;
 constexpr double kMinBarHeight = 0.3;
 constexpr const char* kReceptorGlyph = "\u25CF";
+constexpr const char* kSourceGlyph = "\u2605";
 
 class Painter {
  public:
@@ -114,6 +115,12 @@ class Painter {
       std::vector<PLFLT> x(f.source_x.begin(), f.source_x.end());
       std::vector<PLFLT> y(f.source_y.begin(), f.source_y.end());
       plline(static_cast<PLINT>(x.size()), x.data(), y.data());
+    } else if (f.source_x.size() == 1 && f.source_y.size() == 1) {
+      // A point source (or a well in plan): a mark where it stands.
+      PLFLT x[1] = {f.source_x[0]}, y[1] = {f.source_y[0]};
+      plcol0(kSourceColour);
+      plschr(style_.char_height, 1.6);
+      plstring(1, x, y, kSourceGlyph);
     }
     const double dx = (plan_.x_high - plan_.x_low) * 0.012;
     for (const MapMarker& m : f.receptors) {

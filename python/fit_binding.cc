@@ -1,5 +1,6 @@
 #include "python/fit_binding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "kit/fit_groups.h"
 #include "kit/fit_observations.h"
 #include "kit/number_text.h"
+#include "kit/plume_case.h"
 #include "python/binding.h"
 #include "python/broadcast.h"
 #include "python/case_arguments.h"
@@ -26,7 +28,28 @@ namespace {
 
 // As soltran-kit fit lists them where a name is unknown.
 constexpr const char* kFitNames =
-    "velocity, dispersion or dispersivity, retardation, decay, c0, pulse";
+    "velocity, dispersion or dispersivity, retardation, decay, c0, pulse; a plume's "
+    "dispersivity_transverse, dispersivity_vertical, source_decay";
+
+// A parameter's Python name: the kit's with underscores for its dashes.
+std::string python_name(kit::FitParameter p) {
+  std::string name = kit::fit_parameter_name(p);
+  std::replace(name.begin(), name.end(), '-', '_');
+  return name;
+}
+
+// A fitted parameter's label: a group's own value as "name[group]".
+std::string python_label(const kit::FitResult& r, std::size_t k) {
+  const std::string base = python_name(r.fitted[k]);
+  if (k >= r.fitted_group.size() || r.fitted_group[k] == kit::kFitShared) return base;
+  return base + "[" + r.groups[r.fitted_group[k]] + "]";
+}
+
+// The parameter a Python name means (the kit's spelling taken too).
+bool parameter_of(std::string name, kit::FitParameter& p) {
+  std::replace(name.begin(), name.end(), '_', '-');
+  return kit::fit_parameter_of(name, p);
+}
 
 // What fit hands back: the kit's result as Python objects, built once with
 // the interpreter's lock held.
@@ -84,7 +107,7 @@ std::vector<kit::FitParameter> fitted_names(const py::object& names,
   std::vector<kit::FitParameter> out;
   for (const std::string& word : words) {
     kit::FitParameter p;
-    if (!kit::fit_parameter_of(word, p)) {
+    if (!parameter_of(word, p)) {
       refuse(argument + " " + word + ": the model has no parameter '" + word + "' (" + kFitNames +
              ")");
     }
@@ -116,7 +139,7 @@ std::vector<kit::FitBound> fit_bounds(const py::object& bounds) {
     if (!py::isinstance<py::str>(key)) malformed_bounds(key_text);
     const std::string name = key.cast<std::string>();
     kit::FitBound b{};
-    if (!kit::fit_parameter_of(name, b.parameter)) {
+    if (!parameter_of(name, b.parameter)) {
       refuse(key_text + ": the model has no parameter '" + name + "' (" + kFitNames + ")");
     }
     const std::string item_text = key_text + " = " + py::repr(value).cast<std::string>();
@@ -152,7 +175,46 @@ py::object optional_float(const std::optional<double>& value) {
   return value ? py::object(py::float_(*value)) : py::object(py::none());
 }
 
+// A plume's case as soltran.plume takes it.
+py::dict fitted_plume_arguments(const kit::Case& c) {
+  const kit::PlumeCase& p = c.plume;
+  const kit::PlumeSource source = *p.source;
+  py::dict k;
+  k["source"] = kit::plume_source_name(source);
+  k["velocity"] = *c.velocity;
+  if (c.dispersivity) {
+    k["dispersivity"] = *c.dispersivity;
+    k["diffusion"] = c.diffusion.value_or(0.0);
+  } else {
+    k["dispersion"] = *c.dispersion;
+  }
+  k["dispersivity_transverse"] = *p.dispersivity_transverse;
+  if (kit::three_dimensional(source)) {
+    k["dispersivity_vertical"] = optional_float(p.dispersivity_vertical);
+    k["aquifer_thickness"] = optional_float(p.aquifer_thickness);
+    k["water_table"] = p.water_table.value_or(false);
+  }
+  k["retardation"] = c.retardation;
+  k["decay"] = c.decay;
+  k["decay_phase"] = kit::decay_phase_name(c.decay_phase);
+  k["pulse"] = optional_float(c.pulse);
+  k["source_decay"] = p.source_decay.value_or(0.0);
+  if (kit::mass_rate_source(source)) {
+    k["mass_rate"] = optional_float(p.mass_rate);
+    k["porosity"] = optional_float(p.porosity);
+  } else {
+    k["c0"] = c.c0;
+    k["source_width"] = optional_float(p.source_width);
+    if (source == kit::PlumeSource::kPatch) {
+      k["source_thickness"] = optional_float(p.source_thickness);
+    }
+  }
+  k["tolerance"] = p.tolerance.value_or(kit::kDefaultPlumeTolerance);
+  return k;
+}
+
 py::dict fitted_case_arguments(const kit::Case& c) {
+  if (c.plume.source) return fitted_plume_arguments(c);
   py::dict k;
   k["boundary"] = kit::boundary_name(*c.boundary);
   k["velocity"] = *c.velocity;
@@ -174,11 +236,11 @@ py::dict fitted_case_arguments(const kit::Case& c) {
 
 FitOutcome outcome_of(const kit::FitResult& r, const std::vector<std::ptrdiff_t>& shape) {
   FitOutcome out;
-  for (std::size_t k = 0; k < r.p; ++k) out.parameters.append(kit::fitted_label(r, k));
+  for (std::size_t k = 0; k < r.p; ++k) out.parameters.append(python_label(r, k));
   for (const kit::ParameterResult& p : r.parameters) {
     // A group's own value under "name[group]", as the kit's report names it.
     const py::str name(
-        kit::fit_parameter_name(p.parameter) +
+        python_name(p.parameter) +
         (p.group == kit::kFitShared ? std::string() : "[" + r.groups[p.group] + "]"));
     out.estimates[name] = p.estimate;
     out.standard_errors[name] = optional_float(p.standard_error);
@@ -189,9 +251,9 @@ FitOutcome outcome_of(const kit::FitResult& r, const std::vector<std::ptrdiff_t>
   for (std::size_t a = 0; a < r.p; ++a) {
     py::dict row;
     for (std::size_t b = 0; b < r.p; ++b) {
-      row[py::str(kit::fitted_label(r, b))] = optional_float(r.correlation[a][b]);
+      row[py::str(python_label(r, b))] = optional_float(r.correlation[a][b]);
     }
-    out.correlation[py::str(kit::fitted_label(r, a))] = row;
+    out.correlation[py::str(python_label(r, a))] = row;
   }
   out.case_arguments = fitted_case_arguments(r.fitted_case);
   for (std::size_t g = 0; g < r.groups.size(); ++g) {
@@ -275,9 +337,18 @@ std::size_t group_index(const FitOutcome& o, const py::object& group, const char
                          : "not one of the fit's groups"));
 }
 
+// The bands are the 1-D model's.
+void refuse_plume_band(const FitOutcome& o, const char* band) {
+  if (o.result->fitted_case.plume.source) {
+    refuse(std::string(band) + ": a plume's fit has no bands yet (the result gives the "
+                               "intervals of its parameters)");
+  }
+}
+
 py::tuple outcome_band(const FitOutcome& o, const py::object& x_in, const py::object& t_in,
                        double level, const std::string& kind, double weight,
                        const py::object& group) {
+  refuse_plume_band(o, "band");
   const std::size_t g = group_index(o, group, "band");
   if (kind != "confidence" && kind != "prediction") {
     refuse("kind must be 'confidence' or 'prediction', not '" + kind + "'");
@@ -317,6 +388,7 @@ py::tuple derived_triple(const kit::BandHalf& b) {
 }
 
 py::tuple outcome_arrival_band(const FitOutcome& o, double x, double c, double level) {
+  refuse_plume_band(o, "arrival_band");
   if (!std::isfinite(x) || x < 0.0) refuse("x must be a finite number >= 0");
   if (!o.result->groups.empty()) {
     refuse("arrival_band is not available for a fit with groups (band(x, t, group=...) is)");
@@ -332,6 +404,7 @@ py::tuple outcome_arrival_band(const FitOutcome& o, double x, double c, double l
 }
 
 py::tuple outcome_peak_band(const FitOutcome& o, double x, double level) {
+  refuse_plume_band(o, "peak_band");
   if (!std::isfinite(x) || x < 0.0) refuse("x must be a finite number >= 0");
   if (!o.result->groups.empty()) {
     refuse("peak_band is not available for a fit with groups (band(x, t, group=...) is)");
@@ -358,14 +431,10 @@ std::string where_value(const py::handle& value, const std::string& column) {
                        py::repr(value).cast<std::string>());
 }
 
-FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object& c_in,
-               const py::object& names, const py::object& weights,
-               const py::object& bounds, const py::object& group,
-               const py::object& per_group, const py::object& where,
-               const CaseArguments& arguments) {
-  std::vector<DoubleArray> arrays = {as_doubles(x_in, "x"), as_doubles(t_in, "t"),
-                                     as_doubles(c_in, "c")};
-  kit::FitOptions options;
+// The weighting the weights argument asks for; an array of weights is
+// appended to `arrays`.
+void weighting_of(const py::object& weights, std::vector<DoubleArray>& arrays,
+                  kit::FitOptions& options) {
   if (weights.is_none()) {
     options.weighting = kit::Weighting::kNone;
   } else if (py::isinstance<py::str>(weights)) {
@@ -381,6 +450,39 @@ FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object&
     arrays.push_back(as_doubles(weights, "weights"));
     options.weighting = kit::Weighting::kColumn;
   }
+}
+
+// The kit's fit with the interpreter's lock released and Ctrl-C answered,
+// its errors as Python's.
+kit::FitResult run_fit(const kit::Case& start, const kit::Observations& observations,
+                       kit::FitOptions& options) {
+  // Asked between the evaluations of the model, each at most one pass over
+  // the observations.
+  SignalWatch watch;
+  options.interrupted = [&watch] { return watch.raised(); };
+  kit::FitResult result;
+  try {
+    py::gil_scoped_release unlocked;
+    result = kit::fit(start, observations, options);
+  } catch (const kit::FitInterrupted&) {
+    throw py::error_already_set();
+  } catch (const kit::Error& e) {
+    const std::string message = fit_message(e.what());
+    if (e.status() == kit::kValueStatus) throw std::overflow_error(message);
+    refuse(message);
+  }
+  return result;
+}
+
+FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object& c_in,
+               const py::object& names, const py::object& weights,
+               const py::object& bounds, const py::object& group,
+               const py::object& per_group, const py::object& where,
+               const CaseArguments& arguments) {
+  std::vector<DoubleArray> arrays = {as_doubles(x_in, "x"), as_doubles(t_in, "t"),
+                                     as_doubles(c_in, "c")};
+  kit::FitOptions options;
+  weighting_of(weights, arrays, options);
   const bool weighted = arrays.size() == 4;
 
   std::vector<std::vector<std::ptrdiff_t>> shapes;
@@ -453,22 +555,14 @@ FitOutcome fit(const py::object& x_in, const py::object& t_in, const py::object&
       conditions.push_back(column + "=" + where_value(pair[1], column));
     }
   }
-  // Asked between the evaluations of the model, each at most one pass over
-  // the observations.
-  SignalWatch watch;
-  options.interrupted = [&watch] { return watch.raised(); };
-  kit::FitResult result;
-  try {
-    py::gil_scoped_release unlocked;
-    if (!conditions.empty()) observations = kit::select_observations(observations, conditions);
-    result = kit::fit(checked.c, observations, options);
-  } catch (const kit::FitInterrupted&) {
-    throw py::error_already_set();
-  } catch (const kit::Error& e) {
-    const std::string message = fit_message(e.what());
-    if (e.status() == kit::kValueStatus) throw std::overflow_error(message);
-    refuse(message);
+  if (!conditions.empty()) {
+    try {
+      observations = kit::select_observations(observations, conditions);
+    } catch (const kit::Error& e) {
+      refuse(fit_message(e.what()));
+    }
   }
+  const kit::FitResult result = run_fit(checked.c, observations, options);
   // A selection keeps some of the observations: its values are in a line.
   return outcome_of(result, conditions.empty()
                                 ? shape
@@ -602,11 +696,74 @@ fitted curve does not have.
 
 }  // namespace
 
+py::object fit_plume(const kit::Case& start, const py::object& x_in, const py::object& y_in,
+                     const py::object& z_in, const py::object& t_in, const py::object& c_in,
+                     const py::object& names, const py::object& weights,
+                     const py::object& bounds) {
+  const bool depth = kit::three_dimensional(*start.plume.source);
+  if (!depth && !z_in.is_none()) {
+    refuse(std::string("z must be None for a ") + kit::plume_source_name(*start.plume.source) +
+           " source (2-D)");
+  }
+  if (depth && z_in.is_none()) {
+    refuse(std::string("z is required for a ") + kit::plume_source_name(*start.plume.source) +
+           " source (3-D): the depth of each observation");
+  }
+  std::vector<DoubleArray> arrays = {as_doubles(x_in, "x"), as_doubles(y_in, "y"),
+                                     as_doubles(depth ? z_in : py::float_(0.0), "z"),
+                                     as_doubles(t_in, "t"), as_doubles(c_in, "c")};
+  kit::FitOptions options;
+  weighting_of(weights, arrays, options);
+  const bool weighted = arrays.size() == 6;
+  std::vector<std::vector<std::ptrdiff_t>> shapes;
+  for (const DoubleArray& a : arrays) shapes.push_back(shape_of(a));
+  const std::string what = std::string(depth ? "x, y, z, t" : "x, y, t") +
+                           (weighted ? ", c and weights" : " and c");
+  const std::vector<std::ptrdiff_t> shape = broadcast_shape(shapes, what);
+  const std::size_t size = broadcast_size(shape, what);
+  std::vector<std::vector<double>> values(arrays.size());
+  kit::Observations observations;
+  try {
+    for (auto& v : values) v.resize(size);
+    observations.points.reserve(size);
+  } catch (const std::exception&) {  // std::bad_alloc, or std::length_error
+    throw TooLarge(what + " broadcast to shape " + shape_text(shape) + ", " +
+                   std::to_string(size) + " observations: not enough memory for them");
+  }
+  for (std::size_t k = 0; k < arrays.size(); ++k) {
+    spread(arrays[k].data(), shapes[k], shape, values[k].data());
+  }
+  const char* const column[] = {"x", "y", "z", "t", "c", "weights"};
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    const bool time = k == 3, weight = k == 5;
+    check_values(values[k], column[k],
+                 time     ? " is below 0 (observations start at t = 0)"
+                 : weight ? " is below 0"
+                          : nullptr);
+  }
+  options.fit = fitted_names(names);
+  options.bounds = fit_bounds(bounds);
+  observations.has_weight = weighted;
+  observations.has_y = true;
+  observations.has_z = depth;
+  for (std::size_t i = 0; i < size; ++i) {
+    kit::ObservedPoint o{values[0][i], values[3][i], values[4][i],
+                         weighted ? values[5][i] : 1.0};
+    o.y = values[1][i];
+    o.z = values[2][i];
+    observations.points.push_back(std::move(o));
+  }
+  return py::cast(outcome_of(run_fit(start, observations, options), shape));
+}
+
 std::string fit_message(const std::string& kit_message) {
-  static const std::regex with_range(R"(--bound ([a-z0-9]+)=([^:\s]+):([^:)\s]+))");
-  static const std::regex named(R"(--bound ([a-z0-9]+))");
+  static const std::regex with_range(R"(--bound ([a-z0-9-]+)=([^:\s]+):([^:)\s]+))");
+  static const std::regex named(R"(--bound ([a-z0-9-]+))");
+  // A plume's parameter names as the Python names spell them.
+  static const std::regex plume_name(R"(\b(dispersivity|source)-(transverse|vertical|decay)\b)");
   std::string text = std::regex_replace(kit_message, with_range, "bounds['$1'] = ($2, $3)");
   text = std::regex_replace(text, named, "bounds['$1']");
+  text = std::regex_replace(text, plume_name, "$1_$2");
   return python_message(text);
 }
 

@@ -12,6 +12,7 @@
 #include "kit/plume_times.h"
 #include "python/binding.h"
 #include "python/broadcast.h"
+#include "python/fit_binding.h"
 #include "python/interruptible.h"
 
 namespace soltran_python {
@@ -321,6 +322,42 @@ dict of float64 arrays: x, y, z (3-D sources), t_peak (NaN where C/C0 is 0
 at every time searched) and c_rel_peak.
 )";
 
+py::object plume_fit(const py::object& x, const py::object& y, const py::object& z,
+                     const py::object& t, const py::object& c, const py::object& names,
+                     const py::object& weights, const py::object& bounds,
+                     const std::vector<Argument>& arguments) {
+  const kit::Case start = plume_case(arguments);
+  if (start.plume.approximation) {
+    throw std::invalid_argument("approximation goes with plume; a fit is of the exact solution");
+  }
+  return fit_plume(start, x, y, z, t, c, names, weights, bounds);
+}
+
+constexpr const char* kPlumeFitDoc =
+    R"(Fits a plume's parameters to monitoring-well records, as soltran-kit fit.
+
+x, y, z, t, c   the observations: C (in the units of c0, or of the mass-rate
+                source's concentration) at (x, y, z, t), broadcast together;
+                z is None for a 2-D source (well, line) and required for a
+                3-D one (point, patch)
+fit             the names to fit among velocity, dispersivity (or
+                dispersion), dispersivity_transverse, dispersivity_vertical
+                (3-D), retardation, decay, source_decay, pulse and c0 (line,
+                patch): a list, or one name
+weights, bounds as for fit
+The case as for plume: the start of every fitted parameter (non-zero; a
+fitted source_decay needs its start too) and the value of every fixed one.
+Each value of the model is evaluated to a relative error estimate of 1e-12
+(or the case's tighter tolerance), far below what the Jacobian's
+differences resolve.
+
+Returns a FitResult as fit does, its names with underscores
+(dispersivity_transverse), its case the keyword arguments of plume with the
+estimates in them; the bands are the 1-D fit's and raise ValueError here.
+ValueError for a case or records the kit refuses, OverflowError for a value
+not representable at the start or the optimum, KeyboardInterrupt on Ctrl-C.
+)";
+
 // The keyword arguments in the order of the signature.
 constexpr const char* kNames[] = {
     "source",       "velocity",       "dispersion",       "dispersivity",
@@ -382,6 +419,10 @@ void define_plume(py::module_& m) {
                                                       py::arg("z"), py::arg("levels"));
   def_with_plume_case<Object, Object, Object>(m, "plume_peak", &plume_peak, kPlumePeakDoc,
                                               py::arg("x"), py::arg("y"), py::arg("z"));
+  def_with_plume_case<Object, Object, Object, Object, Object, Object, Object, Object>(
+      m, "plume_fit", &plume_fit, kPlumeFitDoc, py::arg("x"), py::arg("y"), py::arg("z"),
+      py::arg("t"), py::arg("c"), py::arg("fit"), py::arg("weights") = py::none(),
+      py::arg("bounds") = py::none());
 }
 
 }  // namespace soltran_python

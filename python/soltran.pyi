@@ -308,6 +308,47 @@ def plume_peak(
 ) -> PlumePeaks:
     """The time and C/C0 of a plume pulse's peak at each receptor."""
 
+PlumeFitName = Literal[
+    "velocity", "dispersion", "dispersivity", "dispersivity_transverse",
+    "dispersivity_vertical", "retardation", "decay", "source_decay", "pulse", "c0",
+]
+
+def plume_fit(
+    x: _Values,
+    y: _Values,
+    z: _Values | None,
+    t: _Values,
+    c: _Values,
+    fit: PlumeFitName | str | Sequence[PlumeFitName | str],
+    weights: Literal["1/c"] | _Values | None = None,
+    bounds: Mapping[str, tuple[float, float]] | None = None,
+    *,
+    source: PlumeSource,
+    velocity: float,
+    dispersion: float | None = None,
+    dispersivity: float | None = None,
+    diffusion: float = 0.0,
+    dispersivity_transverse: float,
+    dispersivity_vertical: float | None = None,
+    retardation: float = 1.0,
+    decay: float = 0.0,
+    decay_phase: DecayPhase = "dissolved",
+    pulse: float | None = None,
+    source_decay: float = 0.0,
+    c0: float = 1.0,
+    mass_rate: float | None = None,
+    porosity: float | None = None,
+    source_width: float | None = None,
+    source_thickness: float | None = None,
+    aquifer_thickness: float | None = None,
+    water_table: bool = False,
+    tolerance: float = 1e-10,
+    approximation: Literal["domenico"] | None = None,
+) -> FitResult:
+    """A plume's parameters fitted to monitoring-well records at (x, y, z, t), as
+    soltran-kit fit; z is None for a 2-D source. The result's names and case use
+    underscores (dispersivity_transverse); its bands raise ValueError."""
+
 class MonteCarloResult:
     """soltran.monte_carlo's result: the summary of C at every (x[i], t[j])."""
 

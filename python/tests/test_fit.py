@@ -43,10 +43,12 @@ def pulse_curve():
 
 def python_words(kit_text):
     """A kit message in the names the module uses: --bound NAME=LO:HI as
-    bounds['NAME'] = (LO, HI), other options as the Python arguments."""
-    text = re.sub(r"--bound ([a-z0-9]+)=([^:\s]+):([^:)\s]+)", r"bounds['\1'] = (\2, \3)",
+    bounds['NAME'] = (LO, HI), a plume's parameters with underscores, other
+    options as the Python arguments."""
+    text = re.sub(r"--bound ([a-z0-9-]+)=([^:\s]+):([^:)\s]+)", r"bounds['\1'] = (\2, \3)",
                   kit_text)
-    text = re.sub(r"--bound ([a-z0-9]+)", r"bounds['\1']", text)
+    text = re.sub(r"--bound ([a-z0-9-]+)", r"bounds['\1']", text)
+    text = re.sub(r"\b(dispersivity|source)-(transverse|vertical|decay)\b", r"\1_\2", text)
     return re.sub(r"--([a-z][a-z0-9-]*)", lambda m: m.group(1).replace("-", "_"), text)
 
 
@@ -307,13 +309,16 @@ REFUSED = {
                                       "shapes (8,) (8,) (8,) (3,)"),
     "names that are not names": (dict(fit=[1, 2]), "fit must be a parameter name or a list of "
                                  "names (velocity, dispersion or dispersivity, retardation, "
-                                 "decay, c0, pulse)"),
+                                 "decay, c0, pulse; a plume's dispersivity_transverse, "
+                                 "dispersivity_vertical, source_decay)"),
     "no names": (dict(fit=""), "fit names no parameter (velocity, dispersion or dispersivity, "
-                 "retardation, decay, c0, pulse)"),
+                 "retardation, decay, c0, pulse; a plume's dispersivity_transverse, "
+                 "dispersivity_vertical, source_decay)"),
     "a bound of an unknown name": (dict(bounds={"speed": (0.1, 1)}),
                                    "bounds['speed']: the model has no parameter 'speed' "
                                    "(velocity, dispersion or dispersivity, retardation, decay, "
-                                   "c0, pulse)"),
+                                   "c0, pulse; a plume's dispersivity_transverse, "
+                                   "dispersivity_vertical, source_decay)"),
     "a case without a velocity": (dict(velocity=None), "velocity is required"),
 }
 
