@@ -5,16 +5,20 @@
 // memory keeps the JavaScript side to typed arrays and strings.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/concentration.h"
+#include "engine/flux.h"
 #include "kit/case.h"
 #include "kit/fit_observations.h"
 #include "kit/message_text.h"
 #include "kit/plume_case.h"
+#include "kit/plume_model.h"
+#include "kit/plume_points.h"
 #include "kit/number_text.h"
 #include "web/real_text.h"
 
@@ -23,6 +27,8 @@ namespace {
 kit::Case the_case;
 kit::Derived the_derived;
 bool derived_ok = false;
+kit::PlumeModel the_plume;
+std::unique_ptr<kit::PlumePoints> plume_points;  // the checked plume case's room
 std::string message;  // the last refusal, or the last shortest text
 
 bool refuse(std::string text) {
@@ -87,6 +93,23 @@ bool set_field(std::string_view name, std::string_view text) {
     }
     return true;
   }
+  if (name == "concentration") {
+    if (text == "resident") {
+      c.concentration = engine::Mode::kResident;
+    } else if (text == "flux") {
+      c.concentration = engine::Mode::kFlux;
+    } else if (text == "total") {
+      c.concentration = engine::Mode::kTotal;
+    } else {
+      return refuse("--concentration must be resident, flux or total, not " + kit::quote(text));
+    }
+    return true;
+  }
+  if (kit::is_plume_option(name)) {
+    std::string error;
+    if (!kit::set_plume_option(c.plume, name, text, error)) return refuse(error);
+    return true;
+  }
   if (name == "decay-phase") {
     if (text == "dissolved") {
       c.decay_phase = kit::DecayPhase::kDissolved;
@@ -127,6 +150,7 @@ extern "C" {
 void web_reset() {
   the_case = kit::Case{};
   derived_ok = false;
+  plume_points.reset();
 }
 
 // Sets one option by its long name from the field's text; 0 with the kit's
@@ -163,7 +187,14 @@ long web_evaluate(const double* x, const double* t, std::size_t n, double* c,
                   std::int32_t* status) {
   if (!derived_ok) return -1;
   std::vector<engine::Status> s(n);
-  engine::concentrations(the_derived.model, x, t, n, c, s.data());
+  if (the_derived.mode == engine::Mode::kResident) {
+    engine::concentrations(the_derived.model, x, t, n, c, s.data());
+  } else {
+    // The flux-averaged and total forms point by point, as the kit's table.
+    for (std::size_t i = 0; i < n; ++i) {
+      s[i] = engine::concentration_of(the_derived.mode, the_derived.model, x[i], t[i], c[i]);
+    }
+  }
   long first = static_cast<long>(n);
   for (std::size_t i = 0; i < n; ++i) {
     status[i] = static_cast<std::int32_t>(s[i]);
@@ -205,6 +236,58 @@ int web_observations(const char* text, std::size_t size, const char* name) {
 }
 const double* web_observed() { return observed.data(); }
 std::size_t web_observed_size() { return observed.size() / 3; }
+
+// Checks the plume case (its source set) with the kit's derive_plume and
+// these lists, and hands it to the plume room; 0 with the kit's message
+// when either refuses it.
+int web_plume_check(const double* x, std::size_t n_x, const double* y, std::size_t n_y,
+                    const double* z, std::size_t n_z, const double* t, std::size_t n_t) {
+  plume_points.reset();
+  the_case.x.assign(x, x + n_x);
+  the_case.plume.y.assign(y, y + n_y);
+  the_case.plume.z.assign(z, z + n_z);
+  the_case.t.assign(t, t + n_t);
+  if (!kit::derive_plume(the_case, the_plume, message)) return 0;
+  auto points = std::make_unique<kit::PlumePoints>(the_plume);
+  if (std::string problem = points->problem(); !problem.empty()) {
+    refuse(std::move(problem));
+    return 0;
+  }
+  plume_points = std::move(points);
+  return 1;
+}
+
+// C/C0 (per unit mass rate for a point or well), its error estimate and
+// status (0 converged, 1 not converged, 2 refused) at the n points of the
+// checked plume case. -1 without one; else the index of the first refused
+// point (its message in web_message()), or n.
+long web_plume_evaluate(const double* x, const double* y, const double* z, const double* t,
+                        std::size_t n, double* c_rel, double* error, std::int32_t* status) {
+  if (!plume_points) return -1;
+  std::vector<kit::PlumePointStatus> s(n);
+  plume_points->exact(x, y, z, t, n, c_rel, error, s.data());
+  long first = static_cast<long>(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    status[i] = static_cast<std::int32_t>(s[i]);
+    if (s[i] == kit::PlumePointStatus::kInvalid && first == static_cast<long>(n)) {
+      first = static_cast<long>(i);
+      // The kit's words for the table's refused point.
+      const bool three_d = kit::three_dimensional(the_plume.source);
+      const std::string problem = plume_points->point_problem(x[i], y[i], z[i], t[i]);
+      message = "at x=" + web::shortest(x[i]) + ", y=" + web::shortest(y[i]) +
+                (three_d ? ", z=" + web::shortest(z[i]) : std::string()) +
+                ", t=" + web::shortest(t[i]) + ": " +
+                (problem.empty() ? "the plume model could not evaluate it" : problem);
+    }
+  }
+  return first;
+}
+
+// The checked plume case's source strength (C0, or the mass rate), its
+// tolerance, and 1 for a three-dimensional source.
+double web_plume_scale() { return plume_points ? plume_points->scale() : 0.0; }
+double web_plume_tolerance() { return the_plume.tolerance; }
+int web_plume_3d() { return kit::three_dimensional(the_plume.source) ? 1 : 0; }
 
 // 1 when `name` is one of the kit's plume options: a case file's key the kit
 // knows, though the page has no field for it.

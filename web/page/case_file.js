@@ -4,10 +4,10 @@
 // the kit's messages, "NAME:LINE: " before them).
 
 // The keys the page has fields for; the kit knows a few more.
-export const PAGE_KEYS = ['boundary', 'c0', 'velocity', 'dispersion', 'dispersivity', 'diffusion',
+export const PAGE_KEYS = ['boundary', 'concentration', 'c0', 'velocity', 'dispersion', 'dispersivity', 'diffusion',
   'retardation', 'decay', 'decay-phase', 'pulse', 'x', 't', 'length-unit', 'time-unit', 'conc-unit'];
-const KIT_ONLY_KEYS = ['arithmetic', 'concentration'];
-const WORD_KEYS = ['boundary', 'decay-phase', 'length-unit', 'time-unit', 'conc-unit'];
+const KIT_ONLY_KEYS = ['arithmetic'];
+const WORD_KEYS = ['boundary', 'concentration', 'decay-phase', 'length-unit', 'time-unit', 'conc-unit'];
 // The tables the uncertainty subcommand reads; every other one runs without them.
 const SKIPPED_TABLES = ['uncertain', 'correlation'];
 const SMALLEST_NORMAL = 2.2250738585072014e-308;
@@ -254,8 +254,11 @@ export function readCaseFile(engine, source, name, isPlumeKey) {
     const place = `${name}:${line}`;
     const known = PAGE_KEYS.includes(key);
     if (!known) {
-      if (KIT_ONLY_KEYS.includes(key) || isPlumeKey(key)) {
+      if (KIT_ONLY_KEYS.includes(key)) {
         return { error: `${place}: key '${key}' has no field on this page (soltran-kit takes it)` };
+      }
+      if (isPlumeKey(key)) {
+        return { error: `${place}: key '${key}' is a plume's: the page opens 1-D case files only (soltran-kit takes it)` };
       }
       return { error: `${place}: unknown key '${key}' (the keys are the long option names)` };
     }
