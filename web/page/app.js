@@ -528,6 +528,11 @@ class Page {
     this.saveToUrl();
     const caseError = this.setCase();
     const plume = sourceOf() !== '';
+    // The views of the other model are hidden: their tables go with them.
+    for (const view of plume ? ['btc', 'prof'] : ['plume']) {
+      if (this.tables[view]) this.hideView(view);
+      $(`${view}-message`).textContent = '';
+    }
     for (const view of plume ? ['plume'] : ['btc', 'prof']) {
       $(`${view}-message`).textContent = '';
       const problem = caseError || (plume ? this.updatePlume() : this.updateView(view));

@@ -20,7 +20,7 @@ function kitOptions(fields) {
   const args = [];
   const mode = fields['dispersion-mode'] ?? 'dispersion';
   const names = ['boundary', 'c0', 'velocity', mode, ...(mode === 'dispersivity' ? ['diffusion'] : []),
-    'retardation', 'decay', 'decay-phase', 'pulse'];
+    'retardation', 'decay', 'decay-phase', 'pulse', 'concentration'];
   for (const name of names) {
     if (fields[name] !== undefined && fields[name] !== '') args.push(`--${name}`, fields[name]);
   }
@@ -78,6 +78,10 @@ describe('the page computes the kit\'s bits', () => {
     ['a sharp front at a high Peclet number, a negative velocity elsewhere',
       { velocity: '20', dispersion: '1e-4', 'btc-x': '100', 'btc-t0': '4.9', 'btc-t1': '5.1',
         'prof-t': '5', 'prof-x0': '99', 'prof-x1': '101' }],
+    ['flux-averaged, first type, a pulse with decay', { concentration: 'flux', pulse: '2', decay: '0.1' }],
+    ['flux-averaged, third type, retardation', { concentration: 'flux', boundary: 'third', retardation: '3' }],
+    ['total, a pulse, both phases decaying', { concentration: 'total', retardation: '2.5', pulse: '3',
+      decay: '0.05', 'decay-phase': 'both', c0: '4' }],
   ];
   for (const [name, change] of cases) {
     test(name, async () => {
@@ -123,6 +127,7 @@ describe('a refused value shows the kit\'s message beside its field and no curve
     ['velocity', '1e-400', {}],
     ['velocity', '', {}],
     ['pulse', '0', {}],
+    ['velocity', '0', { concentration: 'flux' }, 'concentration'],
     ['dispersion', '-0.5', {}],
     ['decay', '-1e300', {}],
     // The message names both; it stands beside the first.
@@ -243,6 +248,7 @@ describe('the downloaded case file runs in the kit to the view\'s CSV', () => {
     ['dispersivity and diffusion, numbers the form writes loosely',
       { 'dispersion-mode': 'dispersivity', dispersivity: '.3', diffusion: '1E-3', velocity: '+2',
         'btc-x': '0,0.5,30', 'btc-t1': '40', 'prof-x1': '30', 'prof-t': '0,10,40', c0: '', 'length-unit': '' }],
+    ['the flux-averaged concentration', { concentration: 'flux', boundary: 'third', 'btc-n': '23', 'prof-n': '19' }],
   ];
   for (const [name, change] of cases) {
     test(name, async () => {
@@ -266,6 +272,7 @@ describe('the downloaded case file runs in the kit to the view\'s CSV', () => {
         await fresh.page.waitForFunction((v) => window.soltranPage.csv(v) !== null, view);
         assert.equal(await fresh.page.evaluate((v) => window.soltranPage.csv(v), view), before, `${view} opened back`);
         assert.equal(await fresh.page.inputValue('#boundary'), fields.boundary);
+        assert.equal(await fresh.page.inputValue('#concentration'), fields.concentration ?? 'resident');
         assert.equal(await fresh.page.inputValue('#conc-unit'), fields['conc-unit'] ?? 'mg/L');
         await fresh.page.close();
       }
