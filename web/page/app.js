@@ -16,7 +16,8 @@ const PLUME_FIELDS = ['source-width', 'source-thickness', 'mass-rate', 'porosity
 const VIEW_FIELDS = ['btc-x', 'btc-t0', 'btc-t1', 'btc-n', 'prof-t', 'prof-x0', 'prof-x1', 'prof-n',
   'plume-t', 'plume-z', 'plume-x0', 'plume-x1', 'plume-nx', 'plume-y0', 'plume-y1', 'plume-ny'];
 const UNIT_FIELDS = ['length-unit', 'time-unit', 'conc-unit'];
-const AXIS_FIELDS = ['log-c', 'log-t', 'log-x', 'water-table', 'log-map'];
+const FIT_FIELDS = ['fit-velocity', 'fit-dispersion', 'fit-retardation', 'fit-decay', 'fit-c0', 'fit-pulse'];
+const AXIS_FIELDS = ['log-c', 'log-t', 'log-x', 'water-table', 'log-map', ...FIT_FIELDS];
 const ALL_FIELDS = [...UNIT_FIELDS, ...CASE_FIELDS, ...PLUME_FIELDS, ...VIEW_FIELDS];
 const MOST_VALUES = 100000;  // per curve: the page stays responsive
 const COLOURS = ['#1f5fbf', '#c0392b', '#2e8b57', '#8e44ad', '#d35400', '#16a085', '#7f8c8d'];
@@ -118,6 +119,12 @@ class Engine {
     return { c: Float64Array.from(heap.subarray(pc / 8, pc / 8 + n)),
       err: Float64Array.from(heap.subarray(pe / 8, pe / 8 + n)),
       status: Int32Array.from(this.m.HEAP32.subarray(ps / 4, ps / 4 + n)) };
+  }
+  // The fit of the named parameters of the case set to the observations
+  // last read: the module's result, or its message.
+  fit(names) {
+    if (!this.m.ccall('web_fit', 'number', ['string'], [names.join(',')])) return { error: this.message() };
+    return { result: JSON.parse(this.message()) };
   }
   plumeScale() { return this.m._web_plume_scale(); }
   plumeTolerance() { return this.m._web_plume_tolerance(); }
@@ -659,6 +666,8 @@ class Page {
     this.observed = read.points;
     this.observedCount += 1;
     $('obs-clear').disabled = false;
+    $('fit-run').disabled = false;
+    $('fit-run').textContent = 'Fit';
     message.textContent = `Opened ${name}: ${read.points.length / 3} observed points.`;
     this.update();
     return true;
@@ -666,8 +675,52 @@ class Page {
 
   clearObservations() {
     this.observed = null;
+    $('fit-run').disabled = true;
+    $('fit-run').textContent = 'Fit (open observations first)';
     $('obs-open-message').textContent = '';
     $('obs-clear').disabled = true;
+    this.update();
+  }
+
+  // The fit of the ticked parameters to the observations, from the form's
+  // case; the table of estimates, or the reason there is none.
+  runFit() {
+    this.update();
+    const mode = valueOf('dispersion-mode');
+    const names = FIT_FIELDS.filter((id) => $(id).checked).map((id) => {
+      const name = id.slice(4);
+      return name === 'dispersion' ? mode : name;
+    });
+    const problem = this.setCase();
+    const read = problem ? { error: problem.error } : this.engine.fit(names);
+    this.fitResult = read.result ?? null;
+    $('fit-none').hidden = true;
+    $('fit-message').textContent = read.error ?? '';
+    $('fit-table').hidden = !read.result;
+    $('fit-use').disabled = !read.result;
+    if (!read.result) return;
+    const r = read.result;
+    const s = (v) => (v === null ? '' : this.engine.shortest(v));
+    const body = $('fit-table').querySelector('tbody');
+    body.replaceChildren(...r.parameters.map((q) => {
+      const row = document.createElement('tr');
+      for (const text of [q.name, s(q.estimate), s(q.stderr), s(q.t_value), q.ci95 ? s(q.ci95[0]) : '', q.ci95 ? s(q.ci95[1]) : '']) {
+        const cell = document.createElement(row.children.length ? 'td' : 'th');
+        if (!row.children.length) cell.scope = 'row';
+        cell.textContent = text;
+        row.append(cell);
+      }
+      return row;
+    }));
+    $('fit-summary').textContent = `${r.n} observations, ${r.p} parameters: RSS ${s(r.rss)}, ` +
+      `${r.iterations} iterations, ${r.converged ? 'converged' : 'not converged'} (${r.stop})` +
+      `${r.singular ? '; J^T J is singular: no standard errors' : ''}. Intervals: estimate ± t(0.975, n − p) × std. error.`;
+  }
+
+  // The estimates into the form: the curves are then the fitted ones.
+  useFit() {
+    if (!this.fitResult) return;
+    for (const q of this.fitResult.parameters) $(q.name).value = this.engine.shortest(q.estimate);
     this.update();
   }
 
@@ -737,6 +790,8 @@ async function main() {
     e.target.value = '';
   });
   $('obs-clear').addEventListener('click', () => page.clearObservations());
+  $('fit-run').addEventListener('click', () => page.runFit());
+  $('fit-use').addEventListener('click', () => page.useFit());
   $('obs-open').addEventListener('change', async (e) => {
     const file = e.target.files[0];
     if (file) page.openObservations(new Uint8Array(await file.arrayBuffer()), file.name);
@@ -780,6 +835,7 @@ async function main() {
       return chart ? { labels: chart.plot.series.map((s) => s.label), data: chart.plot.data } : null;
     },
     timings: () => page.timings.slice(),
+    fit: () => page.fitResult ?? null,
     update: () => page.update(),
   };
   document.body.dataset.ready = 'true';
