@@ -701,10 +701,13 @@ class Page {
     if (!read.result) return;
     const r = read.result;
     const s = (v) => (v === null ? '' : this.engine.shortest(v));
+    // Six digits as the kit's report shows them; every digit in the
+    // estimates put in the form.
+    const six = (v) => (v === null ? '' : String(Number(v.toPrecision(6))));
     const body = $('fit-table').querySelector('tbody');
     body.replaceChildren(...r.parameters.map((q) => {
       const row = document.createElement('tr');
-      for (const text of [q.name, s(q.estimate), s(q.stderr), s(q.t_value), q.ci95 ? s(q.ci95[0]) : '', q.ci95 ? s(q.ci95[1]) : '']) {
+      for (const text of [q.name, six(q.estimate), six(q.stderr), six(q.t_value), q.ci95 ? six(q.ci95[0]) : '', q.ci95 ? six(q.ci95[1]) : '']) {
         const cell = document.createElement(row.children.length ? 'td' : 'th');
         if (!row.children.length) cell.scope = 'row';
         cell.textContent = text;
@@ -712,7 +715,7 @@ class Page {
       }
       return row;
     }));
-    $('fit-summary').textContent = `${r.n} observations, ${r.p} parameters: RSS ${s(r.rss)}, ` +
+    $('fit-summary').textContent = `${r.n} observations, ${r.p} parameters: RSS ${six(r.rss)}, ` +
       `${r.iterations} iterations, ${r.converged ? 'converged' : 'not converged'} (${r.stop})` +
       `${r.singular ? '; J^T J is singular: no standard errors' : ''}. Intervals: estimate ± t(0.975, n − p) × std. error.`;
   }

@@ -1,6 +1,6 @@
 // How long the page takes to follow a changed value: one breakthrough curve
 // and one profile of 500 points each, the velocity changed before each of
-// the runs. Prints the medians and 95th percentiles; a measurement, not a
+// the runs; then the plume map. Prints the medians and 95th percentiles; a measurement, not a
 // test. Run through `ctest -R web_update_bench -V` or with the same
 // environment as the page test (web/CMakeLists.txt).
 import { caseUrl, launch, missing, openPage, serve } from './harness.mjs';
@@ -30,6 +30,18 @@ const result = await page.evaluate(async (n) => {
   }
   return { whole, timings: window.soltranPage.timings() };
 }, runs);
+// The plume map: the page's default patch, 81 by 41 exact values with
+// their error estimates, the velocity changed before each run.
+const plumeRuns = Math.max(1, Math.floor(runs / 4));
+const map = await openPage(browser, caseUrl(served.url, { source: 'patch', velocity: '1', dispersion: '0.5' }));
+const plume = await map.page.evaluate(async (n) => {
+  const velocity = document.getElementById('velocity');
+  for (let i = 0; i < n; ++i) {
+    velocity.value = String(1 + (i % 50) / 100);
+    window.soltranPage.update();
+  }
+  return window.soltranPage.timings().filter((t) => t.view === 'plume');
+}, plumeRuns);
 await browser.close();
 served.server.close();
 
@@ -43,3 +55,5 @@ console.log(`runs: ${runs} (the last ${btc.length} kept for each curve)`);
 console.log(`engine, one curve of 500 values: ${stats(btc.map((t) => t.evaluateMs))}`);
 console.log(`one curve of 500 values, evaluated and set in its chart: ${stats(btc.map((t) => t.totalMs))}`);
 console.log(`the whole update (both views checked, computed, drawn): ${stats(result.whole)}`);
+console.log(`plume map of ${plume[0].values} exact values, evaluated: ${stats(plume.map((t) => t.evaluateMs))}`);
+console.log(`plume map, evaluated and drawn: ${stats(plume.map((t) => t.totalMs))}`);
