@@ -606,12 +606,17 @@ class Page {
   openCase(text, name) {
     const message = $('case-open-message');
     const engine = this.engine;
-    const read = readCaseFile(engine, text, name, (key) => engine.isPlumeKey(key));
+    const read = readCaseFile(engine, text, name);
+    if (!read.error && read.fields.source !== undefined) return this.openPlumeCase(read, name);
     let error = read.error ?? null;
     if (!error) {
       engine.reset();
       for (const [key, value] of Object.entries(read.fields)) {
         if (!key.endsWith('-unit')) error = error ?? engine.set(key, value);
+      }
+      // The lists the case check does not see.
+      for (const key of ['y', 'z']) {
+        if (read[key].length) error = error ?? `--${key} is a plume's option: it goes with --source`;
       }
       error = error ?? engine.check(Float64Array.from(read.x), Float64Array.from(read.t));
     }
@@ -648,6 +653,52 @@ class Page {
     $(fromId).value = s(range[0]);
     $(toId).value = s(range[range.length - 1]);
     $(countId).value = String(range.length);
+    message.textContent = `Opened ${name}.`;
+    this.update();
+    return true;
+  }
+
+  // A plume's case file: the form and the map set from it, or the kit's
+  // message (or why the page cannot draw it) and nothing changed.
+  openPlumeCase(read, name) {
+    const message = $('case-open-message');
+    const engine = this.engine;
+    engine.reset();
+    let error = null;
+    for (const [key, value] of Object.entries(read.fields)) {
+      if (!key.endsWith('-unit')) error = error ?? engine.set(key, value);
+    }
+    const { x, y, z, t } = read;
+    const f64 = (v) => Float64Array.from(v);
+    error = error ?? engine.plumeCheck(f64(x), f64(y), f64(z), f64(t));
+    if (!error && !(t.length === 1 && z.length <= 1 && isGrid(x) && (y.length === 0 || isGrid(y)))) {
+      error = `${name}: the page draws a plume at one time (and one z) over x and y evenly spaced from their first values to their last`;
+    }
+    message.classList.toggle('refused', Boolean(error));
+    if (error) {
+      message.textContent = error;
+      this.update();
+      return false;
+    }
+    const f = read.fields;
+    const s = (v) => engine.shortest(v);
+    for (const unit of UNIT_FIELDS) $(unit).value = f[unit] ?? '';
+    $('source').value = f.source;
+    $('dispersion-mode').value = f.dispersivity !== undefined ? 'dispersivity' : 'dispersion';
+    for (const key of ['c0', 'velocity', 'retardation', 'decay', 'pulse', 'diffusion', ...PLUME_FIELDS]) {
+      $(key).value = f[key] ?? '';
+    }
+    for (const key of ['dispersion', 'dispersivity']) if (f[key] !== undefined) $(key).value = f[key];
+    $('decay-phase').value = f['decay-phase'] ?? 'dissolved';
+    $('water-table').checked = f['water-table'] === 'true';
+    $('plume-t').value = s(t[0]);
+    $('plume-z').value = s(z.length ? z[0] : 0);
+    const ys = y.length ? y : [0];
+    for (const [axis, values] of [['x', x], ['y', ys]]) {
+      $(`plume-${axis}0`).value = s(values[0]);
+      $(`plume-${axis}1`).value = s(values[values.length - 1]);
+      $(`plume-n${axis}`).value = String(values.length);
+    }
     message.textContent = `Opened ${name}.`;
     this.update();
     return true;

@@ -7,7 +7,7 @@
 // error estimates magnify them: the tables agree in their layout and
 // coordinates byte for byte, and in their values within the estimates.
 import assert from 'node:assert/strict';
-import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
@@ -248,4 +248,88 @@ test('choosing a source turns the page from the curves to the map and back', asy
   await page.waitForFunction(() => window.soltranPage.csv('btc') !== null);
   assert.ok(await page.isHidden('#plume-view'));
   await page.close();
+});
+
+// A file handed to the page's file input as the user's disk would.
+async function openFile(page, selector, name, text) {
+  await page.setInputFiles(selector, { name, mimeType: 'text/plain', buffer: Buffer.from(text) });
+}
+
+describe('a plume\'s case file downloaded and opened back draws the same map', () => {
+  const cases = [
+    ['a patch below the water table, a finite aquifer, units', { 'water-table': '1', 'aquifer-thickness': '20',
+      'plume-z': '2', 'length-unit': 'ft', 'dispersion-mode': 'dispersivity', dispersivity: '0.7', diffusion: '1e-5' }],
+    ['a well with a pulse', { source: 'well', pulse: '20', 'plume-x0': '-10', 'mass-rate': '3' }],
+  ];
+  for (const [name, change] of cases) {
+    test(name, async () => {
+      const fields = { ...base, ...change };
+      const { page } = await openPage(browser, caseUrl(served.url, fields), { acceptDownloads: true });
+      const csv = await page.evaluate(() => window.soltranPage.csv('plume'));
+      assert.ok(csv);
+      const dir = mkdtempSync(join(tmpdir(), 'soltran-web-'));
+      const [download] = await Promise.all([page.waitForEvent('download'), page.click('#plume-toml')]);
+      await download.saveAs(join(dir, 'plume.toml'));
+      const text = readFileSync(join(dir, 'plume.toml'), 'utf8');
+      rmSync(dir, { recursive: true });
+      const fresh = await openPage(browser, served.url);
+      await openFile(fresh.page, '#case-open', 'plume.toml', text);
+      await fresh.page.waitForFunction(() => document.getElementById('case-open-message').textContent === 'Opened plume.toml.');
+      await fresh.page.waitForFunction(() => window.soltranPage.csv('plume') !== null);
+      assert.equal(await fresh.page.evaluate(() => window.soltranPage.csv('plume')), csv);
+      assert.equal(await fresh.page.inputValue('#source'), fields.source);
+      assert.equal(await fresh.page.isChecked('#water-table'), fields['water-table'] === '1');
+      assert.equal(await fresh.page.inputValue('#length-unit'), fields['length-unit'] ?? 'm');
+      await fresh.page.close();
+      await page.close();
+    });
+  }
+});
+
+describe('a refused plume case file shows the kit\'s message and changes nothing', () => {
+  const good = 'source = "line"\nvelocity = 1\ndispersion = 0.5\ndispersivity-transverse = 0.1\nsource-width = 4\nx = [1, 2]\ny = [0]\nt = [5]\n';
+  const cases = [
+    ['a source the kit lacks', good.replace('"line"', '"disk"')],
+    ['an option that does not fit the source', `${good}porosity = 0.3\n`],
+    ['a y list without a source', good.replace('source = "line"\n', '').replace('dispersivity-transverse = 0.1\nsource-width = 4\n', '').replace('x = [1, 2]', 'boundary = "first"\nx = [1, 2]')],
+    ...['1', '"yes"', '[true]'].map((v) => [`the water table ${v}`,
+      good.replace('"line"', '"patch"').replace('source-width = 4', `source-width = 4\nsource-thickness = 1\ndispersivity-vertical = 0.01\nwater-table = ${v}`)]),
+    ['no transverse dispersivity', good.replace('dispersivity-transverse = 0.1\n', '')],
+  ];
+  for (const [name, text] of cases) {
+    test(name, async () => {
+      const dir = mkdtempSync(join(tmpdir(), 'soltran-web-'));
+      writeFileSync(join(dir, 'bad.toml'), text);
+      const run = runKit(['bad.toml'], dir);
+      rmSync(dir, { recursive: true });
+      assert.notEqual(run.status, 0);
+      const { page } = await openPage(browser, caseUrl(served.url, base));
+      const before = await page.evaluate(() => [location.hash, window.soltranPage.csv('plume')]);
+      await openFile(page, '#case-open', 'bad.toml', text);
+      await page.waitForFunction(() => document.getElementById('case-open-message').textContent !== '');
+      assert.equal(await page.textContent('#case-open-message'), run.stderr.trim().replace(/^soltran-kit: error: /, ''));
+      assert.deepEqual(await page.evaluate(() => [location.hash, window.soltranPage.csv('plume')]), before);
+      await page.close();
+    });
+  }
+  // Cases the kit runs that the page does not draw.
+  const undrawn = [
+    ['two times', good.replace('t = [5]', 't = [5, 6]'), /^case\.toml: the page draws a plume at one time/],
+    ['y not evenly spaced', good.replace('y = [0]', 'y = [0, 1, 3]'), /^case\.toml: the page draws a plume at one time/],
+    ['the approximation', `${good}approximation = "domenico"\n`, /^case\.toml:9: key 'approximation' has no field on this page/],
+  ];
+  for (const [name, text, shown] of undrawn) {
+    test(`a case the kit runs but the page does not draw: ${name}`, async () => {
+      const dir = mkdtempSync(join(tmpdir(), 'soltran-web-'));
+      writeFileSync(join(dir, 'case.toml'), text);
+      assert.equal(runKit(['case.toml'], dir).status, 0);
+      rmSync(dir, { recursive: true });
+      const { page } = await openPage(browser, caseUrl(served.url, base));
+      await openFile(page, '#case-open', 'case.toml', text);
+      await page.waitForFunction(() => document.getElementById('case-open-message').textContent !== '');
+      assert.match(await page.textContent('#case-open-message'), shown);
+      assert.ok(await page.$eval('#case-open-message', (e) => e.classList.contains('refused')));
+      await page.close();
+    });
+  }
 });
