@@ -562,8 +562,4 @@ int web_fit(const char* names) {
   return 1;
 }
 
-// 1 when `name` is one of the kit's plume options: a case file's key the kit
-// knows, though the page has no field for it.
-int web_plume_key(const char* name) { return kit::is_plume_option(name) ? 1 : 0; }
-
 }  // extern "C"

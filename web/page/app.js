@@ -97,7 +97,6 @@ class Engine {
     const at = this.m._web_observed() / 8;
     return { points: Float64Array.from(this.m.HEAPF64.subarray(at, at + n)) };
   }
-  isPlumeKey(name) { return this.m.ccall('web_plume_key', 'number', ['string'], [name]) === 1; }
   // The kit's check of the plume case with these lists; null or its message.
   plumeCheck(x, y, z, t) {
     const p = [x, y, z, t].map((v, i) => this.doubles(`plume-check-${i}`, v));
