@@ -311,10 +311,15 @@ class Page {
     const drawn = performance.now();
     this.timings.push({ view, values: n, evaluateMs: computed - started, totalMs: drawn - started });
     if (this.timings.length > 200) this.timings.shift();
-    $(`${view}-accuracy`).textContent =
-      `${n} values computed. Each C/C0 ≥ 1e-300 is within a relative error of (16 + 2κ)·2⁻⁵³ of the exact ` +
-      'solution, κ being the point\'s relative condition number in x, t, V, D, R, mu and T0; below 1e-300 the ' +
-      'absolute error is at most 1e-300.';
+    const mode = valueOf('concentration');
+    const against = mode === 'flux' && valueOf('boundary') === 'first' && Number(valueOf('velocity')) < 0;
+    $(`${view}-accuracy`).textContent = against
+      ? `${n} values computed. The flux-averaged concentration of a first-type inlet against the flow ` +
+        '(V < 0) has no error bound: treat its values with care.'
+      : `${n} values computed. Each ${mode === 'total' ? 'R C/C0' : 'C/C0'} ≥ 1e-300 is within a relative ` +
+        'error of (16 + 2κ)·2⁻⁵³ of the exact solution, κ being the point\'s relative condition number in x, ' +
+        `t, V, D, R, mu and T0${mode === 'total' ? ', and one rounding more for the product with R' : ''}; ` +
+        'below 1e-300 the absolute error is at most 1e-300.';
     return null;
   }
 
