@@ -1,16 +1,24 @@
 // The page: the form's case checked by the kit's own rules in the engine's
-// WebAssembly module, breakthrough curves and profiles drawn with uPlot,
-// the tables as the kit's CSV, the case in the URL.
+// WebAssembly module, breakthrough curves and profiles drawn with uPlot, a
+// plume's plan-view map from the plume room, the tables as the kit's CSV,
+// the case in the URL.
 import uPlot from './vendor/uPlot.esm.js';
 import createEngine from './engine.js';
 import { readCaseFile, tomlNumber, tomlString } from './case_file.js';
+import { cellPixel, drawMap } from './plume_map.js';
 
-const CASE_FIELDS = ['boundary', 'c0', 'velocity', 'dispersion-mode', 'dispersion', 'dispersivity',
-  'diffusion', 'retardation', 'decay', 'decay-phase', 'pulse'];
-const VIEW_FIELDS = ['btc-x', 'btc-t0', 'btc-t1', 'btc-n', 'prof-t', 'prof-x0', 'prof-x1', 'prof-n'];
+const CASE_FIELDS = ['source', 'boundary', 'concentration', 'c0', 'velocity', 'dispersion-mode',
+  'dispersion', 'dispersivity', 'diffusion', 'retardation', 'decay', 'decay-phase', 'pulse'];
+// The plume's options after --source, in the kit's order.
+const PLUME_FIELDS = ['source-width', 'source-thickness', 'mass-rate', 'porosity',
+  'aquifer-thickness', 'dispersivity-transverse', 'dispersivity-vertical', 'source-decay',
+  'tolerance'];
+const VIEW_FIELDS = ['btc-x', 'btc-t0', 'btc-t1', 'btc-n', 'prof-t', 'prof-x0', 'prof-x1', 'prof-n',
+  'plume-t', 'plume-z', 'plume-x0', 'plume-x1', 'plume-nx', 'plume-y0', 'plume-y1', 'plume-ny'];
 const UNIT_FIELDS = ['length-unit', 'time-unit', 'conc-unit'];
-const AXIS_FIELDS = ['log-c', 'log-t', 'log-x'];
-const ALL_FIELDS = [...UNIT_FIELDS, ...CASE_FIELDS, ...VIEW_FIELDS];
+const FIT_FIELDS = ['fit-velocity', 'fit-dispersion', 'fit-retardation', 'fit-decay', 'fit-c0', 'fit-pulse'];
+const AXIS_FIELDS = ['log-c', 'log-t', 'log-x', 'water-table', 'log-map', ...FIT_FIELDS];
+const ALL_FIELDS = [...UNIT_FIELDS, ...CASE_FIELDS, ...PLUME_FIELDS, ...VIEW_FIELDS];
 const MOST_VALUES = 100000;  // per curve: the page stays responsive
 const COLOURS = ['#1f5fbf', '#c0392b', '#2e8b57', '#8e44ad', '#d35400', '#16a085', '#7f8c8d'];
 
@@ -89,7 +97,53 @@ class Engine {
     const at = this.m._web_observed() / 8;
     return { points: Float64Array.from(this.m.HEAPF64.subarray(at, at + n)) };
   }
-  isPlumeKey(name) { return this.m.ccall('web_plume_key', 'number', ['string'], [name]) === 1; }
+  // The kit's check of the plume case with these lists; null or its message.
+  plumeCheck(x, y, z, t) {
+    const p = [x, y, z, t].map((v, i) => this.doubles(`plume-check-${i}`, v));
+    return this.m._web_plume_check(p[0], x.length, p[1], y.length, p[2], z.length, p[3], t.length)
+      ? null : this.message();
+  }
+  // C/C0 (per unit mass rate for a point or well), its error estimate and
+  // whether it converged at the points; a message for a refused point.
+  plumeEvaluate(x, y, z, t) {
+    const n = x.length;
+    const p = [x, y, z, t].map((v, i) => this.doubles(`plume-${i}`, v));
+    const pc = this.buffer('plume-c', n * 8);
+    const pe = this.buffer('plume-err', n * 8);
+    const ps = this.buffer('plume-status', n * 4);
+    const first = this.m._web_plume_evaluate(p[0], p[1], p[2], p[3], n, pc, pe, ps);
+    if (first < 0) return { error: this.message() };
+    if (first < n) return { error: this.message() };
+    const heap = this.m.HEAPF64;
+    return { c: Float64Array.from(heap.subarray(pc / 8, pc / 8 + n)),
+      err: Float64Array.from(heap.subarray(pe / 8, pe / 8 + n)),
+      status: Int32Array.from(this.m.HEAP32.subarray(ps / 4, ps / 4 + n)) };
+  }
+  // The fit of the named parameters of the case set to the observations
+  // last read: the module's result, or its message.
+  fit(names) {
+    if (!this.m.ccall('web_fit', 'number', ['string'], [names.join(',')])) return { error: this.message() };
+    return { result: JSON.parse(this.message()) };
+  }
+  plumeScale() { return this.m._web_plume_scale(); }
+  plumeTolerance() { return this.m._web_plume_tolerance(); }
+  plume3d() { return this.m._web_plume_3d() === 1; }
+}
+
+// The source chosen ('' for the 1-D model) and whether a field belongs to
+// it: an element's data-sources lists the sources it is for ("none": the
+// 1-D model).
+function sourceOf() { return $('source').value; }
+function appliesTo(element, source) {
+  const owner = element.closest('[data-sources]');
+  return !owner || owner.dataset.sources.split(' ').includes(source || 'none');
+}
+
+function showSource() {
+  const source = sourceOf();
+  for (const element of document.querySelectorAll('[data-sources]')) {
+    element.hidden = !element.dataset.sources.split(' ').includes(source || 'none');
+  }
 }
 
 // The field a kit message is about: the first option it names.
@@ -113,6 +167,7 @@ function unitLabels() {
     velocity: per(length, time),
     dispersion: length && time ? `${length}²/${time}` : '',
     rate: time ? `1/${time}` : '',
+    massrate: conc && length && time ? `${conc}·${length}³/${time}` : '',
   };
 }
 
@@ -169,7 +224,8 @@ class Page {
   constructor(engine) {
     this.engine = engine;
     this.charts = {};
-    this.tables = { btc: null, prof: null };
+    this.tables = { btc: null, prof: null, plume: null };
+    this.plumeDrawn = null;  // the map's scale and frame
     this.timings = [];
     this.pending = false;
     this.observed = null;  // x, t, c of each observed point
@@ -197,8 +253,14 @@ class Page {
     const engine = this.engine;
     engine.reset();
     const mode = valueOf('dispersion-mode');
-    const options = ['boundary', 'c0', 'velocity', mode, ...(mode === 'dispersivity' ? ['diffusion'] : []),
-      'retardation', 'decay', 'decay-phase', 'pulse'];
+    const source = sourceOf();
+    const options = ['source', 'boundary', 'concentration', 'c0', 'velocity', mode,
+      ...(mode === 'dispersivity' ? ['diffusion'] : []), 'retardation', 'decay', 'decay-phase',
+      'pulse', ...PLUME_FIELDS].filter((id) => appliesTo($(id), source));
+    if (source && appliesTo($('water-table'), source) && $('water-table').checked) {
+      const error = engine.set('water-table', 'true');
+      if (error) return { field: 'water-table', error };
+    }
     for (const option of options) {
       const text = valueOf(option);
       // An empty field is an option not given: the kit's default, or its
@@ -249,10 +311,15 @@ class Page {
     const drawn = performance.now();
     this.timings.push({ view, values: n, evaluateMs: computed - started, totalMs: drawn - started });
     if (this.timings.length > 200) this.timings.shift();
-    $(`${view}-accuracy`).textContent =
-      `${n} values computed. Each C/C0 ≥ 1e-300 is within a relative error of (16 + 2κ)·2⁻⁵³ of the exact ` +
-      'solution, κ being the point\'s relative condition number in x, t, V, D, R, mu and T0; below 1e-300 the ' +
-      'absolute error is at most 1e-300.';
+    const mode = valueOf('concentration');
+    const against = mode === 'flux' && valueOf('boundary') === 'first' && Number(valueOf('velocity')) < 0;
+    $(`${view}-accuracy`).textContent = against
+      ? `${n} values computed. The flux-averaged concentration of a first-type inlet against the flow ` +
+        '(V < 0) has no error bound: treat its values with care.'
+      : `${n} values computed. Each ${mode === 'total' ? 'R C/C0' : 'C/C0'} ≥ 1e-300 is within a relative ` +
+        'error of (16 + 2κ)·2⁻⁵³ of the exact solution, κ being the point\'s relative condition number in x, ' +
+        `t, V, D, R, mu and T0${mode === 'total' ? ', and one rounding more for the product with R' : ''}; ` +
+        'below 1e-300 the absolute error is at most 1e-300.';
     return null;
   }
 
@@ -332,19 +399,154 @@ class Page {
     $(`${view}-csv`).disabled = true;
     $(`${view}-toml`).disabled = true;
     $(`${view}-accuracy`).textContent = '';
+    if (view === 'plume') {
+      for (const id of ['plume-map', 'plume-lines', 'plume-bar']) {
+        const canvas = $(id);
+        canvas.getContext('2d').clearRect(0, 0, canvas.width, canvas.height);
+      }
+      this.plumeDrawn = null;
+      return;
+    }
     const chart = this.charts[view];
     if (chart) { chart.plot.destroy(); this.charts[view] = null; }
+  }
+
+  // The plume's map: the kit's check of the case with the map's lists, the
+  // plume room's values with their error estimates, the canvases.
+  updatePlume() {
+    const engine = this.engine;
+    const threeD = appliesTo($('plume-z'), sourceOf());
+    const t = engine.number('t', valueOf('plume-t'));
+    if (t.error) return { field: 'plume-t', error: t.error };
+    let z = null;
+    if (threeD) {
+      z = engine.number('z', valueOf('plume-z'));
+      if (z.error) return { field: 'plume-z', error: z.error };
+    }
+    const gx = readGrid(engine, 'x', ['plume-x0', 'plume-x1', 'plume-nx'], 'plume-x-error');
+    if (gx.error) return { errorId: gx.errorId, error: gx.error };
+    const gy = readGrid(engine, 'y', ['plume-y0', 'plume-y1', 'plume-ny'], 'plume-y-error');
+    if (gy.error) return { errorId: gy.errorId, error: gy.error };
+    const xs = gx.values, ys = gy.values;
+    const zs = z ? Float64Array.of(z.value) : new Float64Array(0);
+    const ts = Float64Array.of(t.value);
+    const checked = engine.plumeCheck(xs, ys, zs, ts);
+    if (checked) {
+      const field = fieldOfMessage(checked);
+      if (field === 'x') return { errorId: 'plume-x-error', error: checked };
+      if (field === 'y') return { errorId: 'plume-y-error', error: checked };
+      if (field === 't' || field === 'z') return { field: `plume-${field}`, error: checked };
+      return { field, error: checked };
+    }
+    // The kit's order: t, then z, then y, x innermost.
+    const n = xs.length * ys.length;
+    const px = new Float64Array(n), py = new Float64Array(n);
+    const pz = new Float64Array(n).fill(z ? z.value : 0), pt = new Float64Array(n).fill(t.value);
+    for (let iy = 0, k = 0; iy < ys.length; ++iy) {
+      for (let ix = 0; ix < xs.length; ++ix, ++k) { px[k] = xs[ix]; py[k] = ys[iy]; }
+    }
+    const started = performance.now();
+    const result = engine.plumeEvaluate(px, py, pz, pt);
+    if (result.error) return { view: 'plume', error: result.error };
+    const computed = performance.now();
+    const scale = engine.plumeScale();
+    const c = Float64Array.from(result.c, (v) => v * scale);
+    const err = Float64Array.from(result.err, (v) => v * Math.abs(scale));
+    this.tables.plume = { x: px, y: py, z: pz, t: pt, cRel: result.c, c, err, threeD, xs, ys,
+      zs, ts };
+    $('plume-csv').disabled = false;
+    $('plume-toml').disabled = false;
+    const labels = unitLabels();
+    const source = sourceOf();
+    const massSource = source === 'point' || source === 'well';
+    const width = massSource ? 0 : engine.number('source-width', valueOf('source-width')).value;
+    const quantity = `C${labels.conc ? ` [${labels.conc}]` : ''}`;
+    this.plumeDrawn = drawMap({ map: $('plume-map'), lines: $('plume-lines'), bar: $('plume-bar') },
+      xs, ys, c, { log: $('log-map').checked, source: { width }, labels, quantity });
+    const drawn = performance.now();
+    this.timings.push({ view: 'plume', values: n, evaluateMs: computed - started, totalMs: drawn - started });
+    if (this.timings.length > 200) this.timings.shift();
+    let largest = 0, largestRelative = 0, notConverged = 0, first = -1;
+    for (let k = 0; k < n; ++k) {
+      if (err[k] > largest) largest = err[k];
+      if (c[k] !== 0 && err[k] / Math.abs(c[k]) > largestRelative) largestRelative = err[k] / Math.abs(c[k]);
+      if (result.status[k] === 1 && notConverged++ === 0) first = k;
+    }
+    const s = (v) => engine.shortest(v);
+    const tolerance = engine.plumeTolerance();
+    let text = `${n} values computed by the exact solution, each with an estimate of its error ` +
+      `(c_err in the CSV) held to a relative ${s(tolerance)}: the largest estimate is ${s(largest)}` +
+      `${labels.conc ? ` ${labels.conc}` : ''}, at most ${s(largestRelative)} of its value.`;
+    if (notConverged > 0) {
+      const at = `x=${s(px[first])}, y=${s(py[first])}${threeD ? `, z=${s(pz[first])}` : ''}, t=${s(pt[first])}`;
+      text += ` ${notConverged} value${notConverged === 1 ? '' : 's'} did not reach the tolerance ` +
+        `(the first at ${at}); c_err is the estimate each reached.`;
+    }
+    $('plume-accuracy').textContent = text;
+    $('plume-map').setAttribute('aria-label', `Plume map: C at t = ${s(t.value)}${threeD ? `, z = ${s(z.value)}` : ''} ` +
+      `over x from ${s(xs[0])} to ${s(xs[xs.length - 1])} and y from ${s(ys[0])} to ${s(ys[ys.length - 1])}, ` +
+      `largest ${s(this.plumeDrawn.scale.top)}; the values are in the CSV download`);
+    return null;
+  }
+
+  // The plume's table as `soltran-kit table` writes its CSV.
+  plumeCsv() {
+    const table = this.tables.plume;
+    if (!table) return null;
+    const cell = (v) => (Number.isFinite(v) ? this.engine.shortest(v) : '');
+    const lines = [table.threeD ? 'x,y,z,t,c_rel,c,c_err' : 'x,y,t,c_rel,c,c_err'];
+    for (let k = 0; k < table.c.length; ++k) {
+      const at = [table.x[k], table.y[k], ...(table.threeD ? [table.z[k]] : []), table.t[k]].map(cell);
+      lines.push([...at, cell(table.cRel[k]), cell(table.c[k]), cell(table.err[k])].join(','));
+    }
+    return `${lines.join('\n')}\n`;
+  }
+
+  // The plume's case as a TOML file that `soltran-kit table` runs to the
+  // map's CSV.
+  plumeToml() {
+    const table = this.tables.plume;
+    if (!table) return null;
+    const engine = this.engine;
+    const source = sourceOf();
+    const lines = ['# soltran-kit table plume.toml'];
+    for (const unit of UNIT_FIELDS) {
+      if (valueOf(unit) !== '') lines.push(`${unit} = ${tomlString(valueOf(unit))}`);
+    }
+    lines.push(`source = ${tomlString(source)}`);
+    const mode = valueOf('dispersion-mode');
+    const numbers = ['c0', 'velocity', mode, ...(mode === 'dispersivity' ? ['diffusion'] : []),
+      'retardation', 'decay', 'pulse', ...PLUME_FIELDS].filter((id) => appliesTo($(id), source));
+    for (const name of numbers) {
+      const text = valueOf(name);
+      if (text === '') continue;
+      lines.push(`${name} = ${tomlNumber(engine.shortest(engine.number(name, text).value))}`);
+    }
+    lines.push(`decay-phase = ${tomlString(valueOf('decay-phase'))}`);
+    if (appliesTo($('water-table'), source) && $('water-table').checked) lines.push('water-table = true');
+    const list = (values) => `[${Array.from(values, (v) => tomlNumber(engine.shortest(v))).join(', ')}]`;
+    lines.push(`x = ${list(table.xs)}`, `y = ${list(table.ys)}`);
+    if (table.threeD) lines.push(`z = ${list(table.zs)}`);
+    lines.push(`t = ${list(table.ts)}`);
+    return `${lines.join('\n')}\n`;
   }
 
   update() {
     this.clearErrors();
     showUnits();
     showDispersionMode();
+    showSource();
     this.saveToUrl();
     const caseError = this.setCase();
-    for (const view of ['btc', 'prof']) {
+    const plume = sourceOf() !== '';
+    // The views of the other model are hidden: their tables go with them.
+    for (const view of plume ? ['btc', 'prof'] : ['plume']) {
+      if (this.tables[view]) this.hideView(view);
       $(`${view}-message`).textContent = '';
-      const problem = caseError || this.updateView(view);
+    }
+    for (const view of plume ? ['plume'] : ['btc', 'prof']) {
+      $(`${view}-message`).textContent = '';
+      const problem = caseError || (plume ? this.updatePlume() : this.updateView(view));
       if (!problem) continue;
       this.hideView(view);
       let shown = false;
@@ -389,6 +591,9 @@ class Page {
     const numbers = ['c0', 'velocity', mode, ...(mode === 'dispersivity' ? ['diffusion'] : []),
       'retardation', 'decay', 'pulse'];
     lines.push(`boundary = ${tomlString(valueOf('boundary'))}`);
+    if (valueOf('concentration') !== 'resident') {
+      lines.push(`concentration = ${tomlString(valueOf('concentration'))}`);
+    }
     for (const name of numbers) {
       const text = valueOf(name);
       if (text === '') continue;
@@ -405,12 +610,17 @@ class Page {
   openCase(text, name) {
     const message = $('case-open-message');
     const engine = this.engine;
-    const read = readCaseFile(engine, text, name, (key) => engine.isPlumeKey(key));
+    const read = readCaseFile(engine, text, name);
+    if (!read.error && read.fields.source !== undefined) return this.openPlumeCase(read, name);
     let error = read.error ?? null;
     if (!error) {
       engine.reset();
       for (const [key, value] of Object.entries(read.fields)) {
         if (!key.endsWith('-unit')) error = error ?? engine.set(key, value);
+      }
+      // The lists the case check does not see.
+      for (const key of ['y', 'z']) {
+        if (read[key].length) error = error ?? `--${key} is a plume's option: it goes with --source`;
       }
       error = error ?? engine.check(Float64Array.from(read.x), Float64Array.from(read.t));
     }
@@ -436,6 +646,8 @@ class Page {
     for (const key of ['c0', 'velocity', 'retardation', 'decay', 'pulse', 'diffusion']) $(key).value = f[key] ?? '';
     for (const key of ['dispersion', 'dispersivity']) if (f[key] !== undefined) $(key).value = f[key];
     $('boundary').value = f.boundary;
+    $('concentration').value = f.concentration ?? 'resident';
+    $('source').value = '';
     $('decay-phase').value = f['decay-phase'] ?? 'dissolved';
     const s = (v) => engine.shortest(v);
     const [listId, fromId, toId, countId, list, range] = view === 'btc'
@@ -445,6 +657,52 @@ class Page {
     $(fromId).value = s(range[0]);
     $(toId).value = s(range[range.length - 1]);
     $(countId).value = String(range.length);
+    message.textContent = `Opened ${name}.`;
+    this.update();
+    return true;
+  }
+
+  // A plume's case file: the form and the map set from it, or the kit's
+  // message (or why the page cannot draw it) and nothing changed.
+  openPlumeCase(read, name) {
+    const message = $('case-open-message');
+    const engine = this.engine;
+    engine.reset();
+    let error = null;
+    for (const [key, value] of Object.entries(read.fields)) {
+      if (!key.endsWith('-unit')) error = error ?? engine.set(key, value);
+    }
+    const { x, y, z, t } = read;
+    const f64 = (v) => Float64Array.from(v);
+    error = error ?? engine.plumeCheck(f64(x), f64(y), f64(z), f64(t));
+    if (!error && !(t.length === 1 && z.length <= 1 && isGrid(x) && (y.length === 0 || isGrid(y)))) {
+      error = `${name}: the page draws a plume at one time (and one z) over x and y evenly spaced from their first values to their last`;
+    }
+    message.classList.toggle('refused', Boolean(error));
+    if (error) {
+      message.textContent = error;
+      this.update();
+      return false;
+    }
+    const f = read.fields;
+    const s = (v) => engine.shortest(v);
+    for (const unit of UNIT_FIELDS) $(unit).value = f[unit] ?? '';
+    $('source').value = f.source;
+    $('dispersion-mode').value = f.dispersivity !== undefined ? 'dispersivity' : 'dispersion';
+    for (const key of ['c0', 'velocity', 'retardation', 'decay', 'pulse', 'diffusion', ...PLUME_FIELDS]) {
+      $(key).value = f[key] ?? '';
+    }
+    for (const key of ['dispersion', 'dispersivity']) if (f[key] !== undefined) $(key).value = f[key];
+    $('decay-phase').value = f['decay-phase'] ?? 'dissolved';
+    $('water-table').checked = f['water-table'] === 'true';
+    $('plume-t').value = s(t[0]);
+    $('plume-z').value = s(z.length ? z[0] : 0);
+    const ys = y.length ? y : [0];
+    for (const [axis, values] of [['x', x], ['y', ys]]) {
+      $(`plume-${axis}0`).value = s(values[0]);
+      $(`plume-${axis}1`).value = s(values[values.length - 1]);
+      $(`plume-n${axis}`).value = String(values.length);
+    }
     message.textContent = `Opened ${name}.`;
     this.update();
     return true;
@@ -463,6 +721,8 @@ class Page {
     this.observed = read.points;
     this.observedCount += 1;
     $('obs-clear').disabled = false;
+    $('fit-run').disabled = false;
+    $('fit-run').textContent = 'Fit';
     message.textContent = `Opened ${name}: ${read.points.length / 3} observed points.`;
     this.update();
     return true;
@@ -470,21 +730,68 @@ class Page {
 
   clearObservations() {
     this.observed = null;
+    $('fit-run').disabled = true;
+    $('fit-run').textContent = 'Fit (open observations first)';
     $('obs-open-message').textContent = '';
     $('obs-clear').disabled = true;
     this.update();
   }
 
+  // The fit of the ticked parameters to the observations, from the form's
+  // case; the table of estimates, or the reason there is none.
+  runFit() {
+    this.update();
+    const mode = valueOf('dispersion-mode');
+    const names = FIT_FIELDS.filter((id) => $(id).checked).map((id) => {
+      const name = id.slice(4);
+      return name === 'dispersion' ? mode : name;
+    });
+    const problem = this.setCase();
+    const read = problem ? { error: problem.error } : this.engine.fit(names);
+    this.fitResult = read.result ?? null;
+    $('fit-none').hidden = true;
+    $('fit-message').textContent = read.error ?? '';
+    $('fit-table').hidden = !read.result;
+    $('fit-use').disabled = !read.result;
+    if (!read.result) return;
+    const r = read.result;
+    const s = (v) => (v === null ? '' : this.engine.shortest(v));
+    // Six digits as the kit's report shows them; every digit in the
+    // estimates put in the form.
+    const six = (v) => (v === null ? '' : String(Number(v.toPrecision(6))));
+    const body = $('fit-table').querySelector('tbody');
+    body.replaceChildren(...r.parameters.map((q) => {
+      const row = document.createElement('tr');
+      for (const text of [q.name, six(q.estimate), six(q.stderr), six(q.t_value), q.ci95 ? six(q.ci95[0]) : '', q.ci95 ? six(q.ci95[1]) : '']) {
+        const cell = document.createElement(row.children.length ? 'td' : 'th');
+        if (!row.children.length) cell.scope = 'row';
+        cell.textContent = text;
+        row.append(cell);
+      }
+      return row;
+    }));
+    $('fit-summary').textContent = `${r.n} observations, ${r.p} parameters: RSS ${six(r.rss)}, ` +
+      `${r.iterations} iterations, ${r.converged ? 'converged' : 'not converged'} (${r.stop})` +
+      `${r.singular ? '; J^T J is singular: no standard errors' : ''}. Intervals: estimate ± t(0.975, n − p) × std. error.`;
+  }
+
+  // The estimates into the form: the curves are then the fitted ones.
+  useFit() {
+    if (!this.fitResult) return;
+    for (const q of this.fitResult.parameters) $(q.name).value = this.engine.shortest(q.estimate);
+    this.update();
+  }
+
   download(view) {
-    const text = this.csv(view);
+    const text = view === 'plume' ? this.plumeCsv() : this.csv(view);
     if (text === null) return;
-    this.save(text, 'text/csv', view === 'btc' ? 'breakthrough.csv' : 'profile.csv');
+    this.save(text, 'text/csv', `${{ btc: 'breakthrough', prof: 'profile', plume: 'plume' }[view]}.csv`);
   }
 
   downloadCase(view) {
-    const text = this.caseToml(view);
+    const text = view === 'plume' ? this.plumeToml() : this.caseToml(view);
     if (text === null) return;
-    this.save(text, 'application/toml', view === 'btc' ? 'breakthrough.toml' : 'profile.toml');
+    this.save(text, 'application/toml', `${{ btc: 'breakthrough', prof: 'profile', plume: 'plume' }[view]}.toml`);
   }
 
   save(text, type, filename) {
@@ -532,6 +839,8 @@ async function main() {
   $('btc-csv').addEventListener('click', () => page.download('btc'));
   $('prof-csv').addEventListener('click', () => page.download('prof'));
   $('btc-toml').addEventListener('click', () => page.downloadCase('btc'));
+  $('plume-csv').addEventListener('click', () => page.download('plume'));
+  $('plume-toml').addEventListener('click', () => page.downloadCase('plume'));
   $('prof-toml').addEventListener('click', () => page.downloadCase('prof'));
   $('case-open').addEventListener('change', async (e) => {
     const file = e.target.files[0];
@@ -539,6 +848,8 @@ async function main() {
     e.target.value = '';
   });
   $('obs-clear').addEventListener('click', () => page.clearObservations());
+  $('fit-run').addEventListener('click', () => page.runFit());
+  $('fit-use').addEventListener('click', () => page.useFit());
   $('obs-open').addEventListener('change', async (e) => {
     const file = e.target.files[0];
     if (file) page.openObservations(new Uint8Array(await file.arrayBuffer()), file.name);
@@ -558,14 +869,31 @@ async function main() {
   status.textContent = 'Ready: the curves follow the form.';
   // For the tests and the benchmark: the tables and the update times.
   window.soltranPage = {
-    csv: (view) => page.csv(view),
-    caseToml: (view) => page.caseToml(view),
+    csv: (view) => (view === 'plume' ? page.plumeCsv() : page.csv(view)),
+    caseToml: (view) => (view === 'plume' ? page.plumeToml() : page.caseToml(view)),
+    // The map's colour at grid point (ix, iy) and where the bar shows each
+    // fraction of the scale: the map's colours against its values.
+    plumeCell: (ix, iy) => {
+      const table = page.tables.plume;
+      if (!table || !page.plumeDrawn) return null;
+      const [px, py] = cellPixel(page.plumeDrawn.frame, table.xs.length, table.ys.length, ix, iy);
+      const rgb = Array.from($('plume-map').getContext('2d').getImageData(px, py, 1, 1).data.slice(0, 3));
+      return { rgb, c: table.c[iy * table.xs.length + ix], top: page.plumeDrawn.scale.top,
+        log: page.plumeDrawn.scale.log, bottom: page.plumeDrawn.scale.bottom };
+    },
+    plumeBar: () => {
+      const bar = $('plume-bar');
+      const h = bar.height;
+      const data = bar.getContext('2d').getImageData(4, 0, 1, h).data;
+      return Array.from({ length: h }, (_, i) => Array.from(data.slice(i * 4, i * 4 + 4)));
+    },
     // The chart's series: their labels and uPlot's data.
     series: (view) => {
       const chart = page.charts[view];
       return chart ? { labels: chart.plot.series.map((s) => s.label), data: chart.plot.data } : null;
     },
     timings: () => page.timings.slice(),
+    fit: () => page.fitResult ?? null,
     update: () => page.update(),
   };
   document.body.dataset.ready = 'true';

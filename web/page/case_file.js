@@ -4,10 +4,13 @@
 // the kit's messages, "NAME:LINE: " before them).
 
 // The keys the page has fields for; the kit knows a few more.
-export const PAGE_KEYS = ['boundary', 'c0', 'velocity', 'dispersion', 'dispersivity', 'diffusion',
-  'retardation', 'decay', 'decay-phase', 'pulse', 'x', 't', 'length-unit', 'time-unit', 'conc-unit'];
-const KIT_ONLY_KEYS = ['arithmetic', 'concentration'];
-const WORD_KEYS = ['boundary', 'decay-phase', 'length-unit', 'time-unit', 'conc-unit'];
+export const PAGE_KEYS = ['boundary', 'concentration', 'c0', 'velocity', 'dispersion', 'dispersivity', 'diffusion',
+  'retardation', 'decay', 'decay-phase', 'pulse', 'x', 't', 'length-unit', 'time-unit', 'conc-unit',
+  'source', 'source-width', 'source-thickness', 'mass-rate', 'porosity', 'aquifer-thickness', 'water-table',
+  'dispersivity-transverse', 'dispersivity-vertical', 'source-decay', 'tolerance', 'y', 'z'];
+const KIT_ONLY_KEYS = ['arithmetic', 'approximation', 'compare'];
+const LIST_KEYS = ['x', 't', 'y', 'z'];
+const WORD_KEYS = ['boundary', 'concentration', 'source', 'decay-phase', 'length-unit', 'time-unit', 'conc-unit'];
 // The tables the uncertainty subcommand reads; every other one runs without them.
 const SKIPPED_TABLES = ['uncertain', 'correlation'];
 const SMALLEST_NORMAL = 2.2250738585072014e-308;
@@ -241,9 +244,9 @@ function numberRefusal(engine, key, v) {
   return null;
 }
 
-// The case of a file's text named `name`: {fields, x, t} with the form's
-// texts of its keys, or {error} with the kit's message.
-export function readCaseFile(engine, source, name, isPlumeKey) {
+// The case of a file's text named `name`: {fields, x, t, y, z} with the
+// form's texts of its keys, or {error} with the kit's message.
+export function readCaseFile(engine, source, name) {
   const parsed = parseToml(source);
   if (parsed.error) return { error: `${name}:${parsed.line}: ${parsed.error}` };
   // The kit goes through the keys in their sorted order.
@@ -254,14 +257,21 @@ export function readCaseFile(engine, source, name, isPlumeKey) {
     const place = `${name}:${line}`;
     const known = PAGE_KEYS.includes(key);
     if (!known) {
-      if (KIT_ONLY_KEYS.includes(key) || isPlumeKey(key)) {
+      if (KIT_ONLY_KEYS.includes(key)) {
         return { error: `${place}: key '${key}' has no field on this page (soltran-kit takes it)` };
       }
       return { error: `${place}: unknown key '${key}' (the keys are the long option names)` };
     }
     const refuse = (message) => ({ error: `${place}: ${message}` });
-    const isList = key === 'x' || key === 't';
-    if (v.type === 'string') {
+    const isList = LIST_KEYS.includes(key);
+    if (key === 'water-table' && v.type !== 'string') {
+      // A flag: a boolean, or the words true and false.
+      if (v.type === 'integer' || v.type === 'float') return refuse(`--${key} is a flag (true or false), not a number`);
+      if (v.type !== 'boolean') return refuse(`--${key} must be true or false`);
+      const error = engine.set(key, String(v.value));
+      if (error) return refuse(error);
+      fields[key] = String(v.value);
+    } else if (v.type === 'string') {
       if (isList) {
         const read = engine.list(key, v.value);
         if (read.error) return refuse(read.error);
@@ -287,7 +297,8 @@ export function readCaseFile(engine, source, name, isPlumeKey) {
           return refuse(`--${key} must be an array of numbers or a value-list string`);
         }
         // A time of inf is the kit's steady state, which only a plume has: the
-        // 1-D case check refuses it; any other non-finite value the reader does.
+        // 1-D case check refuses it, and the page's map is drawn at a
+        // finite time; any other non-finite value the reader refuses.
         if (key === 't' && item.value === Infinity) return { error: '--t must be a finite number' };
         if (!Number.isFinite(item.value)) {
           return refuse(key === 't' ? '--t must hold finite numbers or inf (the steady state)'
@@ -302,5 +313,5 @@ export function readCaseFile(engine, source, name, isPlumeKey) {
       return refuse(`--${key} must be a number or a string`);
     }
   }
-  return { fields, x: lists.x ?? [], t: lists.t ?? [] };
+  return { fields, x: lists.x ?? [], t: lists.t ?? [], y: lists.y ?? [], z: lists.z ?? [] };
 }

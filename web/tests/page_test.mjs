@@ -20,7 +20,7 @@ function kitOptions(fields) {
   const args = [];
   const mode = fields['dispersion-mode'] ?? 'dispersion';
   const names = ['boundary', 'c0', 'velocity', mode, ...(mode === 'dispersivity' ? ['diffusion'] : []),
-    'retardation', 'decay', 'decay-phase', 'pulse'];
+    'retardation', 'decay', 'decay-phase', 'pulse', 'concentration'];
   for (const name of names) {
     if (fields[name] !== undefined && fields[name] !== '') args.push(`--${name}`, fields[name]);
   }
@@ -78,6 +78,10 @@ describe('the page computes the kit\'s bits', () => {
     ['a sharp front at a high Peclet number, a negative velocity elsewhere',
       { velocity: '20', dispersion: '1e-4', 'btc-x': '100', 'btc-t0': '4.9', 'btc-t1': '5.1',
         'prof-t': '5', 'prof-x0': '99', 'prof-x1': '101' }],
+    ['flux-averaged, first type, a pulse with decay', { concentration: 'flux', pulse: '2', decay: '0.1' }],
+    ['flux-averaged, third type, retardation', { concentration: 'flux', boundary: 'third', retardation: '3' }],
+    ['total, a pulse, both phases decaying', { concentration: 'total', retardation: '2.5', pulse: '3',
+      decay: '0.05', 'decay-phase': 'both', c0: '4' }],
   ];
   for (const [name, change] of cases) {
     test(name, async () => {
@@ -123,6 +127,7 @@ describe('a refused value shows the kit\'s message beside its field and no curve
     ['velocity', '1e-400', {}],
     ['velocity', '', {}],
     ['pulse', '0', {}],
+    ['velocity', '0', { concentration: 'flux' }, 'concentration'],
     ['dispersion', '-0.5', {}],
     ['decay', '-1e300', {}],
     // The message names both; it stands beside the first.
@@ -243,6 +248,7 @@ describe('the downloaded case file runs in the kit to the view\'s CSV', () => {
     ['dispersivity and diffusion, numbers the form writes loosely',
       { 'dispersion-mode': 'dispersivity', dispersivity: '.3', diffusion: '1E-3', velocity: '+2',
         'btc-x': '0,0.5,30', 'btc-t1': '40', 'prof-x1': '30', 'prof-t': '0,10,40', c0: '', 'length-unit': '' }],
+    ['the flux-averaged concentration', { concentration: 'flux', boundary: 'third', 'btc-n': '23', 'prof-n': '19' }],
   ];
   for (const [name, change] of cases) {
     test(name, async () => {
@@ -266,6 +272,7 @@ describe('the downloaded case file runs in the kit to the view\'s CSV', () => {
         await fresh.page.waitForFunction((v) => window.soltranPage.csv(v) !== null, view);
         assert.equal(await fresh.page.evaluate((v) => window.soltranPage.csv(v), view), before, `${view} opened back`);
         assert.equal(await fresh.page.inputValue('#boundary'), fields.boundary);
+        assert.equal(await fresh.page.inputValue('#concentration'), fields.concentration ?? 'resident');
         assert.equal(await fresh.page.inputValue('#conc-unit'), fields['conc-unit'] ?? 'mg/L');
         await fresh.page.close();
       }
@@ -413,4 +420,81 @@ describe('a refused observation file shows the kit\'s message and keeps the poin
       await page.close();
     });
   }
+});
+
+describe('the page\'s fit agrees with soltran-kit fit on the same data to 1e-7', () => {
+  // [name, the case the data come from, the start in the form, the fitted parameters]
+  const cases = [
+    ['first type: velocity and dispersion', {}, { velocity: '0.7', dispersion: '0.2' }, ['velocity', 'dispersion']],
+    ['third type, a pulse: velocity, dispersion and the pulse', { boundary: 'third', pulse: '3' },
+      { boundary: 'third', pulse: '2', velocity: '1.3', dispersion: '0.8' }, ['velocity', 'dispersion', 'pulse']],
+    ['dispersivity, both phases decaying: velocity, dispersivity, decay',
+      { 'dispersion-mode': 'dispersivity', dispersivity: '0.4', decay: '0.05', 'decay-phase': 'both', retardation: '1.5' },
+      { 'dispersion-mode': 'dispersivity', dispersivity: '0.2', decay: '0.02', 'decay-phase': 'both', retardation: '1.5', velocity: '0.8' },
+      ['velocity', 'dispersivity', 'decay']],
+    ['flux-averaged: velocity and C0', { concentration: 'flux', c0: '2' }, { concentration: 'flux', c0: '1.5', velocity: '1.2' },
+      ['velocity', 'c0']],
+  ];
+  for (const [name, truth, start, fitted] of cases) {
+    test(name, async () => {
+      // Observations: the true curves at x = 2 and 5 with a wiggle of 1%.
+      const times = Array.from({ length: 24 }, (_, i) => String(0.5 * (i + 1)));
+      const run = runKit([...kitOptions({ ...base, ...truth }), '--x', '2,5', '--t', times.join(',')]);
+      assert.equal(run.status, 0, run.stderr);
+      const rows = run.stdout.trimEnd().split('\n').slice(1).map((r) => r.split(','));
+      const csv = `x,t,c\n${rows.map(([x, t, , c], i) => `${x},${t},${Number(c) * (1 + 0.01 * Math.sin(7 * i))}`).join('\n')}\n`;
+      const fields = { ...base, ...start };
+      const { page, errors } = await openPage(browser, caseUrl(served.url, fields));
+      await openFile(page, '#obs-open', 'obs.csv', csv);
+      await page.waitForFunction(() => !document.getElementById('fit-run').disabled);
+      for (const p of fitted) await page.check(`#fit-${p === 'dispersivity' ? 'dispersion' : p}`);
+      await page.click('#fit-run');
+      const ours = await page.evaluate(() => window.soltranPage.fit());
+      assert.ok(ours, await page.textContent('#fit-message'));
+      assert.ok(ours.converged);
+      const dir = mkdtempSync(join(tmpdir(), 'soltran-web-'));
+      writeFileSync(join(dir, 'obs.csv'), csv);
+      writeFileSync(join(dir, 'case.toml'), await page.evaluate(() => window.soltranPage.caseToml('btc')));
+      const kitRun = spawnSync(kit, ['fit', 'obs.csv', 'case.toml', '--fit', fitted.join(','), '--format', 'json'],
+        { cwd: dir, encoding: 'utf8' });
+      rmSync(dir, { recursive: true });
+      assert.equal(kitRun.status, 0, kitRun.stderr);
+      const theirs = JSON.parse(kitRun.stdout);
+      const close = (a, b, what) => assert.ok(Math.abs(a - b) <= 1e-7 * Math.abs(b), `${what}: ${a} against the kit's ${b}`);
+      assert.deepEqual(ours.parameters.map((q) => q.name), fitted);
+      for (const q of ours.parameters) {
+        const k = theirs.parameters[q.name];
+        close(q.estimate, k.estimate, `${q.name} estimate`);
+        close(q.stderr, k.stderr, `${q.name} standard error`);
+        close(q.ci95[0], k.ci95[0], `${q.name} 95% low`);
+        close(q.ci95[1], k.ci95[1], `${q.name} 95% high`);
+      }
+      close(ours.rss, theirs.rss, 'RSS');
+      assert.equal(await page.locator('#fit-table tbody tr').count(), fitted.length);
+      // The estimates into the form: the curves are the fitted ones.
+      await page.click('#fit-use');
+      for (const q of ours.parameters) assert.equal(Number(await page.inputValue(`#${q.name}`)), q.estimate);
+      assert.deepEqual(errors, []);
+      await page.close();
+    });
+  }
+});
+
+test('the fit refuses what it cannot do with a message', async () => {
+  const { page } = await openPage(browser, caseUrl(served.url, base));
+  await openFile(page, '#obs-open', 'two.csv', 'x,t,c\n1,1,0.5\n2,2,0.5\n');
+  await page.waitForFunction(() => !document.getElementById('fit-run').disabled);
+  const tries = [
+    [[], 'choose the parameters to fit'],
+    [['velocity', 'dispersion'], '2 observations for 2 fitted parameters: there must be more observations than fitted parameters (n - p at least 1)'],
+    [['decay'], '--decay starts at 0: a fit on the parameters\' logarithms needs a start other than 0'],
+  ];
+  for (const [ticked, message] of tries) {
+    for (const id of ['velocity', 'dispersion', 'retardation', 'decay', 'c0', 'pulse']) await page.setChecked(`#fit-${id}`, ticked.includes(id));
+    await page.click('#fit-run');
+    assert.equal(await page.textContent('#fit-message'), message);
+    assert.equal(await page.evaluate(() => window.soltranPage.fit()), null);
+    assert.ok(await page.isHidden('#fit-table'));
+  }
+  await page.close();
 });
