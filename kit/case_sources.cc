@@ -48,7 +48,7 @@ bool is_case_option(std::string_view name) {
   for (const char* known : kCaseOptionNames) {
     if (name == known) return true;
   }
-  return is_plume_option(name);
+  return is_plume_option(name) || is_column_option(name);
 }
 
 bool set_number(Case& c, std::string_view name, double value, std::string& error) {
@@ -78,6 +78,8 @@ bool set_number(Case& c, std::string_view name, double value, std::string& error
     c.t.assign(1, value);
   } else if (is_plume_option(name)) {
     return set_plume_number(c.plume, name, value, error);
+  } else if (is_column_option(name)) {
+    return set_column_number(c.column, name, value, error);
   } else {
     error = "--" + std::string(name) + " takes a word, not a number";
     return false;
@@ -327,6 +329,7 @@ bool check_readable(const std::string& path, std::string& error) {
 
 bool set_case_option(Case& c, std::string_view name, std::string_view text, std::string& error) {
   if (is_plume_option(name)) return set_plume_option(c.plume, name, text, error);
+  if (is_column_option(name)) return set_column_option(c.column, name, text, error);
   const std::string option = "--" + std::string(name);
   if (name == "boundary") {
     if (text == "first") {
@@ -344,8 +347,13 @@ bool set_case_option(Case& c, std::string_view name, std::string_view text, std:
       c.decay_phase = DecayPhase::kDissolved;
     } else if (text == "both") {
       c.decay_phase = DecayPhase::kBoth;
+    } else if (text == "sorbed") {
+      c.decay_phase = DecayPhase::kSorbed;
+    } else if (text == "independent") {
+      c.decay_phase = DecayPhase::kIndependent;
     } else {
-      error = option + " must be dissolved or both, not " + quote(text);
+      error = option + " must be dissolved or both (a column's also sorbed or independent), "
+                       "not " + quote(text);
       return false;
     }
     return true;
