@@ -1,0 +1,177 @@
+// The column models as a user runs them: the nonequilibrium models, inlet
+// histories, initial concentrations and production through table, against
+// the dimensional Laplace-domain references of column_reference.py; the
+// case file's keys; the refusals.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "testing/child.h"
+#include "testing/scratch_dir.h"
+
+namespace {
+
+using testing_support::ChildResult;
+using testing_support::write_file;
+
+ChildResult kit(const std::vector<std::string>& args) {
+  return testing_support::run_program(KIT_PROGRAM_PATH, args, "", "");
+}
+
+std::vector<std::string> words(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<std::string> out;
+  for (std::string w; in >> w;) out.push_back(w);
+  return out;
+}
+
+// The C/C0 of a one-point table.
+double one_value(const ChildResult& r) {
+  const std::string row = r.out.substr(r.out.find('\n') + 1);
+  return std::strtod(row.substr(row.rfind(',') + 1).c_str(), nullptr);
+}
+
+struct Reference {
+  const char* options;
+  double x, t, value;
+};
+
+constexpr Reference kReferences[] = {
+#include "kit/column_reference.inc"
+};
+
+TEST(ColumnCommand, TableMatchesTheLaplaceInversion) {
+  for (const Reference& ref : kReferences) {
+    std::vector<std::string> a = {"table"};
+    for (const std::string& w : words(ref.options)) a.push_back(w);
+    std::ostringstream x, t;
+    x.precision(17);
+    t.precision(17);
+    x << ref.x;
+    t << ref.t;
+    a.insert(a.end(), {"--x", x.str(), "--t", t.str()});
+    const ChildResult r = kit(a);
+    ASSERT_EQ(r.status, 0) << ref.options << "\n" << r.err;
+    EXPECT_NEAR(one_value(r), ref.value, 1e-10 * std::fabs(ref.value))
+        << ref.options << " at x = " << ref.x << ", t = " << ref.t;
+  }
+}
+
+// The limits the models must meet: beta = 1 and a fast exchange are the
+// equilibrium model; an inlet of 0:1,T0:0 is --pulse T0; an equilibrium
+// column through the column solution is the closed form.
+TEST(ColumnCommand, LimitsMeetTheEquilibriumModel) {
+  const std::vector<std::string> base = {"table", "--boundary", "third", "--velocity", "30",
+                                         "--dispersion", "40", "--retardation", "2",
+                                         "--x", "10,30", "--t", "0.5,2", "--pulse", "1"};
+  const auto with = [&](const std::vector<std::string>& extra) {
+    std::vector<std::string> a = base;
+    a.insert(a.end(), extra.begin(), extra.end());
+    return a;
+  };
+  const ChildResult closed = kit(base);
+  ASSERT_EQ(closed.status, 0) << closed.err;
+  std::istringstream rows(closed.out);
+  std::string line;
+  std::getline(rows, line);
+  std::vector<double> expected;
+  while (std::getline(rows, line)) {
+    expected.push_back(std::strtod(line.substr(line.rfind(',') + 1).c_str(), nullptr));
+  }
+  const std::vector<std::vector<std::string>> variants = {
+      {"--model", "two-site", "--beta", "1", "--alpha", "3"},
+      {"--model", "two-region", "--beta", "0.5", "--omega", "1e7", "--column-length", "30"},
+      {"--initial", "0"},
+  };
+  for (const auto& extra : variants) {
+    const ChildResult r = kit(with(extra));
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream got(r.out);
+    std::getline(got, line);
+    for (double e : expected) {
+      ASSERT_TRUE(std::getline(got, line));
+      const double v = std::strtod(line.substr(line.rfind(',') + 1).c_str(), nullptr);
+      EXPECT_NEAR(v, e, 1e-4 * std::fabs(e) + 1e-12) << extra[0] << " " << extra[1];
+    }
+  }
+  // The pulse as an inlet history.
+  std::vector<std::string> inlet = base;
+  inlet.erase(inlet.end() - 2, inlet.end());
+  inlet.insert(inlet.end(), {"--model", "two-site", "--beta", "0.5", "--alpha", "1"});
+  std::vector<std::string> pulse = inlet;
+  pulse.insert(pulse.end(), {"--pulse", "1"});
+  inlet.insert(inlet.end(), {"--inlet", "0:1,1:0"});
+  EXPECT_EQ(kit(inlet).out, kit(pulse).out);
+}
+
+class ColumnFiles : public testing_support::ScratchDirTest {};
+
+// The case file's keys are the long option names, the inlet file's rows
+// t,c: the same bytes as the options.
+TEST_F(ColumnFiles, CaseFileAndInletFile) {
+  const std::vector<std::string> options = {
+      "table", "--boundary", "first", "--velocity", "30", "--dispersion", "40",
+      "--model", "two-region", "--mobile-fraction", "0.6", "--alpha", "0.8",
+      "--inlet", "0:1,1:0.5,2:0", "--x", "20", "--t", "1.5,3"};
+  write_file(at("case.toml"),
+             "boundary = \"first\"\nvelocity = 30\ndispersion = 40\nmodel = \"two-region\"\n"
+             "mobile-fraction = 0.6\nalpha = 0.8\ninlet = \"0:1,1:0.5,2:0\"\nx = [20]\n"
+             "t = [1.5, 3]\n");
+  write_file(at("inlet.csv"), "t,c\n# the record's steps\n0,1\n1,0.5\n\n2,0\n");
+  const ChildResult by_options = kit(options);
+  ASSERT_EQ(by_options.status, 0) << by_options.err;
+  EXPECT_EQ(kit({"table", at("case.toml")}).out, by_options.out);
+  std::vector<std::string> file = options;
+  file[13] = "--inlet-file";
+  file[14] = at("inlet.csv");
+  EXPECT_EQ(kit(file).out, by_options.out);
+}
+
+TEST(ColumnCommand, Refusals) {
+  const std::vector<std::string> base = {"table", "--boundary", "third", "--velocity", "1",
+                                         "--dispersion", "0.1", "--x", "1", "--t", "1"};
+  const struct {
+    std::vector<std::string> extra;
+    const char* message;
+  } cases[] = {
+      {{"--model", "two-site", "--beta", "0", "--alpha", "1"},
+       "--beta must be in (0, 1], not 0"},
+      {{"--model", "two-site", "--beta", "1.5", "--alpha", "1"},
+       "--beta must be in (0, 1], not 1.5"},
+      {{"--model", "two-region", "--beta", "0.5", "--omega", "-1", "--column-length", "1"},
+       "--omega must be >= 0, not -1"},
+      {{"--model", "two-site", "--beta", "0.5", "--omega", "1"},
+       "--omega needs --column-length, the L of omega's scale"},
+      {{"--model", "two-site", "--beta", "0.5"},
+       "--model two-site needs --omega (with --column-length) or --alpha"},
+      {{"--model", "two-site", "--alpha", "1"}, "--model two-site needs --beta"},
+      {{"--model", "kinetic"},
+       "--model must be equilibrium, two-site or two-region, not 'kinetic'"},
+      {{"--inlet", "0:1,2:0,1:1"}, "--inlet: times must ascend, but 1 follows 2"},
+      {{"--inlet", "0:1,2"}, "--inlet: '2' is not a time:concentration pair"},
+      {{"--inlet", "-1:1"}, "--inlet: time -1 is below 0"},
+      {{"--beta", "0.5"}, "--beta goes with --model two-site or two-region"},
+      {{"--inlet", "0:1", "--pulse", "1"},
+       "--pulse and --inlet exclude each other (a pulse is --inlet 0:1,T0:0)"},
+      {{"--initial", "1", "--arithmetic", "calculator"}, nullptr},
+      {{"--model", "two-site", "--beta", "0.5", "--alpha", "1", "--decay-phase",
+        "independent"},
+       "--decay-phase independent needs --decay-sorbed, the sorbed phase's rate"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> a = base;
+    a.insert(a.end(), c.extra.begin(), c.extra.end());
+    const ChildResult r = kit(a);
+    EXPECT_EQ(r.status, 2) << c.extra[0];
+    EXPECT_EQ(r.out, "");
+    if (c.message) {
+      EXPECT_EQ(r.err, std::string("soltran-kit: error: ") + c.message + "\n");
+    }
+  }
+}
+
+}  // namespace
