@@ -3,6 +3,7 @@
 // the dimensional Laplace-domain references of column_reference.py; the
 // case file's keys; the refusals.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <cmath>
 #include <cstdlib>
@@ -29,10 +30,11 @@ std::vector<std::string> words(const std::string& text) {
   return out;
 }
 
-// The C/C0 of a one-point table.
-double one_value(const ChildResult& r) {
-  const std::string row = r.out.substr(r.out.find('\n') + 1);
-  return std::strtod(row.substr(row.rfind(',') + 1).c_str(), nullptr);
+// Field k of a CSV row.
+double field(const std::string& row, int k) {
+  std::size_t at = 0;
+  for (int i = 0; i < k; ++i) at = row.find(',', at) + 1;
+  return std::strtod(row.c_str() + at, nullptr);
 }
 
 struct Reference {
@@ -56,8 +58,15 @@ TEST(ColumnCommand, TableMatchesTheLaplaceInversion) {
     a.insert(a.end(), {"--x", x.str(), "--t", t.str()});
     const ChildResult r = kit(a);
     ASSERT_EQ(r.status, 0) << ref.options << "\n" << r.err;
-    EXPECT_NEAR(one_value(r), ref.value, 1e-10 * std::fabs(ref.value))
+    ASSERT_EQ(r.out.substr(0, r.out.find('\n') + 1), "x,t,c_rel,c,c_err\n");
+    const std::string row = r.out.substr(r.out.find('\n') + 1);
+    EXPECT_NEAR(field(row, 2), ref.value, 1e-10 * std::fabs(ref.value))
         << ref.options << " at x = " << ref.x << ", t = " << ref.t;
+    // The estimate is the quadrature's: small, and not below what it missed
+    // by more than the rounding.
+    const double estimate = field(row, 4);
+    EXPECT_LE(estimate, 1e-10 * std::fabs(ref.value)) << ref.options;
+    EXPECT_LE(std::fabs(field(row, 2) - ref.value), 10 * estimate + 1e-15) << ref.options;
   }
 }
 
@@ -80,7 +89,7 @@ TEST(ColumnCommand, LimitsMeetTheEquilibriumModel) {
   std::getline(rows, line);
   std::vector<double> expected;
   while (std::getline(rows, line)) {
-    expected.push_back(std::strtod(line.substr(line.rfind(',') + 1).c_str(), nullptr));
+    expected.push_back(field(line, 2));
   }
   const std::vector<std::vector<std::string>> variants = {
       {"--model", "two-site", "--beta", "1", "--alpha", "3"},
@@ -94,7 +103,7 @@ TEST(ColumnCommand, LimitsMeetTheEquilibriumModel) {
     std::getline(got, line);
     for (double e : expected) {
       ASSERT_TRUE(std::getline(got, line));
-      const double v = std::strtod(line.substr(line.rfind(',') + 1).c_str(), nullptr);
+      const double v = field(line, 2);
       EXPECT_NEAR(v, e, 1e-4 * std::fabs(e) + 1e-12) << extra[0] << " " << extra[1];
     }
   }
@@ -172,6 +181,58 @@ TEST(ColumnCommand, Refusals) {
       EXPECT_EQ(r.err, std::string("soltran-kit: error: ") + c.message + "\n");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The layouts carry the estimate, and the JSON the dimensionless case the
+// solution took: P = V L / D, omega from alpha (two-site: alpha (1 - beta)
+// R L / V), mu1 and mu2 from the phases' rates.
+TEST(ColumnCommand, LayoutsCarryTheEstimateAndTheDimensionlessCase) {
+  const std::vector<std::string> a = {
+      "table", "--boundary", "first", "--velocity", "2", "--dispersion", "0.5",
+      "--retardation", "3", "--model", "two-site", "--beta", "0.5", "--alpha", "0.4",
+      "--column-length", "10", "--decay", "0.1", "--decay-phase", "both", "--x", "5,10",
+      "--t", "4,8"};
+  std::vector<std::string> json = a;
+  json.insert(json.end(), {"--format", "json"});
+  const ChildResult j = kit(json);
+  ASSERT_EQ(j.status, 0) << j.err;
+  const nlohmann::json doc = nlohmann::json::parse(j.out);
+  const nlohmann::json& derived = doc["case"]["derived"];
+  EXPECT_DOUBLE_EQ(derived["P"].get<double>(), 2 * 10 / 0.5);
+  EXPECT_DOUBLE_EQ(derived["omega"].get<double>(), 0.4 * 0.5 * 3 * 10 / 2);
+  EXPECT_DOUBLE_EQ(derived["mu1"].get<double>(), 0.5 * 3 * 0.1 * 10 / 2);
+  EXPECT_DOUBLE_EQ(derived["mu2"].get<double>(), 0.5 * 3 * 0.1 * 10 / 2);
+  EXPECT_EQ(doc["case"]["model"], "two-site");
+  ASSERT_EQ(doc["c_err"].size(), 2u);
+  ASSERT_EQ(doc["c_err"][1].size(), 2u);
+  // The same values as the CSV, which repeats them with their estimate.
+  const ChildResult csv = kit(a);
+  std::istringstream rows(csv.out);
+  std::string line;
+  std::getline(rows, line);
+  for (int i = 0; i < 2; ++i) {
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_TRUE(std::getline(rows, line));
+      EXPECT_EQ(field(line, 2), doc["c_rel"][i][k].get<double>());
+      EXPECT_EQ(field(line, 4), doc["c_err"][i][k].get<double>());
+    }
+  }
+  std::vector<std::string> text = a;
+  text.insert(text.end(), {"--format", "text"});
+  const ChildResult t = kit(text);
+  ASSERT_EQ(t.status, 0) << t.err;
+  // Right-aligned columns: the header's names end where the values do.
+  std::istringstream lines(t.out);
+  std::string header, first;
+  std::getline(lines, header);
+  std::getline(lines, first);
+  EXPECT_EQ(words(header), (std::vector<std::string>{"x", "t", "C/C0", "C", "C", "err"}));
+  EXPECT_EQ(header.size(), first.size());
+  EXPECT_EQ(words(first).size(), 5u);
 }
 
 }  // namespace
