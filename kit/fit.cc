@@ -24,11 +24,40 @@ namespace kit {
 namespace {
 
 constexpr const char* kNames[] = {"velocity",    "dispersion", "dispersivity", "diffusion",
-                                  "retardation", "decay",      "c0",           "pulse"};
-static_assert(std::size(kNames) == static_cast<std::size_t>(FitParameter::kPulse) + 1);
+                                  "retardation", "decay",      "c0",           "pulse",
+                                  "beta",        "omega",      "alpha",        "mobile-fraction",
+                                  "decay-sorbed", "initial",   "production",   "production-second"};
+constexpr FitParameter kLastParameter = FitParameter::kProductionSecond;
+static_assert(std::size(kNames) == static_cast<std::size_t>(kLastParameter) + 1);
 
 constexpr const char* kFittable =
     "velocity, dispersion or dispersivity, retardation, decay, c0, pulse";
+
+// A column parameter's place in the case.
+template <typename CaseType>
+auto column_slot(CaseType& c, FitParameter p) -> decltype(&c.column.beta) {
+  switch (p) {
+    case FitParameter::kBeta:
+      return &c.column.beta;
+    case FitParameter::kOmega:
+      return &c.column.omega;
+    case FitParameter::kAlpha:
+      return &c.column.alpha;
+    case FitParameter::kMobileFraction:
+      return &c.column.mobile_fraction;
+    case FitParameter::kDecaySorbed:
+      return &c.column.decay_sorbed;
+    case FitParameter::kInitial:
+      return &c.column.initial;
+    case FitParameter::kProduction:
+      return &c.column.production;
+    case FitParameter::kProductionSecond:
+      return &c.column.production_second;
+    default:
+      break;
+  }
+  return nullptr;
+}
 
 // Step of the central differences, in the logarithm of a parameter: about
 // the cube root of the double epsilon, where the truncation error (h^2)
@@ -80,9 +109,11 @@ auto& slot(CaseType& c, FitParameter p) {
     case FitParameter::kC0:
       return c.c0;
     case FitParameter::kPulse:
+      return *c.pulse;
+    default:
       break;
   }
-  return *c.pulse;
+  return **column_slot(c, p);
 }
 
 }  // namespace
@@ -106,9 +137,11 @@ bool present(const Case& c, FitParameter p) {
     case FitParameter::kRetardation:
     case FitParameter::kDecay:
     case FitParameter::kC0:
+      return true;
+    default:
       break;
   }
-  return true;
+  return column_slot(c, p)->has_value();
 }
 
 std::string name(FitParameter p) { return fit_parameter_name(p); }
@@ -322,7 +355,7 @@ class Problem {
     // The engine's derivatives are the resident concentration's: the other
     // modes take differences.
     if (!derivatives_ || case_.arithmetic != Arithmetic::kEngine ||
-        derived_.mode != engine::Mode::kResident) {
+        derived_.mode != engine::Mode::kResident || derived_.column) {
       return done;
     }
     // C at v (the solver's last evaluation, as a rule) for the column of
@@ -354,6 +387,7 @@ class Problem {
           done[k] = true;
           break;
         case FitParameter::kDiffusion:
+        default:  // a column's: differences
           break;
       }
     }
@@ -381,6 +415,7 @@ class Problem {
           break;
         case FitParameter::kC0:
         case FitParameter::kDiffusion:
+        default:  // a column's: differences
           break;
       }
     }
@@ -421,6 +456,7 @@ class Problem {
             d = c0 * (m.pulse * g.pulse);
             break;
           case FitParameter::kDiffusion:
+          default:  // a column's: differences
             break;
         }
         gsl_matrix_set(J, i, k, root_weight_[i] * d * scale[k]);
@@ -581,6 +617,10 @@ void check_request(const Case& start, const Observations& obs, const FitOptions&
     }
     if (p == FitParameter::kPulse && !start.pulse) {
       usage_error("--fit pulse: the model has no pulse (give its start with --pulse T0)");
+    }
+    if (column_slot(start, p) && !present(start, p)) {
+      usage_error("--fit " + n + ": the model has no " + n + " (give its start with --" + n +
+                  ")");
     }
     if (present(start, p) && slot(start, p) == 0.0) {
       usage_error("--fit " + n + ": a fitted parameter must start non-zero (it is fitted in "
@@ -921,9 +961,14 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   problem.ask_before_evaluating(options.interrupted);
   unsigned threads = options.threads;
   if (threads == 0) {
+    // A column's points each cost a quadrature: a thread pays for itself
+    // on a few of them.
+    const bool column = uses_column_solution(start.column) ||
+                        start.decay_phase == DecayPhase::kSorbed ||
+                        start.decay_phase == DecayPhase::kIndependent;
     threads = start.arithmetic == Arithmetic::kEngine
                   ? std::max(1u, std::min({available_threads(), kFitThreads,
-                                           static_cast<unsigned>(n / kPerThread)}))
+                                           static_cast<unsigned>(column ? n / 4 : n / kPerThread)}))
                   : 1;
   }
   // The process's threads for a count of the fit's own choosing.
@@ -1144,7 +1189,7 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   const double t_quantile = gsl_cdf_tdist_Pinv(0.975, static_cast<double>(n - p));
   std::vector<std::string> interval_warnings;
   std::vector<std::string> bound_warnings;
-  for (int k = 0; k <= static_cast<int>(FitParameter::kPulse); ++k) {
+  for (int k = 0; k <= static_cast<int>(kLastParameter); ++k) {
     const FitParameter parameter = static_cast<FitParameter>(k);
     if (!present(start, parameter)) continue;
     ParameterResult r{parameter, slot(result.fitted_case, parameter), true, {}, {}, {}, {}};

@@ -39,6 +39,15 @@ enum class FitParameter {
   kDecay,
   kC0,
   kPulse,
+  // A column's (kit/column_case.h): listed when the case has them.
+  kBeta,
+  kOmega,
+  kAlpha,
+  kMobileFraction,
+  kDecaySorbed,
+  kInitial,
+  kProduction,
+  kProductionSecond,
 };
 
 // "velocity", "dispersion", ...: the case option's name.

@@ -781,6 +781,7 @@ TEST(Fit, DerivativesGiveTheStatisticsOfDifferences) {
         case P::kC0: start.c0 *= 0.9; break;
         case P::kPulse: *start.pulse *= 0.9; break;
         case P::kDiffusion: break;
+        default: break;  // a column's, none of these cases
       }
     }
     FitOptions options;
