@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/case_times.h"
 #include "kit/cli.h"
 #include "kit/commands.h"
 #include "kit/error.h"
@@ -141,16 +142,7 @@ void run_times(const TimesSettings& settings) {
   Derived d;
   std::string error;
   if (!derive(c, d, error)) usage_error(error);
-  // The search assumes a curve that rises to its limit, or a pulse's one
-  // peak: an inlet history, an initial state or a source need not be either.
-  if (!c.column.inlet.empty() || c.column.initial || c.column.production ||
-      c.column.production_second) {
-    usage_error(std::string("times takes a continuous or pulse inlet into a clean column; --") +
-                (!c.column.inlet.empty() ? (c.column.inlet_file.empty() ? "inlet" : "inlet-file")
-                 : c.column.initial      ? "initial"
-                                         : "production") +
-                " gives a curve of no such shape (use table)");
-  }
+  refuse_unshaped_curve(c);
   if (settings.peak && !c.pulse) usage_error("--peak needs --pulse T0 (a pulse has a peak)");
 
   const std::vector<XSearch> found = search_all(c, d, levels, settings.peak);

@@ -80,7 +80,7 @@ std::vector<kit::FitParameter> fitted_names(const py::object& names) {
   std::vector<kit::FitParameter> out;
   for (const std::string& word : words) {
     kit::FitParameter p;
-    if (!kit::fit_parameter_of(word, p)) {
+    if (!kit::fit_parameter_of(kit_name(word), p)) {
       refuse("fit " + word + ": the model has no parameter '" + word + "' (" + kFitNames + ")");
     }
     out.push_back(p);
@@ -111,7 +111,7 @@ std::vector<kit::FitBound> fit_bounds(const py::object& bounds) {
     if (!py::isinstance<py::str>(key)) malformed_bounds(key_text);
     const std::string name = key.cast<std::string>();
     kit::FitBound b{};
-    if (!kit::fit_parameter_of(name, b.parameter)) {
+    if (!kit::fit_parameter_of(kit_name(name), b.parameter)) {
       refuse(key_text + ": the model has no parameter '" + name + "' (" + kFitNames + ")");
     }
     const std::string item_text = key_text + " = " + py::repr(value).cast<std::string>();
@@ -164,14 +164,40 @@ py::dict fitted_case_arguments(const kit::Case& c) {
   k["c0"] = c.c0;
   k["arithmetic"] = kit::arithmetic_name(c.arithmetic);
   k["concentration"] = kit::concentration_name(c.concentration);
+  // A column's, where the case has them: what concentration() takes back.
+  const kit::ColumnCase& col = c.column;
+  if (col.model != kit::ColumnModel::kEquilibrium) k["model"] = kit::column_model_name(col.model);
+  const struct {
+    const char* name;
+    const std::optional<double>& value;
+  } column_values[] = {{"beta", col.beta},
+                       {"omega", col.omega},
+                       {"column_length", col.column_length},
+                       {"alpha", col.alpha},
+                       {"mobile_fraction", col.mobile_fraction},
+                       {"decay_sorbed", col.decay_sorbed},
+                       {"initial", col.initial},
+                       {"production", col.production},
+                       {"production_second", col.production_second}};
+  for (const auto& v : column_values) {
+    if (v.value) k[v.name] = *v.value;
+  }
+  if (!col.inlet.empty()) {
+    py::list inlet;
+    for (const kit::InletStep& s : col.inlet) inlet.append(py::make_tuple(s.time, s.value));
+    k["inlet"] = inlet;
+  }
   return k;
 }
 
 FitOutcome outcome_of(const kit::FitResult& r, const std::vector<std::ptrdiff_t>& shape) {
   FitOutcome out;
-  for (kit::FitParameter p : r.fitted) out.parameters.append(kit::fit_parameter_name(p));
+  for (kit::FitParameter p : r.fitted) {
+    out.parameters.append(python_name(kit::fit_parameter_name(p)));
+  }
   for (const kit::ParameterResult& p : r.parameters) {
-    const char* name = kit::fit_parameter_name(p.parameter);
+    const std::string python = python_name(kit::fit_parameter_name(p.parameter));
+    const char* name = python.c_str();
     out.estimates[name] = p.estimate;
     out.standard_errors[name] = optional_float(p.standard_error);
     out.t_values[name] = optional_float(p.t_value);
@@ -181,9 +207,10 @@ FitOutcome outcome_of(const kit::FitResult& r, const std::vector<std::ptrdiff_t>
   for (std::size_t a = 0; a < r.p; ++a) {
     py::dict row;
     for (std::size_t b = 0; b < r.p; ++b) {
-      row[kit::fit_parameter_name(r.fitted[b])] = optional_float(r.correlation[a][b]);
+      row[python_name(kit::fit_parameter_name(r.fitted[b])).c_str()] =
+          optional_float(r.correlation[a][b]);
     }
-    out.correlation[kit::fit_parameter_name(r.fitted[a])] = row;
+    out.correlation[python_name(kit::fit_parameter_name(r.fitted[a])).c_str()] = row;
   }
   out.case_arguments = fitted_case_arguments(r.fitted_case);
   out.r2 = r.r2;
