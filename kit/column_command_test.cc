@@ -140,6 +140,28 @@ TEST_F(ColumnFiles, CaseFileAndInletFile) {
   EXPECT_EQ(kit(file).out, by_options.out);
 }
 
+// The figure of a column case: its curves drawn from the column solution
+// (a PNG whole); an error of the case refused before any file is written.
+TEST_F(ColumnFiles, PlotDrawsAColumnCase) {
+  if (KIT_HAS_PLOT == 0) GTEST_SKIP() << "this build has no plot subcommand";
+  const std::vector<std::string> a = {
+      "plot", "--boundary", "third", "--velocity", "30", "--dispersion", "40",
+      "--model", "two-site", "--beta", "0.5", "--alpha", "1", "--inlet", "0:1,2:0",
+      "--x", "30", "--t", "0:6:61", "-o", at("curve.png")};
+  const ChildResult r = kit(a);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const ChildResult head =
+      testing_support::run_program("/usr/bin/head", {"-c", "8", at("curve.png")}, "", "");
+  EXPECT_EQ(head.out, "\x89PNG\r\n\x1a\n");
+  std::vector<std::string> bad = a;
+  bad[10] = "2";
+  bad.back() = at("bad.png");
+  const ChildResult refused = kit(bad);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.err, "soltran-kit: error: --beta must be in (0, 1], not 2\n");
+  EXPECT_NE(std::system(("test -e '" + at("bad.png") + "'").c_str()), 0);
+}
+
 TEST(ColumnCommand, Refusals) {
   const std::vector<std::string> base = {"table", "--boundary", "third", "--velocity", "1",
                                          "--dispersion", "0.1", "--x", "1", "--t", "1"};
