@@ -127,8 +127,10 @@ bool read_inlet_file(const std::string& path, std::vector<InletStep>& steps, std
     }
     InletStep s{};
     double ignored = 0.0;
-    if (header_allowed && read_real(trim(line.substr(0, comma)), ignored) == RealText::kNotANumber &&
-        read_real(trim(line.substr(comma + 1)), ignored) == RealText::kNotANumber) {
+    const bool words =
+        read_real(trim(line.substr(0, comma)), ignored) == RealText::kNotANumber &&
+        read_real(trim(line.substr(comma + 1)), ignored) == RealText::kNotANumber;
+    if (header_allowed && words) {
       header_allowed = false;  // the header line
       continue;
     }

@@ -80,8 +80,9 @@ TableOutcome write_column_table(const Case& c, const Derived& d, TableLayout lay
   std::atomic<std::size_t> next{0};
   constexpr std::size_t kPiece = 16;
   const std::size_t pieces = (n + kPiece - 1) / kPiece;
-  const unsigned workers = static_cast<unsigned>(
-      std::min<std::size_t>(threads == 0 ? available_threads() : threads, std::max<std::size_t>(pieces, 1)));
+  const std::size_t wanted = threads == 0 ? available_threads() : threads;
+  const unsigned workers =
+      static_cast<unsigned>(std::min<std::size_t>(wanted, std::max<std::size_t>(pieces, 1)));
   run_workers(workers, [&](unsigned) {
     for (std::size_t k = next++; k < pieces; k = next++) {
       for (std::size_t p = k * kPiece; p < std::min(n, (k + 1) * kPiece); ++p) {
