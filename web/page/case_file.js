@@ -6,7 +6,9 @@
 // The keys the page has fields for; the kit knows a few more.
 export const PAGE_KEYS = ['boundary', 'c0', 'velocity', 'dispersion', 'dispersivity', 'diffusion',
   'retardation', 'decay', 'decay-phase', 'pulse', 'x', 't', 'length-unit', 'time-unit', 'conc-unit'];
-const KIT_ONLY_KEYS = ['arithmetic', 'concentration'];
+const KIT_ONLY_KEYS = ['arithmetic', 'concentration', 'model', 'beta', 'omega', 'column-length',
+  'alpha', 'mobile-fraction', 'decay-sorbed', 'inlet', 'inlet-file', 'initial', 'production',
+  'production-second'];
 const WORD_KEYS = ['boundary', 'decay-phase', 'length-unit', 'time-unit', 'conc-unit'];
 // The tables the uncertainty subcommand reads; every other one runs without them.
 const SKIPPED_TABLES = ['uncertain', 'correlation'];
