@@ -70,6 +70,30 @@ TEST(ColumnFitCommand, TwoRegionMeetsAnIndependentFit) {
   EXPECT_TRUE(doc["parameters"]["velocity"]["fixed"].get<bool>());
 }
 
+// A column at 0.8 C0 leached with clean water under a production of 0.3
+// (column_record.csv, noise-free, from column_reference.py's Laplace
+// inversion): the exchange rate, the initial concentration and the
+// production come back from a start well off.
+TEST(ColumnFitCommand, InitialConcentrationAndProductionRecovered) {
+  const ChildResult r = kit(
+      {"fit", std::string(KIT_SOURCE_DIR) + "/column_record.csv", "--boundary", "third",
+       "--velocity", "30", "--dispersion", "40", "--retardation", "2", "--model", "two-site",
+       "--beta", "0.5", "--alpha", "2", "--initial", "0.5", "--production", "0.5", "--inlet",
+       "0:0", "--concentration", "flux", "--fit", "alpha,initial,production", "--format",
+       "json"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json doc = nlohmann::json::parse(r.out);
+  ASSERT_TRUE(doc["converged"].get<bool>());
+  const struct {
+    const char* name;
+    double truth;
+  } expected[] = {{"alpha", 1.0}, {"initial", 0.8}, {"production", 0.3}};
+  for (const auto& e : expected) {
+    EXPECT_NEAR(doc["parameters"][e.name]["estimate"].get<double>(), e.truth, 1e-9 * e.truth)
+        << e.name;
+  }
+}
+
 TEST(ColumnFitCommand, ColumnParametersFixedOrAbsent) {
   // Fixed at the start, a column parameter is listed as fixed.
   const ChildResult fixed = kit(tritium({"--model", "two-region", "--beta", "0.8", "--omega",

@@ -12,7 +12,9 @@ water content), or omega V / L; m1, m2 the phases' decay weighted by their
 capacities. C(x, s) = U(s) + A(s) exp(r x), r = (V - sqrt(V^2 + 4 D q)) /
 (2 D), inverted by mpmath's Talbot and de Hoog methods at 30 digits (they
 must agree to 1e-15). Writes column_reference.inc: one line of C++
-initialiser per case: {"options", x, t, value}.
+initialiser per case: {"options", x, t, value}; and column_record.csv, the
+noise-free effluent record of RECORD (x, t, c: a leached column with a
+production) that column_fit_command_test fits back.
 """
 import mpmath as mp
 
@@ -115,7 +117,16 @@ CASES = [
      [(5, 0.5), (30, 1)]),
 ]
 
+# A column at 0.8 C0 leached with clean water, a production in the first part.
+RECORD = dict(boundary="third", model="two-site", beta=0.5, alpha=1.0, CI=0.8, G1=0.3,
+              inlet=[(0, 0)], mode="flux", V=30, D=40, R=2)
+RECORD_TIMES = [0.25 * k for k in range(1, 17)]
+
 if __name__ == "__main__":
+    with open("column_record.csv", "w") as out:
+        out.write("x,t,c\n")
+        for t in RECORD_TIMES:
+            out.write("30,%s,%s\n" % (t, mp.nstr(solve(RECORD, 30, t), 17)))
     with open("column_reference.inc", "w") as out:
         out.write("// column_reference.py: {options, x, t, C/C0}\n")
         for options, case, points in CASES:
