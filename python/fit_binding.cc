@@ -423,7 +423,9 @@ x, t, c     the observations: the concentration C (in the units of C0) at
             t >= 0, all finite); each point one observation, in C order.
 fit         the names of the parameters to fit, among velocity, dispersion
             or dispersivity (the one the case has), retardation, decay, c0
-            and pulse: a list, or one name (or "velocity,dispersion").
+            and pulse, and a column case's beta, omega, alpha, mobile_fraction,
+            decay_sorbed, initial, production and production_second (those
+            it has): a list, or one name (or "velocity,dispersion").
 weights     None: every residual counts alike; "1/c": each residual divided
             by its observed concentration (relative errors; no observed 0);
             an array (broadcast with x, t and c, each >= 0): it multiplies
