@@ -273,6 +273,36 @@ bool set_toml_value(Case& c, const std::string& path, const std::string& key,
     error = "--" + key + " must be true or false";
     return false;
   }
+  if (const auto* array = node.as_array(); array && key == "inlet") {
+    // [[t1, c1], [t2, c2], ...]: the pairs of --inlet.
+    std::vector<InletStep> steps;
+    for (const toml::node& item : *array) {
+      const auto* pair = item.as_array();
+      double v[2] = {0.0, 0.0};
+      bool ok = pair && pair->size() == 2;
+      for (std::size_t k = 0; ok && k < 2; ++k) {
+        const toml::node& n = *pair->get(k);
+        if (const auto* i = n.as_integer()) {
+          v[k] = static_cast<double>(i->get());
+        } else if (const auto* f = n.as_floating_point(); f && std::isfinite(f->get())) {
+          v[k] = f->get();
+        } else {
+          ok = false;
+        }
+      }
+      if (!ok) {
+        error = "--inlet must be \"t1:c1,...\" or an array of [t, c] pairs of finite numbers";
+        return false;
+      }
+      steps.push_back({v[0], v[1]});
+    }
+    std::string text;
+    for (const InletStep& s : steps) {
+      if (!text.empty()) text += ',';
+      text += shortest(s.time) + ":" + shortest(s.value);
+    }
+    return set_case_option(c, key, text, error);
+  }
   if (const auto* array = node.as_array()) {
     if (key != "x" && key != "t" && !is_plume_list(key)) {
       error = "--" + key + " takes one value, not an array";

@@ -134,6 +134,17 @@ TEST_F(ColumnFiles, CaseFileAndInletFile) {
   const ChildResult by_options = kit(options);
   ASSERT_EQ(by_options.status, 0) << by_options.err;
   EXPECT_EQ(kit({"table", at("case.toml")}).out, by_options.out);
+  // The inlet as an array of [t, c] pairs.
+  write_file(at("pairs.toml"),
+             "boundary = \"first\"\nvelocity = 30\ndispersion = 40\nmodel = \"two-region\"\n"
+             "mobile-fraction = 0.6\nalpha = 0.8\ninlet = [[0, 1], [1, 0.5], [2, 0]]\n"
+             "x = [20]\nt = [1.5, 3]\n");
+  EXPECT_EQ(kit({"table", at("pairs.toml")}).out, by_options.out);
+  write_file(at("odd.toml"), "boundary = \"first\"\ninlet = [[0, 1, 2]]\n");
+  EXPECT_EQ(kit({"table", at("odd.toml")}).err,
+            "soltran-kit: error: " + at("odd.toml") +
+                ":2: --inlet must be \"t1:c1,...\" or an array of [t, c] pairs of finite "
+                "numbers\n");
   std::vector<std::string> file = options;
   file[13] = "--inlet-file";
   file[14] = at("inlet.csv");
