@@ -166,6 +166,11 @@ bool derive_column(const Case& c, Derived& d, std::string& error) {
   // less the first part's water, the rest less the second's.
   const double sorbed1 = beta * R - phi;
   const double sorbed2 = (1.0 - beta) * R - (1.0 - phi);
+  if (two_region && k.beta && k.mobile_fraction && (sorbed1 < -1e-12 || sorbed2 < -1e-12)) {
+    return refuse(error, "--beta " + shortest(beta) + " with --mobile-fraction " +
+                             shortest(phi) + " needs beta R >= PHI and (1 - beta) R >= 1 - PHI "
+                             "(each region's water is part of its capacity)");
+  }
   if (sorbed != 0.0 && (sorbed1 < -1e-12 || sorbed2 < -1e-12)) {
     return refuse(error, "--beta, --retardation and the water's shares leave a part a "
                          "negative sorbed capacity, which a sorbed decay cannot act on");

@@ -200,6 +200,9 @@ TEST(ColumnCommand, Refusals) {
       {{"--inlet", "0:1", "--pulse", "1"},
        "--pulse and --inlet exclude each other (a pulse is --inlet 0:1,T0:0)"},
       {{"--initial", "1", "--arithmetic", "calculator"}, nullptr},
+      {{"--model", "two-region", "--beta", "0.3", "--mobile-fraction", "0.6", "--alpha", "1"},
+       "--beta 0.3 with --mobile-fraction 0.6 needs beta R >= PHI and (1 - beta) R >= 1 - PHI "
+       "(each region's water is part of its capacity)"},
       {{"--model", "two-site", "--beta", "0.5", "--alpha", "1", "--decay-phase",
         "independent"},
        "--decay-phase independent needs --decay-sorbed, the sorbed phase's rate"},
