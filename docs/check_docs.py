@@ -234,8 +234,8 @@ def help_options(text):
 
 
 # Beside its own page, a subcommand's options may be the case's (case.md, kit.md) or a
-# plume's (plume.md), which several subcommands share.
-SHARED_PAGES = ("case.md", "kit.md", "plume.md")
+# plume's (plume.md) and the column models' (column.md), which several subcommands share.
+SHARED_PAGES = ("case.md", "kit.md", "plume.md", "column.md")
 
 
 def check_options(build):

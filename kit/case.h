@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "column/nonequilibrium.h"
 #include "engine/concentration.h"
 #include "engine/flux.h"
+#include "kit/column_case.h"
 #include "kit/plume_case.h"
 #include "solutions/evaluate.h"
 
@@ -33,6 +35,9 @@ bool calculator_arithmetic_available();
 enum class DecayPhase {
   kDissolved,  // mu = L
   kBoth,       // mu = L * R: the sorbed phase decays as well
+  // The nonequilibrium models' (and an equilibrium column's) others:
+  kSorbed,       // the sorbed phase alone decays, at L
+  kIndependent,  // the liquid at L, the sorbed phase at its own rate
 };
 
 struct Case {
@@ -66,6 +71,9 @@ struct Case {
   // A source here makes the case a plume's (kit/plume_model.h); without
   // one, none of its options may be given.
   PlumeCase plume;
+  // The column experiment's model, inlet history, initial state and
+  // production (kit/column_case.h); empty for today's equilibrium model.
+  ColumnCase column;
 };
 
 // What the solution routines get, and the quantities it came from.
@@ -77,14 +85,27 @@ struct Derived {
   Arithmetic arithmetic = kDefaultArithmetic;
   engine::Model model;  // the same case as the engine takes it
   engine::Mode mode = engine::Mode::kResident;  // the case's concentration
+  // The column solution in place of the closed forms (uses_column_solution):
+  // its dimensionless model, inlet in T, and the scales Z = x / L,
+  // T = V t / L.
+  bool column = false;
+  column::Model column_model;
+  column::Inlet column_inlet;
+  double column_length = 1.0;
+  double column_velocity = 1.0;
 };
 
 // Checks the case of the 1-D model and derives its parameters; false with
 // `error` naming the option at fault (a plume's options among them).
 bool derive(const Case& c, Derived& derived, std::string& error);
 
+// The first column option given (or a decay phase only a column takes),
+// or "" when none is.
+std::string first_column_option(const Case& c);
+
 const char* boundary_name(solutions::Boundary boundary);  // "first" or "third"
-const char* decay_phase_name(DecayPhase phase);           // "dissolved" or "both"
+// "dissolved", "both", "sorbed" or "independent"
+const char* decay_phase_name(DecayPhase phase);
 const char* arithmetic_name(Arithmetic arithmetic);       // "engine" or "calculator"
 const char* concentration_name(engine::Mode mode);        // "resident", "flux" or "total"
 

@@ -48,7 +48,7 @@ bool is_case_option(std::string_view name) {
   for (const char* known : kCaseOptionNames) {
     if (name == known) return true;
   }
-  return is_plume_option(name);
+  return is_plume_option(name) || is_column_option(name);
 }
 
 bool set_number(Case& c, std::string_view name, double value, std::string& error) {
@@ -78,6 +78,8 @@ bool set_number(Case& c, std::string_view name, double value, std::string& error
     c.t.assign(1, value);
   } else if (is_plume_option(name)) {
     return set_plume_number(c.plume, name, value, error);
+  } else if (is_column_option(name)) {
+    return set_column_number(c.column, name, value, error);
   } else {
     error = "--" + std::string(name) + " takes a word, not a number";
     return false;
@@ -271,6 +273,36 @@ bool set_toml_value(Case& c, const std::string& path, const std::string& key,
     error = "--" + key + " must be true or false";
     return false;
   }
+  if (const auto* array = node.as_array(); array && key == "inlet") {
+    // [[t1, c1], [t2, c2], ...]: the pairs of --inlet.
+    std::vector<InletStep> steps;
+    for (const toml::node& item : *array) {
+      const auto* pair = item.as_array();
+      double v[2] = {0.0, 0.0};
+      bool ok = pair && pair->size() == 2;
+      for (std::size_t k = 0; ok && k < 2; ++k) {
+        const toml::node& n = *pair->get(k);
+        if (const auto* i = n.as_integer()) {
+          v[k] = static_cast<double>(i->get());
+        } else if (const auto* f = n.as_floating_point(); f && std::isfinite(f->get())) {
+          v[k] = f->get();
+        } else {
+          ok = false;
+        }
+      }
+      if (!ok) {
+        error = "--inlet must be \"t1:c1,...\" or an array of [t, c] pairs of finite numbers";
+        return false;
+      }
+      steps.push_back({v[0], v[1]});
+    }
+    std::string text;
+    for (const InletStep& s : steps) {
+      if (!text.empty()) text += ',';
+      text += shortest(s.time) + ":" + shortest(s.value);
+    }
+    return set_case_option(c, key, text, error);
+  }
   if (const auto* array = node.as_array()) {
     if (key != "x" && key != "t" && !is_plume_list(key)) {
       error = "--" + key + " takes one value, not an array";
@@ -327,6 +359,7 @@ bool check_readable(const std::string& path, std::string& error) {
 
 bool set_case_option(Case& c, std::string_view name, std::string_view text, std::string& error) {
   if (is_plume_option(name)) return set_plume_option(c.plume, name, text, error);
+  if (is_column_option(name)) return set_column_option(c.column, name, text, error);
   const std::string option = "--" + std::string(name);
   if (name == "boundary") {
     if (text == "first") {
@@ -344,8 +377,13 @@ bool set_case_option(Case& c, std::string_view name, std::string_view text, std:
       c.decay_phase = DecayPhase::kDissolved;
     } else if (text == "both") {
       c.decay_phase = DecayPhase::kBoth;
+    } else if (text == "sorbed") {
+      c.decay_phase = DecayPhase::kSorbed;
+    } else if (text == "independent") {
+      c.decay_phase = DecayPhase::kIndependent;
     } else {
-      error = option + " must be dissolved or both, not " + quote(text);
+      error = option + " must be dissolved or both (a column's also sorbed or independent), "
+                       "not " + quote(text);
       return false;
     }
     return true;

@@ -235,8 +235,10 @@ TEST(CaseOption, SetsFromTheCommandLineText) {
   EXPECT_EQ(c.decay_phase, DecayPhase::kBoth);
   EXPECT_EQ(c.velocity, -1.5e-3);
   EXPECT_EQ(c.x, (std::vector<double>{0, 5, 10}));
-  EXPECT_FALSE(set_case_option(c, "decay-phase", "sorbed", error));
-  EXPECT_EQ(error, "--decay-phase must be dissolved or both, not 'sorbed'");
+  EXPECT_FALSE(set_case_option(c, "decay-phase", "solid", error));
+  EXPECT_EQ(error,
+            "--decay-phase must be dissolved or both (a column's also sorbed or independent), "
+            "not 'solid'");
   EXPECT_FALSE(set_case_option(c, "pulse", "1e999", error));
   EXPECT_EQ(error, "--pulse must be a finite number, not '1e999'");
   EXPECT_FALSE(set_case_option(c, "velocity", "+-0.5", error));

@@ -49,9 +49,20 @@ class CaseCurve {
 
 }  // namespace
 
+void refuse_unshaped_curve(const Case& c) {
+  const ColumnCase& k = c.column;
+  if (k.inlet.empty() && !k.initial && !k.production && !k.production_second) return;
+  usage_error(std::string("the times take a continuous or pulse inlet into a clean column; --") +
+              (!k.inlet.empty() ? (k.inlet_file.empty() ? "inlet" : "inlet-file")
+               : k.initial      ? "initial"
+                                : "production") +
+              " gives a curve of no such shape (use the table)");
+}
+
 std::vector<TimesRow> case_level_times(const Case& c, const Derived& derived,
                                        std::span<const double> x,
                                        std::span<const double> levels) {
+  refuse_unshaped_curve(c);
   for (double level : levels) {
     if (!(level > 0.0 && level < 1.0)) {
       usage_error("--levels value " + shortest(level) + " is not between 0 and 1");
@@ -73,6 +84,7 @@ std::vector<TimesRow> case_level_times(const Case& c, const Derived& derived,
 
 std::vector<PeakRow> case_peaks(const Case& c, const Derived& derived,
                                 std::span<const double> x) {
+  refuse_unshaped_curve(c);
   if (!c.pulse) usage_error("a peak needs a pulse: give --pulse T0");
   std::vector<PeakRow> rows;
   rows.reserve(x.size());

@@ -12,6 +12,11 @@
 
 namespace kit {
 
+// The searches assume a curve that rises to its limit, or a pulse's one
+// peak: an inlet history, an initial concentration or a production need be
+// neither. Throws kit::Error (the usage status) for such a case.
+void refuse_unshaped_curve(const Case& c);
+
 // For each x (outer) and level (inner), the rise and, for a pulse, the fall
 // time. Throws kit::Error: the usage status for a level not strictly between
 // 0 and 1, the value status, naming the point, where C/C0 is not

@@ -30,8 +30,9 @@ constexpr OptionHelp kHelp[] = {
     {"diffusion", "DM", "molecular diffusion added to A |V| (default 0)"},
     {"retardation", "R", "retardation factor (default 1, R > 0)"},
     {"decay", "L", "first-order decay rate (default 0; below 0 is growth)"},
-    {"decay-phase", "dissolved|both",
-     "the phase that decays: mu = L or mu = L R (default dissolved)"},
+    {"decay-phase", "dissolved|both|sorbed|independent",
+     "the phase that decays: mu = L or mu = L R (default dissolved); a column's also the "
+     "sorbed phase alone, or each at its own rate"},
     {"pulse", "T0", "the boundary carries the solute from t = 0 to T0 only"},
     {"x", "LIST", "x-coordinates: v1,v2,... or a:b:n or a:b:nlog"},
     {"t", "LIST", "times: v1,v2,... or a:b:n or a:b:nlog; a plume's may name inf, the "
@@ -75,6 +76,27 @@ constexpr OptionHelp kPlumeHelp[] = {
 };
 static_assert(std::size(kPlumeHelp) == 15);
 
+// The column experiment's, in kColumnOptionNames order.
+constexpr OptionHelp kColumnHelp[] = {
+    {"model", "equilibrium|two-site|two-region",
+     "transport model: local equilibrium (default), two-site kinetic sorption or two-region "
+     "mobile-immobile water"},
+    {"beta", "BETA", "the first part's share of the retardation, 0 < beta <= 1"},
+    {"omega", "OMEGA", "dimensionless mass transfer over --column-length (>= 0)"},
+    {"column-length", "L", "the length of the dimensionless scales: T = V t / L, P = V L / D"},
+    {"alpha", "ALPHA", "first-order mass-transfer rate (instead of --omega): two-site, of the "
+                       "kinetic sites; two-region, over the water content"},
+    {"mobile-fraction", "PHI", "two-region: the mobile water's share of the water content "
+                               "(beta = PHI unless --beta is given)"},
+    {"decay-sorbed", "LS", "the sorbed phase's decay rate (with --decay-phase independent)"},
+    {"inlet", "t1:c1,...", "inlet history: from each time ti the inlet carries ci C0"},
+    {"inlet-file", "CSV", "the inlet history from a CSV of t,c rows"},
+    {"initial", "CI", "uniform initial concentration of the column (default 0)"},
+    {"production", "G", "zero-order production in the first part, concentration per unit time"},
+    {"production-second", "G2", "zero-order production in the second part"},
+};
+static_assert(std::size(kColumnHelp) == 12);
+
 // The whole message, a NUL byte of the input in it written out, not ending
 // the line there.
 void print_error(const std::string& message) {
@@ -86,7 +108,7 @@ void print_error(const std::string& message) {
 
 CaseOptions::CaseOptions(CLI::App& command) {
   // The options keep pointers into values_: it never reallocates.
-  values_.reserve(std::size(kHelp) + std::size(kPlumeHelp));
+  values_.reserve(std::size(kHelp) + std::size(kPlumeHelp) + std::size(kColumnHelp));
   for (const OptionHelp& h : kHelp) values_.emplace_back(h.name, "");
   command.add_option("CASE", case_file_,
                      "a soltran input deck, or a .toml case file whose keys are the long "
@@ -108,6 +130,13 @@ CaseOptions::CaseOptions(CLI::App& command) {
     } else {
       flags_.push_back({h.name, command.add_flag(name, h.text)});
     }
+  }
+  for (const OptionHelp& h : kColumnHelp) {
+    values_.emplace_back(h.name, "");
+    CLI::Option* option =
+        command.add_option(std::string("--") + h.name, values_.back().second, h.text);
+    option->type_name(h.value)->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    options_.push_back(option);
   }
   command.add_option("-o,--output", output_,
                      "write to FILE (under a temporary name, renamed when complete) instead "

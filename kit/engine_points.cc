@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 #ifdef KIT_ENGINE_VECTOR
 #include "engine/vector_kernels.h"
@@ -32,7 +33,47 @@ void mode_points(const Derived& d, const double* x, std::size_t x_step, const do
   }
 }
 
+// The column solution's points; `x_step`, `t_step` 0 repeat a coordinate.
+void column_points(const Derived& d, const double* x, std::size_t x_step, const double* t,
+                   std::size_t t_step, std::size_t n, double* out, solutions::Status* status) {
+  for (std::size_t k = 0; k < n; ++k) {
+    double error = 0.0;
+    status[k] = column_point(d, x[k * x_step], t[k * t_step], out[k], error);
+  }
+}
+
 }  // namespace
+
+solutions::Status column_point(const Derived& d, double x, double t, double& value,
+                               double& error) {
+  const double z = x / d.column_length;
+  const double time = d.column_velocity * t / d.column_length;
+  column::Estimate first;
+  if (column::concentration(d.column_model, d.column_inlet, z, time, first) !=
+      column::Status::kOk) {
+    return solutions::Status::kInvalid;
+  }
+  value = first.value;
+  error = first.error;
+  if (d.mode == engine::Mode::kTotal) {
+    const column::Model& m = d.column_model;
+    const double R = m.retardation;
+    double second_value = 0.0, second_error = 0.0;
+    if (m.beta < 1.0) {
+      column::Model other = m;
+      other.mode = column::Mode::kSecond;
+      column::Estimate second;
+      if (column::concentration(other, d.column_inlet, z, time, second) != column::Status::kOk) {
+        return solutions::Status::kInvalid;
+      }
+      second_value = second.value;
+      second_error = second.error;
+    }
+    value = m.beta * R * first.value + (1.0 - m.beta) * R * second_value;
+    error = m.beta * R * first.error + (1.0 - m.beta) * R * second_error;
+  }
+  return std::isfinite(value) ? solutions::Status::kOk : solutions::Status::kOverflow;
+}
 
 solutions::Status kit_status(engine::Status status) {
   switch (status) {
@@ -48,6 +89,7 @@ solutions::Status kit_status(engine::Status status) {
 
 void engine_points(const Derived& d, const double* x, const double* t, std::size_t n,
                    double* out, solutions::Status* status) {
+  if (d.column) return column_points(d, x, 1, t, 1, n, out, status);
   if (d.mode != engine::Mode::kResident) return mode_points(d, x, 1, t, 1, n, out, status);
   std::array<engine::Status, kChunk> s;
   for (std::size_t k = 0; k < n; k += kChunk) {
@@ -79,6 +121,7 @@ void vector_row(const engine::Model& model, const double* x, std::size_t n, doub
 
 void engine_row(const Derived& d, const double* x, std::size_t n, double t, double* out,
                 solutions::Status* status) {
+  if (d.column) return column_points(d, x, 1, &t, 0, n, out, status);
   if (d.mode != engine::Mode::kResident) return mode_points(d, x, 1, &t, 0, n, out, status);
   std::array<engine::Status, kChunk> s;
 #ifdef KIT_ENGINE_VECTOR
@@ -117,6 +160,7 @@ void engine_row(const Derived& d, const double* x, std::size_t n, double t, doub
 
 void engine_column(const Derived& d, double x, const double* t, std::size_t n, double* out,
                    solutions::Status* status) {
+  if (d.column) return column_points(d, &x, 0, t, 1, n, out, status);
   if (d.mode != engine::Mode::kResident) return mode_points(d, &x, 0, t, 1, n, out, status);
   std::array<engine::Status, kChunk> s;
   std::array<double, kChunk> xs;

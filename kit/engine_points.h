@@ -30,6 +30,13 @@ void engine_row(const Derived& d, const double* x, std::size_t n, double t, doub
 void engine_column(const Derived& d, double x, const double* t, std::size_t n, double* out,
                    solutions::Status* status);
 
+// The column solution's C/C0 at (x, t) with its error estimate (a case with
+// d.column): the resident or flux concentration of the first part, or the
+// total beta R C1 + (1 - beta) R C2. The engine_* functions above take it
+// for such a case.
+solutions::Status column_point(const Derived& d, double x, double t, double& value,
+                               double& error);
+
 }  // namespace kit
 
 #endif  // KIT_ENGINE_POINTS_H_

@@ -37,13 +37,47 @@ constexpr const char* kNames[] = {"velocity",
                                   "pulse",
                                   "dispersivity-transverse",
                                   "dispersivity-vertical",
-                                  "source-decay"};
-constexpr FitParameter kLastParameter = FitParameter::kSourceDecay;
+                                  "source-decay",
+                                  "beta",
+                                  "omega",
+                                  "alpha",
+                                  "mobile-fraction",
+                                  "decay-sorbed",
+                                  "initial",
+                                  "production",
+                                  "production-second"};
+constexpr FitParameter kLastParameter = FitParameter::kProductionSecond;
 static_assert(std::size(kNames) == static_cast<std::size_t>(kLastParameter) + 1);
 
 constexpr const char* kFittable =
     "velocity, dispersion or dispersivity, retardation, decay, c0, pulse; a plume's "
     "dispersivity-transverse, dispersivity-vertical, source-decay";
+
+// A column parameter's place in the case.
+template <typename CaseType>
+auto column_slot(CaseType& c, FitParameter p) -> decltype(&c.column.beta) {
+  switch (p) {
+    case FitParameter::kBeta:
+      return &c.column.beta;
+    case FitParameter::kOmega:
+      return &c.column.omega;
+    case FitParameter::kAlpha:
+      return &c.column.alpha;
+    case FitParameter::kMobileFraction:
+      return &c.column.mobile_fraction;
+    case FitParameter::kDecaySorbed:
+      return &c.column.decay_sorbed;
+    case FitParameter::kInitial:
+      return &c.column.initial;
+    case FitParameter::kProduction:
+      return &c.column.production;
+    case FitParameter::kProductionSecond:
+      return &c.column.production_second;
+    default:
+      break;
+  }
+  return nullptr;
+}
 
 // Step of the central differences, in the logarithm of a parameter: about
 // the cube root of the double epsilon, where the truncation error (h^2)
@@ -101,9 +135,11 @@ auto& slot(CaseType& c, FitParameter p) {
     case FitParameter::kSourceDecay:
       return *c.plume.source_decay;
     case FitParameter::kPulse:
+      return *c.pulse;
+    default:
       break;
   }
-  return *c.pulse;
+  return **column_slot(c, p);
 }
 
 }  // namespace
@@ -133,9 +169,11 @@ bool present(const Case& c, FitParameter p) {
     case FitParameter::kRetardation:
     case FitParameter::kDecay:
     case FitParameter::kC0:
+      return true;
+    default:
       break;
   }
-  return true;
+  return column_slot(c, p)->has_value();
 }
 
 std::string name(FitParameter p) { return fit_parameter_name(p); }
@@ -431,10 +469,10 @@ class Problem {
   std::vector<bool> derivatives(const double* v, const double* scale, gsl_matrix* J) {
     std::vector<bool> done(p(), false);
     // The engine's derivatives are the resident concentration's: the other
-    // modes take differences, and so does a plume.
+    // modes take differences, and so do a plume and a column's models.
     const Case& case_ = members_[0]->c;
     if (plume_ || !derivatives_ || case_.arithmetic != Arithmetic::kEngine ||
-        members_[0]->derived.mode != engine::Mode::kResident) {
+        members_[0]->derived.mode != engine::Mode::kResident || members_[0]->derived.column) {
       return done;
     }
     // C at v (the solver's last evaluation, as a rule) for the column of
@@ -471,6 +509,7 @@ class Problem {
         case FitParameter::kDispersivityTransverse:
         case FitParameter::kDispersivityVertical:
         case FitParameter::kSourceDecay:
+        default:  // a column's: differences
           break;
       }
     }
@@ -501,6 +540,7 @@ class Problem {
         case FitParameter::kDispersivityTransverse:
         case FitParameter::kDispersivityVertical:
         case FitParameter::kSourceDecay:
+        default:  // a column's: differences
           break;
       }
     }
@@ -565,6 +605,7 @@ class Problem {
           case FitParameter::kDispersivityTransverse:
           case FitParameter::kDispersivityVertical:
           case FitParameter::kSourceDecay:
+          default:  // a column's: differences
             break;
         }
         gsl_matrix_set(J, i, k, root_weight_[i] * d * scale[k]);
@@ -798,6 +839,10 @@ void check_request(const Case& start, const Observations& obs, const FitOptions&
     if (p == FitParameter::kC0 && start.plume.source && mass_rate_source(*start.plume.source)) {
       usage_error(std::string("--fit c0: a ") + plume_source_name(*start.plume.source) +
                   " source releases --mass-rate, it has no c0");
+    }
+    if (column_slot(start, p) && !present(start, p)) {
+      usage_error("--fit " + n + ": the model has no " + n + " (give its start with --" + n +
+                  ")");
     }
     if (present(start, p) && slot(start, p) == 0.0) {
       usage_error("--fit " + n + ": a fitted parameter must start non-zero (it is fitted in "
@@ -1264,9 +1309,14 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
   problem.ask_before_evaluating(options.interrupted);
   unsigned threads = options.threads;
   if (threads == 0) {
+    // A column's points each cost a quadrature: a thread pays for itself
+    // on a few of them.
+    const bool column = uses_column_solution(start.column) ||
+                        start.decay_phase == DecayPhase::kSorbed ||
+                        start.decay_phase == DecayPhase::kIndependent;
     threads = start.arithmetic == Arithmetic::kEngine
                   ? std::max(1u, std::min({available_threads(), kFitThreads,
-                                           static_cast<unsigned>(n / kPerThread)}))
+                                           static_cast<unsigned>(column ? n / 4 : n / kPerThread)}))
                   : 1;
   }
   // The process's threads for a count of the fit's own choosing.

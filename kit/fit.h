@@ -43,6 +43,15 @@ enum class FitParameter {
   kDispersivityTransverse,
   kDispersivityVertical,
   kSourceDecay,
+  // A column's (kit/column_case.h): listed when the case has them.
+  kBeta,
+  kOmega,
+  kAlpha,
+  kMobileFraction,
+  kDecaySorbed,
+  kInitial,
+  kProduction,
+  kProductionSecond,
 };
 
 // "velocity", "dispersion", ...: the case option's name.

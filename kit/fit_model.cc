@@ -147,7 +147,12 @@ bool PointModel::relative(const Case& c, const Derived& d, std::vector<double>& 
     out_status_.resize(size_);
     if (!rowed_) form_rows();
     bool whole;
-    if (rows_.empty()) {
+    if (d.column) {
+      // Each point a quadrature of its own: a task each.
+      whole = in_tasks(size_, [&](std::size_t i) {
+        engine_points(d, &x_[i], &t_[i], 1, &c_rel[i], &out_status_[i]);
+      });
+    } else if (rows_.empty()) {
       whole = in_pieces([&](std::size_t begin, std::size_t end) {
         engine_points(d, x_.data() + begin, t_.data() + begin, end - begin, c_rel.data() + begin,
                       out_status_.data() + begin);

@@ -70,7 +70,18 @@ std::string fit_parameter_unit(FitParameter parameter, const Case& c) {
       return c.conc_unit;
     case FitParameter::kPulse:
       return T;
+    case FitParameter::kAlpha:
+    case FitParameter::kDecaySorbed:
+      return T.empty() ? "" : "1/" + T;
+    case FitParameter::kInitial:
+      return c.conc_unit;
+    case FitParameter::kProduction:
+    case FitParameter::kProductionSecond:
+      return c.conc_unit.empty() || T.empty() ? "" : c.conc_unit + "/" + T;
     case FitParameter::kRetardation:
+    case FitParameter::kBeta:
+    case FitParameter::kOmega:
+    case FitParameter::kMobileFraction:
       break;
   }
   return "";

@@ -784,6 +784,7 @@ TEST(Fit, DerivativesGiveTheStatisticsOfDifferences) {
         case P::kDispersivityTransverse:
         case P::kDispersivityVertical:
         case P::kSourceDecay: break;
+        default: break;  // a column's, none of these cases
       }
     }
     FitOptions options;

@@ -81,6 +81,10 @@ bool derive_plume(const Case& c, PlumeModel& m, std::string& error) {
     return refuse(error, std::string("--concentration ") + concentration_name(c.concentration) +
                              " is the 1-D model's; a plume gives the resident concentration");
   }
+  if (const std::string column = first_column_option(c); !column.empty()) {
+    return refuse(error, "--" + column + " is a column's (the 1-D model's); leave it out with "
+                         "--source");
+  }
 
   // The options that do not fit the source.
   const struct {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kit/cli.h"
+#include "kit/column_table.h"
 #include "kit/commands.h"
 #include "kit/error.h"
 #include "kit/json_text.h"
@@ -758,6 +759,7 @@ TableOutcome write_table(const Case& c, const Derived& derived, TableLayout layo
                          const ByteSink& sink, std::string& error, unsigned threads,
                          std::size_t block_points, const std::string& scratch_directory,
                          bool cut_short) {
+  if (derived.column) return write_column_table(c, derived, layout, sink, error, threads);
   TableJob job(c, derived, layout, sink, threads, block_points, scratch_directory, cut_short);
   return job.run(error);
 }
@@ -765,6 +767,7 @@ TableOutcome write_table(const Case& c, const Derived& derived, TableLayout layo
 TableOutcome evaluate_table(const Case& c, const Derived& derived, TableLayout layout,
                             std::string& error, unsigned threads, std::size_t block_points) {
   const ByteSink none = [](std::string_view) { return true; };
+  if (derived.column) return write_column_table(c, derived, layout, none, error, threads);
   TableJob job(c, derived, layout, none, threads, block_points, "", true);
   return job.evaluate_only(error);
 }

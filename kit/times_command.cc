@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/case_times.h"
 #include "kit/cli.h"
 #include "kit/commands.h"
 #include "kit/error.h"
@@ -141,6 +142,7 @@ void run_times(const TimesSettings& settings) {
   Derived d;
   std::string error;
   if (!derive(c, d, error)) usage_error(error);
+  refuse_unshaped_curve(c);
   if (settings.peak && !c.pulse) usage_error("--peak needs --pulse T0 (a pulse has a peak)");
 
   const std::vector<XSearch> found = search_all(c, d, levels, settings.peak);

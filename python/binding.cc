@@ -45,6 +45,26 @@ py::array_t<double> column(const std::vector<double>& values) {
   return array;
 }
 
+std::optional<std::vector<kit::InletStep>> inlet_steps(const py::object& inlet) {
+  if (inlet.is_none()) return std::nullopt;
+  std::vector<kit::InletStep> steps;
+  if (py::isinstance<py::str>(inlet)) {
+    std::string error;
+    if (!kit::parse_inlet(inlet.cast<std::string>(), steps, error)) {
+      throw std::invalid_argument(python_message(error));
+    }
+    return steps;
+  }
+  try {
+    for (const auto& pair : inlet.cast<std::vector<std::pair<double, double>>>()) {
+      steps.push_back({pair.first, pair.second});
+    }
+  } catch (const py::cast_error&) {
+    throw py::type_error("inlet must be \"t1:c1,t2:c2,...\" or a sequence of (t, c) pairs");
+  }
+  return steps;
+}
+
 void raise_kit_error(const kit::Error& e) {
   const std::string message = python_message(e.what());
   if (e.status() == kit::kValueStatus) throw std::overflow_error(message);

@@ -42,6 +42,10 @@ py::array_t<double> column(const std::vector<double>& values);
 // velocity, dispersion=None, ...): the case's keyword arguments, the same
 // for every function. Leading are the types of the leading parameters,
 // leading_args their py::arg.
+// An inlet history as Python gives it: "t1:c1,t2:c2,..." or a sequence of
+// (t, c) pairs; None: none.
+std::optional<std::vector<kit::InletStep>> inlet_steps(const py::object& inlet);
+
 template <typename... Leading, typename F, typename... LeadingArgs>
 void def_with_case(py::module_& m, const char* name, F f, const char* doc,
                    LeadingArgs... leading_args) {
@@ -51,12 +55,36 @@ void def_with_case(py::module_& m, const char* name, F f, const char* doc,
           std::optional<double> velocity, std::optional<double> dispersion,
           std::optional<double> dispersivity, double diffusion, double retardation,
           double decay, std::string decay_phase, std::optional<double> pulse, double c0,
-          std::string arithmetic, std::string concentration) {
-        CaseArguments a{std::move(boundary), velocity,   dispersion,
-                        dispersivity,        diffusion,  retardation,
-                        decay,               std::move(decay_phase),
-                        pulse,               c0,         std::move(arithmetic),
-                        std::move(concentration)};
+          std::string arithmetic, std::string concentration, std::string model,
+          std::optional<double> beta, std::optional<double> omega,
+          std::optional<double> column_length, std::optional<double> alpha,
+          std::optional<double> mobile_fraction, std::optional<double> decay_sorbed,
+          py::object inlet, std::optional<double> initial, std::optional<double> production,
+          std::optional<double> production_second) {
+        CaseArguments a;
+        a.boundary = std::move(boundary);
+        a.velocity = velocity;
+        a.dispersion = dispersion;
+        a.dispersivity = dispersivity;
+        a.diffusion = diffusion;
+        a.retardation = retardation;
+        a.decay = decay;
+        a.decay_phase = std::move(decay_phase);
+        a.pulse = pulse;
+        a.c0 = c0;
+        a.arithmetic = std::move(arithmetic);
+        a.concentration = std::move(concentration);
+        a.model = std::move(model);
+        a.beta = beta;
+        a.omega = omega;
+        a.column_length = column_length;
+        a.alpha = alpha;
+        a.mobile_fraction = mobile_fraction;
+        a.decay_sorbed = decay_sorbed;
+        a.inlet = inlet_steps(inlet);
+        a.initial = initial;
+        a.production = production;
+        a.production_second = production_second;
         return f(leading..., a);
       },
       doc, leading_args..., py::kw_only(), py::arg("boundary"), py::arg("velocity"),
@@ -65,7 +93,13 @@ void def_with_case(py::module_& m, const char* name, F f, const char* doc,
       py::arg("decay_phase") = "dissolved", py::arg("pulse") = py::none(),
       py::arg("c0") = 1.0,
       py::arg("arithmetic") = kit::arithmetic_name(kit::kDefaultArithmetic),
-      py::arg("concentration") = kit::concentration_name(engine::Mode::kResident));
+      py::arg("concentration") = kit::concentration_name(engine::Mode::kResident),
+      py::arg("model") = "equilibrium", py::arg("beta") = py::none(),
+      py::arg("omega") = py::none(), py::arg("column_length") = py::none(),
+      py::arg("alpha") = py::none(), py::arg("mobile_fraction") = py::none(),
+      py::arg("decay_sorbed") = py::none(), py::arg("inlet") = py::none(),
+      py::arg("initial") = py::none(), py::arg("production") = py::none(),
+      py::arg("production_second") = py::none());
 }
 
 }  // namespace soltran_python

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "kit/case_sources.h"
+#include "kit/number_text.h"
 
 namespace soltran_python {
 
@@ -24,6 +25,22 @@ std::string python_message(const std::string& kit_message) {
       out += kit_message[k] == '-' ? '_' : kit_message[k];
       ++k;
     }
+  }
+  return out;
+}
+
+std::string python_name(const std::string& kit_name) {
+  std::string out = kit_name;
+  for (char& ch : out) {
+    if (ch == '-') ch = '_';
+  }
+  return out;
+}
+
+std::string kit_name(const std::string& python_name) {
+  std::string out = python_name;
+  for (char& ch : out) {
+    if (ch == '_') ch = '-';
   }
   return out;
 }
@@ -52,6 +69,31 @@ CheckedCase checked_case(const CaseArguments& a, std::span<const double> x,
   c.retardation = a.retardation;
   c.decay = a.decay;
   c.pulse = a.pulse;
+  word("model", a.model);
+  kit::ColumnCase& k = c.column;
+  k.beta = a.beta;
+  k.omega = a.omega;
+  k.column_length = a.column_length;
+  k.alpha = a.alpha;
+  k.mobile_fraction = a.mobile_fraction;
+  k.decay_sorbed = a.decay_sorbed;
+  k.initial = a.initial;
+  k.production = a.production;
+  k.production_second = a.production_second;
+  if (a.inlet) {
+    k.inlet = *a.inlet;
+    // Checked as the kit checks --inlet.
+    std::string text;
+    for (const kit::InletStep& step : k.inlet) {
+      if (!text.empty()) text += ',';
+      text += kit::shortest(step.time) + ":" + kit::shortest(step.value);
+    }
+    std::vector<kit::InletStep> again;
+    if (!kit::parse_inlet(text.empty() ? std::string_view() : std::string_view(text), again,
+                          error)) {
+      throw std::invalid_argument(python_message(error));
+    }
+  }
   // The kit checks its lists with the parameters; an empty array is simply
   // no points.
   c.x = x.empty() ? std::vector<double>{0.0} : std::vector<double>(x.begin(), x.end());

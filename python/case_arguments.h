@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "kit/case.h"
 
@@ -25,7 +26,17 @@ struct CaseArguments {
   double c0 = 1.0;
   std::string arithmetic = kit::arithmetic_name(kit::kDefaultArithmetic);
   std::string concentration = kit::concentration_name(engine::Mode::kResident);
+  // A column's (kit/column_case.h), absent by default.
+  std::string model = "equilibrium";
+  std::optional<double> beta, omega, column_length, alpha, mobile_fraction, decay_sorbed;
+  std::optional<std::vector<kit::InletStep>> inlet;
+  std::optional<double> initial, production, production_second;
 };
+
+// The Python name of a kit name: dashes as underscores ("mobile-fraction"
+// is mobile_fraction), and back.
+std::string python_name(const std::string& kit_name);
+std::string kit_name(const std::string& python_name);
 
 // A kit message with every option named as the Python argument: "--decay-phase"
 // becomes "decay_phase".

@@ -231,6 +231,29 @@ py::dict fitted_case_arguments(const kit::Case& c) {
   k["c0"] = c.c0;
   k["arithmetic"] = kit::arithmetic_name(c.arithmetic);
   k["concentration"] = kit::concentration_name(c.concentration);
+  // A column's, where the case has them: what concentration() takes back.
+  const kit::ColumnCase& col = c.column;
+  if (col.model != kit::ColumnModel::kEquilibrium) k["model"] = kit::column_model_name(col.model);
+  const struct {
+    const char* name;
+    const std::optional<double>& value;
+  } column_values[] = {{"beta", col.beta},
+                       {"omega", col.omega},
+                       {"column_length", col.column_length},
+                       {"alpha", col.alpha},
+                       {"mobile_fraction", col.mobile_fraction},
+                       {"decay_sorbed", col.decay_sorbed},
+                       {"initial", col.initial},
+                       {"production", col.production},
+                       {"production_second", col.production_second}};
+  for (const auto& v : column_values) {
+    if (v.value) k[v.name] = *v.value;
+  }
+  if (!col.inlet.empty()) {
+    py::list inlet;
+    for (const kit::InletStep& s : col.inlet) inlet.append(py::make_tuple(s.time, s.value));
+    k["inlet"] = inlet;
+  }
   return k;
 }
 
@@ -590,7 +613,9 @@ x, t, c     the observations: the concentration C (in the units of C0) at
             t >= 0, all finite); each point one observation, in C order.
 fit         the names of the parameters to fit, among velocity, dispersion
             or dispersivity (the one the case has), retardation, decay, c0
-            and pulse: a list, or one name (or "velocity,dispersion").
+            and pulse, and a column case's beta, omega, alpha, mobile_fraction,
+            decay_sorbed, initial, production and production_second (those
+            it has): a list, or one name (or "velocity,dispersion").
 weights     None: every residual counts alike; "1/c": each residual divided
             by its observed concentration (relative errors; no observed 0);
             an array (broadcast with x, t and c, each >= 0): it multiplies

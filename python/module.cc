@@ -213,6 +213,23 @@ The case, the same keyword arguments for every function:
                 R C, dissolved plus sorbed per volume of pore water. The
                 latter two need arithmetic="engine".
 
+A column experiment's keywords (soltran-kit's options of the same names;
+any of them evaluates the column solution, with an error estimate below
+1e-10 relative, instead of the closed forms):
+  model         "equilibrium" (default), "two-site" (kinetic sorption) or
+                "two-region" (mobile-immobile water)
+  beta, omega   the first part's share of R (0 < beta <= 1) and the
+                dimensionless mass transfer over column_length L; or alpha,
+                the rate per unit time (two-region: over the water content),
+                and for two-region mobile_fraction (beta = it by default)
+  decay_phase   also "sorbed" (the sorbed phase alone decays, at decay) or
+                "independent" (the sorbed phase at decay_sorbed)
+  inlet         "t1:c1,t2:c2,..." or [(t1, c1), ...]: from each ti the inlet
+                carries ci C0 (instead of pulse)
+  initial       a uniform initial concentration; production and
+                production_second: zero-order sources of the two parts
+                (concentration per unit time)
+
 Which concentration each closed form is: an effluent record (the outflow
 sampled) is a flux-averaged concentration; a probe in the aquifer or the
 column measures the resident one. With a flux (third-type) inlet the

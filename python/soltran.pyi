@@ -10,11 +10,14 @@ import numpy.typing as npt
 __version__: str
 
 Boundary = Literal["first", "third"]
-DecayPhase = Literal["dissolved", "both"]
+DecayPhase = Literal["dissolved", "both", "sorbed", "independent"]
+ColumnModel = Literal["equilibrium", "two-site", "two-region"]
 Arithmetic = Literal["engine", "calculator"]
 Concentration = Literal["resident", "flux", "total"]
 PlumeSource = Literal["point", "well", "line", "patch"]
-FitName = Literal["velocity", "dispersion", "dispersivity", "retardation", "decay", "c0", "pulse"]
+FitName = Literal["velocity", "dispersion", "dispersivity", "retardation", "decay", "c0", "pulse",
+                  "beta", "omega", "alpha", "mobile_fraction", "decay_sorbed", "initial",
+                  "production", "production_second"]
 _Scalar = float | int | np.floating | np.integer
 _Values = npt.ArrayLike
 
@@ -33,6 +36,17 @@ class Case(TypedDict, total=False):
     c0: float
     arithmetic: Arithmetic
     concentration: Concentration
+    model: ColumnModel
+    beta: float
+    omega: float
+    column_length: float
+    alpha: float
+    mobile_fraction: float
+    decay_sorbed: float
+    inlet: list[tuple[float, float]]
+    initial: float
+    production: float
+    production_second: float
 
 class Times(TypedDict):
     x: npt.NDArray[np.float64]
@@ -77,6 +91,17 @@ def concentration(
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
     concentration: Concentration = "resident",
+    model: ColumnModel = "equilibrium",
+    beta: float | None = None,
+    omega: float | None = None,
+    column_length: float | None = None,
+    alpha: float | None = None,
+    mobile_fraction: float | None = None,
+    decay_sorbed: float | None = None,
+    inlet: str | Sequence[tuple[float, float]] | None = None,
+    initial: float | None = None,
+    production: float | None = None,
+    production_second: float | None = None,
 ) -> np.float64: ...
 @overload
 def concentration(
@@ -95,6 +120,17 @@ def concentration(
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
     concentration: Concentration = "resident",
+    model: ColumnModel = "equilibrium",
+    beta: float | None = None,
+    omega: float | None = None,
+    column_length: float | None = None,
+    alpha: float | None = None,
+    mobile_fraction: float | None = None,
+    decay_sorbed: float | None = None,
+    inlet: str | Sequence[tuple[float, float]] | None = None,
+    initial: float | None = None,
+    production: float | None = None,
+    production_second: float | None = None,
 ) -> npt.NDArray[np.float64] | np.float64: ...
 
 def times(
@@ -113,6 +149,17 @@ def times(
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
     concentration: Concentration = "resident",
+    model: ColumnModel = "equilibrium",
+    beta: float | None = None,
+    omega: float | None = None,
+    column_length: float | None = None,
+    alpha: float | None = None,
+    mobile_fraction: float | None = None,
+    decay_sorbed: float | None = None,
+    inlet: str | Sequence[tuple[float, float]] | None = None,
+    initial: float | None = None,
+    production: float | None = None,
+    production_second: float | None = None,
 ) -> Times:
     """Rise (and for a pulse fall) times of each level at each x; NaN where there is none."""
 
@@ -131,6 +178,17 @@ def peak(
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
     concentration: Concentration = "resident",
+    model: ColumnModel = "equilibrium",
+    beta: float | None = None,
+    omega: float | None = None,
+    column_length: float | None = None,
+    alpha: float | None = None,
+    mobile_fraction: float | None = None,
+    decay_sorbed: float | None = None,
+    inlet: str | Sequence[tuple[float, float]] | None = None,
+    initial: float | None = None,
+    production: float | None = None,
+    production_second: float | None = None,
 ) -> Peaks:
     """A pulse's peak time and C/C0 at each x."""
 
@@ -209,6 +267,17 @@ def fit(
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
     concentration: Concentration = "resident",
+    model: ColumnModel = "equilibrium",
+    beta: float | None = None,
+    omega: float | None = None,
+    column_length: float | None = None,
+    alpha: float | None = None,
+    mobile_fraction: float | None = None,
+    decay_sorbed: float | None = None,
+    inlet: str | Sequence[tuple[float, float]] | None = None,
+    initial: float | None = None,
+    production: float | None = None,
+    production_second: float | None = None,
 ) -> FitResult:
     """Transport parameters fitted to observed concentrations, as soltran-kit fit."""
 
@@ -402,6 +471,17 @@ def monte_carlo(
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
     concentration: Concentration = "resident",
+    model: ColumnModel = "equilibrium",
+    beta: float | None = None,
+    omega: float | None = None,
+    column_length: float | None = None,
+    alpha: float | None = None,
+    mobile_fraction: float | None = None,
+    decay_sorbed: float | None = None,
+    inlet: str | Sequence[tuple[float, float]] | None = None,
+    initial: float | None = None,
+    production: float | None = None,
+    production_second: float | None = None,
 ) -> MonteCarloResult:
     """Monte Carlo of C over the uncertain parameters, locally or on a Dask client."""
 
@@ -440,6 +520,17 @@ def sobol(
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
     concentration: Concentration = "resident",
+    model: ColumnModel = "equilibrium",
+    beta: float | None = None,
+    omega: float | None = None,
+    column_length: float | None = None,
+    alpha: float | None = None,
+    mobile_fraction: float | None = None,
+    decay_sorbed: float | None = None,
+    inlet: str | Sequence[tuple[float, float]] | None = None,
+    initial: float | None = None,
+    production: float | None = None,
+    production_second: float | None = None,
 ) -> SobolResult:
     """Sobol indices of C at one point, by Saltelli's scheme and Jansen's estimators."""
 
@@ -473,5 +564,16 @@ def morris(
     c0: float = 1.0,
     arithmetic: Arithmetic = "engine",
     concentration: Concentration = "resident",
+    model: ColumnModel = "equilibrium",
+    beta: float | None = None,
+    omega: float | None = None,
+    column_length: float | None = None,
+    alpha: float | None = None,
+    mobile_fraction: float | None = None,
+    decay_sorbed: float | None = None,
+    inlet: str | Sequence[tuple[float, float]] | None = None,
+    initial: float | None = None,
+    production: float | None = None,
+    production_second: float | None = None,
 ) -> MorrisResult:
     """Morris elementary effects of C at one point, or of an arrival time at x."""

@@ -13,7 +13,7 @@
 #               Python module soltran, its tests and its example (with kit); Dask
 #               distributed: monte_carlo on a cluster's workers
 #   fuzz        clang with its sanitizer and libFuzzer runtimes: the fuzz targets
-#   references  python3 with mpmath: regenerating the reference tables
+#   references  python3 with mpmath (and scipy): regenerating the reference tables
 #   arm64       the aarch64 cross compiler, qemu-user, and for arm64 (the
 #               architecture added to dpkg's) Highway, GSL's libraries, toml++
 #               and GoogleTest: the engine, the library and soltran-kit with
@@ -47,7 +47,7 @@ for group in "$@"; do
     python) packages="$packages python3-dev pybind11-dev python3-pybind11 python3-numpy
                       python3-pytest python3-matplotlib python3-dask python3-distributed" ;;
     fuzz) packages="$packages clang libclang-rt-dev" ;;
-    references) packages="$packages python3 python3-mpmath" ;;
+    references) packages="$packages python3 python3-mpmath python3-scipy" ;;
     # CLI11 and nlohmann-json are headers alone (arch all, from kit); toml++
     # and GoogleTest ship compiled libraries. libgsl-dev and PLplot's packages
     # cannot be installed for two architectures at once: GSL's headers come

@@ -143,7 +143,7 @@ REFUSED = {
     "a negative retardation": (dict(TRACER, retardation=-2.0), [1.0], [1.0]),
     "a tiny retardation": (dict(TRACER, velocity=1e10, retardation=1e-300), [1.0], [1.0]),
     "a pulse of 0": (dict(TRACER, pulse=0.0), [1.0], [1.0]),
-    "a decay phase that does not exist": (dict(TRACER, decay_phase="sorbed"), [1.0], [1.0]),
+    "a decay phase that does not exist": (dict(TRACER, decay_phase="solid"), [1.0], [1.0]),
     "an arithmetic that does not exist": (dict(TRACER, arithmetic="quad"), [1.0], [1.0]),
     "growth beyond the closed form": (dict(boundary="first", velocity=0.1, dispersion=1.0,
                                            decay=-1.0), [1.0], [1.0]),

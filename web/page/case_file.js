@@ -8,7 +8,9 @@ export const PAGE_KEYS = ['boundary', 'concentration', 'c0', 'velocity', 'disper
   'retardation', 'decay', 'decay-phase', 'pulse', 'x', 't', 'length-unit', 'time-unit', 'conc-unit',
   'source', 'source-width', 'source-thickness', 'mass-rate', 'porosity', 'aquifer-thickness', 'water-table',
   'dispersivity-transverse', 'dispersivity-vertical', 'source-decay', 'tolerance', 'y', 'z'];
-const KIT_ONLY_KEYS = ['arithmetic', 'approximation', 'compare'];
+const KIT_ONLY_KEYS = ['arithmetic', 'approximation', 'compare', 'model', 'beta', 'omega',
+  'column-length', 'alpha', 'mobile-fraction', 'decay-sorbed', 'inlet', 'inlet-file', 'initial',
+  'production', 'production-second'];
 const LIST_KEYS = ['x', 't', 'y', 'z'];
 const WORD_KEYS = ['boundary', 'concentration', 'source', 'decay-phase', 'length-unit', 'time-unit', 'conc-unit'];
 // The tables the uncertainty subcommand reads; every other one runs without them.

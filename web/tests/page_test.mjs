@@ -323,7 +323,7 @@ describe('a refused case file shows the kit\'s message and changes nothing', () 
     ['a value the case check refuses', good.replace('velocity = 1', 'retardation = -1\nvelocity = 1')],
     ['no boundary', good.replace('boundary = "first"\n', '')],
     ['no x', good.replace('x = [1]\n', '')],
-    ['a table of no case', `${good}[model]\nkind = "column"\n`],
+    ['a table of no case', `${good}[setup]\nkind = "column"\n`],
   ];
   for (const [name, text] of cases) {
     test(name, async () => {
