@@ -302,55 +302,64 @@ long cpu_ticks(pid_t pid) {
 }
 
 // Ctrl-C while the realizations run (the run has used a fifth of a second of
-// processor time, and has a long way to go): the process dies of it and
-// the earlier file is as it was, with no temporary file beside it.
+// processor time, and has a long way to go), of a Monte Carlo summary or of
+// Sobol indices: the process dies of it and the earlier file is as it was,
+// with no temporary file beside it.
 TEST_F(UncertaintyCommandTest, AnInterruptedRunLeavesTheEarlierFile) {
   const std::string path = write_case(
       "long.toml",
       "boundary = \"first\"\nvelocity = 0.5\ndispersion = 0.1\nx = [10]\n"
-      "[uncertain]\nvelocity = {dist = \"lognormal\", median = 0.5, gsd = 1.3}\n");
+      "[uncertain]\nvelocity = {dist = \"lognormal\", median = 0.5, gsd = 1.3}\n"
+      "retardation = {dist = \"uniform\", low = 1, high = 2}\n");
   const std::string out = at("out.csv");
-  bool caught = false;
-  int wstatus = 0;
-  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-    testing_support::write_file(out, "earlier table");
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      // Through the build's emulator where there is one (a cross build).
-      std::vector<const char*> argv;
-      for (const char* const* word = testing_support::kProgramEmulator; *word; ++word) {
-        argv.push_back(*word);
+  const std::vector<std::vector<const char*>> runs = {
+      {"--samples", "20000000"}, {"--sobol", "--samples", "2000000", "--bootstrap", "0"}};
+  for (const std::vector<const char*>& run : runs) {
+    bool caught = false;
+    int wstatus = 0;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+      testing_support::write_file(out, "earlier table");
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        // Through the build's emulator where there is one (a cross build).
+        std::vector<const char*> argv;
+        for (const char* const* word = testing_support::kProgramEmulator; *word; ++word) {
+          argv.push_back(*word);
+        }
+        for (const char* a : {KIT_PROGRAM_PATH, "uncertainty", path.c_str(), "--arrival", "0.5",
+                              "-o", out.c_str()}) {
+          argv.push_back(a);
+        }
+        argv.insert(argv.end(), run.begin(), run.end());
+        argv.push_back(nullptr);
+        execv(argv[0], const_cast<char* const*>(argv.data()));
+        _exit(251);
       }
-      for (const char* a : {KIT_PROGRAM_PATH, "uncertainty", path.c_str(), "--arrival", "0.5",
-                            "--samples", "20000000", "-o", out.c_str()}) {
-        argv.push_back(a);
+      const timespec pause = {0, 1000000};
+      for (;;) {
+        if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
+        if (cpu_ticks(pid) >= sysconf(_SC_CLK_TCK) / 5) {
+          kill(pid, SIGINT);
+          waitpid(pid, &wstatus, 0);
+          caught = true;
+          break;
+        }
+        nanosleep(&pause, nullptr);
       }
-      argv.push_back(nullptr);
-      execv(argv[0], const_cast<char* const*>(argv.data()));
-      _exit(251);
     }
-    const timespec pause = {0, 1000000};
-    for (;;) {
-      if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
-      if (cpu_ticks(pid) >= sysconf(_SC_CLK_TCK) / 5) {
-        kill(pid, SIGINT);
-        waitpid(pid, &wstatus, 0);
-        caught = true;
-        break;
-      }
-      nanosleep(&pause, nullptr);
-    }
+    ASSERT_TRUE(caught) << run[0] << ": every run ended before it could be interrupted";
+    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGINT)
+        << run[0] << ": wait status " << wstatus;
+    EXPECT_EQ(testing_support::read_file(out), "earlier table") << run[0];
+    EXPECT_EQ(testing_support::directory_entries(dir_),
+              (std::vector<std::string>{"long.toml", "out.csv"}))
+        << run[0];
   }
-  ASSERT_TRUE(caught) << "every run ended before it could be interrupted";
-  EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGINT) << "wait status " << wstatus;
-  EXPECT_EQ(testing_support::read_file(out), "earlier table");
-  EXPECT_EQ(testing_support::directory_entries(dir_),
-            (std::vector<std::string>{"long.toml", "out.csv"}));
 }
 
 }  // namespace
