@@ -202,8 +202,8 @@ auto with_progress(std::uint64_t total, const uncertainty::Model& model, Run run
 // are the whole run's bits.
 uncertainty::Summary run_monte_carlo(const uncertainty::Sampler& sampler, std::size_t outputs,
                                      const uncertainty::Model& model,
-                                     const uncertainty::SummaryOptions& options) {
-  const std::uint64_t n = sampler.realizations();
+                                     const uncertainty::SummaryOptions& options,
+                                     std::uint64_t n) {
   constexpr std::uint64_t kPiece = 8192;
   std::vector<double> values;
   values.reserve(n * outputs);
@@ -257,11 +257,8 @@ void run_uncertainty(const UncertaintySettings& s) {
     // The search picks its own times.
     if (c.t.empty() || plume) c.t.assign(1, 1.0);
   }
-  if (!s.figure.empty()) {
-    if (!plume) usage_error("--figure: the exceedance map is a plume's (a case with a source)");
-    if (arrival || s.sobol || s.morris)
-      usage_error("--figure: the exceedance map is of C, from the Monte Carlo summary");
-  }
+  if (!s.figure.empty() && (arrival || s.sobol || s.morris))
+    usage_error("--figure: the figure is of C, from the Monte Carlo summary");
   check_nominal(c, u);
   RunInfo info{s.samples, s.seed, s.lhs, u.names()};
   const std::vector<uncertainty::Distribution> distributions = u.distributions();
@@ -323,9 +320,9 @@ void run_uncertainty(const UncertaintySettings& s) {
     if (!bad.empty()) usage_error("--percentiles: " + bad);
     layout.thresholds = parse_thresholds(s, c, u, arrival);
 #ifdef SOLTRAN_KIT_PLOT
-    std::optional<MapFile> figure;
+    std::optional<UncertaintyFigure> figure;
     if (!s.figure.empty()) {
-      check_exceedance_map(c, layout.thresholds);
+      if (plume) check_exceedance_map(c, layout.thresholds);
       figure.emplace(s.figure);  // the name and the plotting library, before the run
     }
 #else
@@ -348,10 +345,24 @@ void run_uncertainty(const UncertaintySettings& s) {
     const std::size_t outputs = plume     ? receptors.size()
                                 : arrival ? c.x.size()
                                           : c.x.size() * c.t.size();
-    const uncertainty::Summary summary =
-        run_monte_carlo(*sampler, outputs, model, {layout.percentiles, layout.thresholds});
+    const uncertainty::Summary summary = run_monte_carlo(
+        *sampler, outputs, model, {layout.percentiles, layout.thresholds}, s.samples);
 #ifdef SOLTRAN_KIT_PLOT
-    if (figure) figure->write(exceedance_map(c, summary, layout.thresholds[0], info));
+    if (figure && plume) figure->write(exceedance_map(c, summary, layout.thresholds[0], info));
+    if (figure && !plume) {
+      // The dense curves from the first realizations (the same streams):
+      // their percentiles hold every value of every point.
+      const BandCurves curves = band_curves(c);
+      const double low = *std::min_element(layout.percentiles.begin(), layout.percentiles.end());
+      const double high = *std::max_element(layout.percentiles.begin(), layout.percentiles.end());
+      RunInfo band_info = info;
+      band_info.samples = std::min<std::uint64_t>(s.samples, kBandRealizations);
+      const uncertainty::Summary bands = run_monte_carlo(
+          *sampler, curves.x.size() * curves.t.size(),
+          concentration_model(c, u.parameters, curves.x, curves.t), {{low, 50.0, high}, {}},
+          band_info.samples);
+      figure->write(band_page(c, curves, bands, low, high, band_info, s.samples));
+    }
 #endif
     text = s.format == "json" ? summary_json(summary, layout, info) : summary_csv(summary, layout);
   }
@@ -398,8 +409,10 @@ void add_uncertainty_command(CLI::App& app) {
       ->type_name("csv|json");
   command
       ->add_option("--figure", s->figure,
-                   "a plume's map of the probability that C exceeds the one --threshold over "
-                   "the x and y lists at one t (.svg, .png or .pdf)")
+                   "a figure (.svg, .png or .pdf): of a plume the map of the probability that C "
+                   "exceeds the one --threshold over the x and y lists at one t; of the 1-D "
+                   "model the median of C and the band of the outer percentiles over "
+                   "breakthrough curves or profiles")
       ->type_name("FILE");
   command->footer(
       "A realization whose parameters the case refuses (a negative dispersion, say) ends the run "

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,9 @@
 #include <iterator>
 
 #include "testing/child.h"
+#ifdef SOLTRAN_KIT_PLOT
+#include "plot/xml_test_support.h"
+#endif
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -361,5 +365,62 @@ TEST_F(UncertaintyCommandTest, AnInterruptedRunLeavesTheEarlierFile) {
         << run[0];
   }
 }
+
+#ifdef SOLTRAN_KIT_PLOT
+// --figure on the 1-D model: the median and the band of the outer
+// percentiles over breakthrough curves (few x) or profiles (many x, few t),
+// a legend entry a curve, and the table as without it.
+TEST_F(UncertaintyCommandTest, TheBandFigure) {
+  const std::string uncertain =
+      "[uncertain]\nvelocity = {dist = \"lognormal\", median = 0.5, gsd = 1.3}\n";
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::string> legends;
+  } cases[] = {
+      {"breakthrough", "x = [2, 5]\nt = [10, 20, 40]\n", {"x = 2 m", "x = 5 m"}},
+      {"profiles", "x = \"1:10:10\"\nt = [10, 40]\n", {"t = 10 d", "t = 40 d"}},
+  };
+  for (const auto& c : cases) {
+    const std::string path = write_case(
+        "band.toml", "boundary = \"first\"\nvelocity = 0.5\ndispersion = 0.1\n"
+                     "length-unit = \"m\"\ntime-unit = \"d\"\n" + c.body + uncertain);
+    const std::vector<std::string> args = {"uncertainty", path, "--samples", "300",
+                                           "--percentiles", "10,50,90"};
+    const ChildResult plain = kit(args);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    std::vector<std::string> with = args;
+    with.insert(with.end(), {"--figure", at("band.svg")});
+    const ChildResult drawn = kit(with);
+    ASSERT_EQ(drawn.status, 0) << c.name << ": " << drawn.err;
+    EXPECT_EQ(drawn.out, plain.out) << c.name;
+    plot_testing::XmlElement root;
+    std::string error;
+    ASSERT_TRUE(plot_testing::parse_xml(testing_support::read_file(at("band.svg")), root, error))
+        << error;
+    std::vector<const plot_testing::XmlElement*> elements;
+    plot_testing::collect(root, "text", elements);
+    std::vector<std::string> texts;
+    for (const auto* e : elements) texts.push_back(plot_testing::all_text(*e));
+    std::vector<std::string> expected = c.legends;
+    expected.push_back("Monte Carlo: the median of C and its 10th to 90th percentiles");
+    expected.push_back("REALIZATIONS = 300");
+    // The caption's items share a line.
+    for (const std::string& text : expected) {
+      EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+        return t.find(text) != std::string::npos;
+      })) << c.name << ": " << text;
+    }
+  }
+  const std::string path = write_case("arrival.toml",
+                                      "boundary = \"first\"\nvelocity = 0.5\ndispersion = 0.1\n"
+                                      "x = [5]\n" + uncertain);
+  const ChildResult refused =
+      kit({"uncertainty", path, "--arrival", "0.5", "--figure", at("a.svg")});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--figure: the figure is of C"), std::string::npos) << refused.err;
+  EXPECT_FALSE(std::ifstream(at("a.svg")).good());
+}
+#endif
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "kit/uncertainty_figure.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -66,7 +67,67 @@ plot::MapFigure exceedance_map(const Case& c, const uncertainty::Summary& s, dou
   return f;
 }
 
-MapFile::MapFile(const std::string& path) : path_(path) {
+BandCurves band_curves(const Case& c) {
+  BandCurves b;
+  b.breakthrough = c.x.size() <= plot::kMaxFitSeries || c.t.size() >= c.x.size();
+  const std::vector<double>& groups = b.breakthrough ? c.x : c.t;
+  std::vector<double>& chosen = b.breakthrough ? b.x : b.t;
+  const std::size_t n = groups.size(), count = std::min(n, plot::kMaxFitSeries);
+  for (std::size_t k = 0; k < count; ++k)
+    chosen.push_back(groups[count == 1 ? 0 : k * (n - 1) / (count - 1)]);
+  const std::vector<double>& along = b.breakthrough ? c.t : c.x;
+  const double last = *std::max_element(along.begin(), along.end());
+  std::vector<double>& dense = b.breakthrough ? b.t : b.x;
+  // From the first point after 0 (no time has passed at t = 0).
+  for (std::size_t j = 1; j <= kBandPoints; ++j)
+    dense.push_back(last * static_cast<double>(j) / static_cast<double>(kBandPoints));
+  return b;
+}
+
+plot::FitPage band_page(const Case& c, const BandCurves& curves, const uncertainty::Summary& s,
+                        double low, double high, const RunInfo& info, std::uint64_t total) {
+  plot::FitPage page;
+  for (const std::string& line : c.title) {
+    if (line.find_first_not_of(' ') != std::string::npos) page.title.push_back(line);
+  }
+  page.title.push_back("Monte Carlo: the median of C and its " + shortest(low) + "th to " +
+                       shortest(high) + "th percentiles");
+  page.residuals = false;
+  page.axis_label = curves.breakthrough ? with_unit("Time t", c.time_unit)
+                                        : with_unit("x-coordinate", c.length_unit);
+  page.value_label = with_unit("Concentration C", c.conc_unit);
+  const std::size_t nx = curves.x.size(), nt = curves.t.size();
+  const std::size_t groups = curves.breakthrough ? nx : nt;
+  const std::size_t points = curves.breakthrough ? nt : nx;
+  const std::string unit = curves.breakthrough ? c.length_unit : c.time_unit;
+  for (std::size_t g = 0; g < groups; ++g) {
+    plot::FitSeries series;
+    series.legend = (curves.breakthrough ? "x = " + shortest(curves.x[g])
+                                         : "t = " + shortest(curves.t[g])) +
+                    (unit.empty() ? "" : " " + unit);
+    for (std::size_t p = 0; p < points; ++p) {
+      const std::size_t k = curves.breakthrough ? g * nt + p : p * nt + g;
+      series.curve_x.push_back(curves.breakthrough ? curves.t[p] : curves.x[p]);
+      series.conf_low.push_back(s.percentiles[k * 3 + 0]);
+      series.curve_y.push_back(s.percentiles[k * 3 + 1]);
+      series.conf_high.push_back(s.percentiles[k * 3 + 2]);
+    }
+    page.series.push_back(std::move(series));
+  }
+  std::vector<std::string> items = {
+      info.samples == total ? "REALIZATIONS = " + std::to_string(total)
+                            : "BANDS OF THE FIRST " + std::to_string(info.samples) + " OF " +
+                                  std::to_string(total) + " REALIZATIONS",
+      "SEED = " + std::to_string(info.seed),
+      std::string("SAMPLING = ") + (info.lhs ? "LATIN HYPERCUBE" : "RANDOM")};
+  std::string uncertain = "UNCERTAIN:";
+  for (const std::string& name : info.parameters) uncertain += " " + name;
+  items.push_back(uncertain);
+  page.caption = plot::caption_rows(items, kCaptionWidth);
+  return page;
+}
+
+UncertaintyFigure::UncertaintyFigure(const std::string& path) : path_(path) {
   if (!plot::format_of(path, format_))
     usage_error("--figure " + path + ": the figure's name must end in .svg, .png or .pdf");
   std::string error;
@@ -79,16 +140,31 @@ MapFile::MapFile(const std::string& path) : path_(path) {
     throw Error(kPlotLibraryStatus, "--figure " + path + ": " + error);
 }
 
-void MapFile::write(const plot::MapFigure& map) const {
+void UncertaintyFigure::write(const plot::MapFigure& map) const {
   plot::MapPlan plan;
   std::string error;
   if (!plot::plan_map(map, plan, error)) usage_error("--figure " + path_ + ": " + error);
   if (!plot::all_drawable(plot::map_texts(plan), error))
     usage_error("--figure " + path_ + ": " + error);
+  draw([&](int fd) { return figures_->draw_map_page(plan, format_, fd); });
+}
+
+void UncertaintyFigure::write(const plot::FitPage& page) const {
+  std::vector<std::string> texts = page.title;
+  texts.insert(texts.end(), page.caption.begin(), page.caption.end());
+  texts.insert(texts.end(), {page.axis_label, page.value_label});
+  for (const plot::FitSeries& s : page.series) texts.push_back(s.legend);
+  std::string error;
+  if (!plot::all_drawable(texts, error)) usage_error("--figure " + path_ + ": " + error);
+  draw([&](int fd) { return figures_->draw_fit_page(page, format_, fd); });
+}
+
+template <typename Draw>
+void UncertaintyFigure::draw(Draw draw) const {
   plot::PendingOutput output;
   if (!output.create(path_))
     throw Error(kValueStatus, "cannot write '" + path_ + "': " + std::strerror(errno));
-  const plot::DrawOutcome outcome = figures_->draw_map_page(plan, format_, output.fd());
+  const plot::DrawOutcome outcome = draw(output.fd());
   if (outcome.kind == plot::DrawOutcome::Kind::kWriteFailed)
     throw Error(kValueStatus, "cannot write '" + path_ + "': " + std::strerror(outcome.write_error));
   if (outcome.kind == plot::DrawOutcome::Kind::kLibraryFailed)

@@ -1,16 +1,20 @@
-// The figure of a plume's Monte Carlo run (--figure): the probability that
-// C exceeds a threshold, mapped over the case's x-y grid at one time and
-// depth, drawn as the plot subcommand draws a plume's map and written under
-// a temporary name, renamed when complete.
+// The figures of a Monte Carlo run (--figure): of a plume, the probability
+// that C exceeds a threshold mapped over the case's x-y grid at one time
+// and depth, drawn as the plot subcommand draws a plume's map; of the 1-D
+// model, the median of C with the band between the lowest and highest
+// percentiles over dense breakthrough curves or profiles. Each is written
+// under a temporary name, renamed when complete.
 #ifndef KIT_UNCERTAINTY_FIGURE_H_
 #define KIT_UNCERTAINTY_FIGURE_H_
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "kit/case.h"
 #include "kit/uncertainty_output.h"
 #include "plot/figure_module.h"
+#include "plot/fit_figure.h"
 #include "plot/map_figure.h"
 #include "plot/output_file.h"
 #include "uncertainty/monte_carlo.h"
@@ -27,16 +31,40 @@ void check_exceedance_map(const Case& c, const std::vector<double>& thresholds);
 plot::MapFigure exceedance_map(const Case& c, const uncertainty::Summary& s, double threshold,
                                const RunInfo& info);
 
-class MapFile {
+// The curves of a 1-D band figure: breakthrough curves at each x (at most
+// plot::kMaxFitSeries, spread over the list) over kBandPoints times from 0
+// to the last t when the case has at most that many x or at least as many
+// t as x; otherwise profiles at each t over as many x from 0 to the last.
+constexpr std::size_t kBandPoints = 200;
+// The bands are of the first this many realizations (all of a smaller run).
+constexpr std::uint64_t kBandRealizations = 10000;
+struct BandCurves {
+  bool breakthrough = true;
+  std::vector<double> x, t;  // the model's points: C at (x[i], t[j]), i * t.size() + j
+};
+BandCurves band_curves(const Case& c);
+
+// The page of summary `s` of `curves` with the percentiles low, 50 and
+// high (in that order in the summary), of the first info.samples of `total`
+// realizations.
+plot::FitPage band_page(const Case& c, const BandCurves& curves, const uncertainty::Summary& s,
+                        double low, double high, const RunInfo& info, std::uint64_t total);
+
+class UncertaintyFigure {
  public:
   // Throws kit::Error (status 2) for a name that is not .svg, .png or .pdf;
   // status 3 when the figure module is missing or cannot draw the format.
-  explicit MapFile(const std::string& path);
-  // Plans and draws the map into the file; throws kit::Error (status 2)
-  // for a text too long to draw, 1 when the file cannot be written.
+  explicit UncertaintyFigure(const std::string& path);
+  // Plans and draws the map or the page into the file; throws kit::Error
+  // (status 2) for a text too long to draw, 1 when the file cannot be
+  // written.
   void write(const plot::MapFigure& map) const;
+  void write(const plot::FitPage& page) const;
 
  private:
+  template <typename Draw>
+  void draw(Draw draw) const;
+
   std::string path_;
   plot::Format format_ = plot::Format::kSvg;
   const plot::FigureModule* figures_ = nullptr;
