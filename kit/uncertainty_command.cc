@@ -50,6 +50,7 @@ struct UncertaintySettings {
   std::string percentiles = "5,50,95";
   std::string thresholds;
   std::string arrival;
+  bool peak = false;
   bool sobol = false;
   bool morris = false;
   std::string at;
@@ -99,12 +100,15 @@ void check_nominal(const Case& c, const UncertainCase& u) {
 
 std::vector<double> parse_thresholds(const UncertaintySettings& s, const Case& c,
                                      const UncertainCase& u, bool arrival) {
+  // A peak's rows are a time and a C: only the sign is checked.
+  arrival = arrival || s.peak;
   if (s.thresholds.empty()) return {};
   std::vector<double> thresholds = parse_list("--threshold", s.thresholds);
   for (double v : thresholds) {
     if (!(v > 0.0) || !std::isfinite(v))
       usage_error("--threshold " + shortest(v) + " is outside the range of " +
-                  (arrival ? "arrival times" : "C") + ": it must be positive and finite");
+                  (s.peak ? "peaks" : arrival ? "arrival times" : "C") +
+                  ": it must be positive and finite");
     // Without growth and with C0 fixed, C never exceeds C0 (a point or
     // well source has a mass rate and no such bound).
     const bool bounded = !c.plume.source || !mass_rate_source(*c.plume.source);
@@ -164,7 +168,9 @@ Target sensitivity_target(const UncertaintySettings& s, const Case& c, bool arri
     point += ", y = " + shortest(at[1]);
     if (has_z) point += ", z = " + shortest(at[2]);
   }
-  if (arrival) {
+  if (s.peak) {
+    target.text = "the peak's C at " + point;
+  } else if (arrival) {
     target.text = "arrival of C/C0 = " + shortest(level) + " at " + point;
   } else {
     target.t = {at.back()};
@@ -245,6 +251,10 @@ void run_uncertainty(const UncertaintySettings& s) {
                        "parameter, as velocity = {dist = \"lognormal\", median = 0.5, gsd = 1.3}");
   if (s.samples == 0) usage_error("--samples must be at least 1");
   const bool arrival = !s.arrival.empty();
+  if (arrival && s.peak) usage_error("--arrival and --peak exclude each other");
+  if (s.peak && !c.pulse && !is_uncertain(u, UncertainKey::kPulse))
+    usage_error("--peak: the peak is a pulse's; give the case a pulse");
+  if (s.peak) c.t.assign(1, 1.0);  // the search picks its own times
   double level = 0.0;
   if (arrival) {
     const std::vector<double> levels = parse_list("--arrival", s.arrival);
@@ -257,7 +267,7 @@ void run_uncertainty(const UncertaintySettings& s) {
     // The search picks its own times.
     if (c.t.empty() || plume) c.t.assign(1, 1.0);
   }
-  if (!s.figure.empty() && (arrival || s.sobol || s.morris))
+  if (!s.figure.empty() && (arrival || s.peak || s.sobol || s.morris))
     usage_error("--figure: the figure is of C, from the Monte Carlo summary");
   check_nominal(c, u);
   RunInfo info{s.samples, s.seed, s.lhs, u.names()};
@@ -268,7 +278,7 @@ void run_uncertainty(const UncertaintySettings& s) {
     if (!s.thresholds.empty()) usage_error("--threshold goes with the Monte Carlo summary");
     if (u.correlation)
       usage_error("--sobol and --morris take independent parameters: remove [correlation]");
-    const Target target = sensitivity_target(s, c, arrival, level);
+    const Target target = sensitivity_target(s, c, arrival || s.peak, level);
     if (plume) {
       Case at = c;
       at.x = target.plume.x;
@@ -277,11 +287,22 @@ void run_uncertainty(const UncertaintySettings& s) {
       if (target.plume.has_z) at.plume.z = target.plume.z;
       check_nominal(at, u);
     }
-    const uncertainty::Model model =
+    uncertainty::Model model =
         plume ? (arrival ? plume_arrival_model(c, u.parameters, target.plume, level)
                          : plume_concentration_model(c, u.parameters, target.plume))
         : arrival ? arrival_model(c, u.parameters, target.x, level)
                   : concentration_model(c, u.parameters, target.x, target.t);
+    if (s.peak) {
+      // Of the peak's time and C, the indices are of C.
+      const uncertainty::Model both = plume ? plume_peak_model(c, u.parameters, target.plume)
+                                            : peak_model(c, u.parameters, target.x);
+      model = [both](std::span<const double> values, std::span<double> out) {
+        double pair[2];
+        const bool ok = both(values, pair);
+        out[0] = pair[1];
+        return ok;
+      };
+    }
     const std::uint64_t d = u.parameters.size();
     if (s.sobol) {
       uncertainty::SobolOptions options;
@@ -311,7 +332,8 @@ void run_uncertainty(const UncertaintySettings& s) {
     layout.x = c.x;
     layout.arrival = arrival;
     layout.level = level;
-    if (!arrival) {
+    layout.peak = s.peak;
+    if (!arrival && !s.peak) {
       if (c.t.empty()) usage_error("--t is required (the times of C)");
       layout.t = c.t;
     }
@@ -338,11 +360,14 @@ void run_uncertainty(const UncertaintySettings& s) {
         s.samples);
     if (!sampler) usage_error(sampler.message());
     const uncertainty::Model model =
-        plume ? (arrival ? plume_arrival_model(c, u.parameters, receptors, level)
-                         : plume_concentration_model(c, u.parameters, receptors))
+        s.peak    ? (plume ? plume_peak_model(c, u.parameters, receptors)
+                           : peak_model(c, u.parameters, c.x))
+        : plume   ? (arrival ? plume_arrival_model(c, u.parameters, receptors, level)
+                             : plume_concentration_model(c, u.parameters, receptors))
         : arrival ? arrival_model(c, u.parameters, c.x, level)
                   : concentration_model(c, u.parameters, c.x, c.t);
-    const std::size_t outputs = plume     ? receptors.size()
+    const std::size_t outputs = s.peak    ? 2 * (plume ? receptors.size() : c.x.size())
+                                : plume   ? receptors.size()
                                 : arrival ? c.x.size()
                                           : c.x.size() * c.t.size();
     const uncertainty::Summary summary = run_monte_carlo(
@@ -393,6 +418,9 @@ void add_uncertainty_command(CLI::App& app) {
   command->add_option("--arrival", s->arrival,
                       "instead of C at (x, t), the time C/C0 first reaches this level at each x")
       ->type_name("LEVEL");
+  command->add_flag("--peak", s->peak,
+                    "instead of C at (x, t), a pulse's peak at each x: its time (t_peak) and C "
+                    "(c_peak); with --sobol or --morris the peak's C");
   command->add_flag("--sobol", s->sobol, "Sobol first-order and total indices of one output");
   command->add_flag("--morris", s->morris,
                     "Morris elementary effects (mu, mu*, sigma) of one output");

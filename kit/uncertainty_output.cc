@@ -32,14 +32,20 @@ std::string finish(const nlohmann::json& j) { return j.dump(2) + "\n"; }
 std::string summary_csv(const uncertainty::Summary& s, const SummaryLayout& layout) {
   const PlumeReceptors* r = layout.plume;
   std::string out = r ? (r->has_z ? "x,y,z," : "x,y,") : "x,";
-  out += layout.arrival ? "level,mean,sd" : "t,mean,sd";
+  out += layout.peak ? "output,mean,sd" : layout.arrival ? "level,mean,sd" : "t,mean,sd";
   for (double p : layout.percentiles) out += ",p" + shortest(p);
   for (double c : layout.thresholds) out += ",exceed_" + shortest(c);
   out += '\n';
   const std::size_t nt = layout.arrival ? 1 : layout.t.size();
   const std::size_t P = layout.percentiles.size(), T = layout.thresholds.size();
   for (std::size_t k = 0; k < s.outputs; ++k) {
-    if (r) {
+    if (layout.peak) {
+      const std::size_t i = k / 2;
+      append_shortest(out, r ? r->x[i] : layout.x[i]);
+      if (r) field(out, r->y[i]);
+      if (r && r->has_z) field(out, r->z[i]);
+      out += k % 2 ? ",c_peak" : ",t_peak";
+    } else if (r) {
       append_shortest(out, r->x[k]);
       field(out, r->y[k]);
       if (r->has_z) field(out, r->z[k]);
@@ -67,11 +73,18 @@ std::string summary_json(const uncertainty::Summary& s, const SummaryLayout& lay
   nlohmann::json rows = nlohmann::json::array();
   const PlumeReceptors* r = layout.plume;
   for (std::size_t k = 0; k < s.outputs; ++k) {
-    nlohmann::json row = {{"x", r ? r->x[k] : layout.x[k / nt]}, {"mean", number(s.mean[k])},
+    // A peak's two rows stand at one point.
+    const std::size_t point = layout.peak ? k / 2 : k;
+    nlohmann::json row = {{"x", r         ? r->x[point]
+                                : layout.peak ? layout.x[point]
+                                              : layout.x[k / nt]},
+                          {"mean", number(s.mean[k])},
                           {"sd", number(s.sd[k])}};
-    if (r) row["y"] = r->y[k];
-    if (r && r->has_z) row["z"] = r->z[k];
-    if (layout.arrival) {
+    if (r) row["y"] = r->y[point];
+    if (r && r->has_z) row["z"] = r->z[point];
+    if (layout.peak) {
+      row["output"] = k % 2 ? "c_peak" : "t_peak";
+    } else if (layout.arrival) {
       row["level"] = layout.level;
     } else {
       row["t"] = r ? r->t[k] : layout.t[k % nt];
@@ -86,7 +99,7 @@ std::string summary_json(const uncertainty::Summary& s, const SummaryLayout& lay
     }
     rows.push_back(row);
   }
-  j[layout.arrival ? "arrival" : "concentration"] = rows;
+  j[layout.peak ? "peak" : layout.arrival ? "arrival" : "concentration"] = rows;
   return finish(j);
 }
 

@@ -32,6 +32,9 @@ struct SummaryLayout {
   const PlumeReceptors* plume = nullptr;
   bool arrival = false;
   double level = 0.0;
+  // The peak of a pulse instead: outputs 2 i (its time) and 2 i + 1 (C
+  // there) at x[i] or receptor i, rows named t_peak and c_peak.
+  bool peak = false;
   std::vector<double> percentiles;
   std::vector<double> thresholds;
 };

@@ -59,6 +59,26 @@ std::shared_ptr<Setting> make_setting(const Case& base,
   return s;
 }
 
+// C/C0 over time at one receptor, for the searches of times.h.
+Curve receptor_curve(const PlumePoints& points, const PlumeModel& m, double x, double y,
+                     double z) {
+  return [&points, &m, x, y, z](double t, double& c_rel, std::string& error) {
+    double e = 0.0;
+    PlumePointStatus status = PlumePointStatus::kOk;
+    if (m.approximation) {
+      points.approximate(&x, &y, &z, &t, 1, &c_rel);
+      if (std::isnan(c_rel)) status = PlumePointStatus::kInvalid;
+    } else {
+      points.exact(&x, &y, &z, &t, 1, &c_rel, &e, &status);
+    }
+    if (status == PlumePointStatus::kOk) return true;
+    error = status == PlumePointStatus::kNotConverged
+                ? "the value at t = " + shortest(t) + " did not reach the tolerance"
+                : "the plume refuses t = " + shortest(t);
+    return false;
+  };
+}
+
 }  // namespace
 
 PlumeReceptors plume_receptors(const Case& c) {
@@ -138,21 +158,7 @@ uncertainty::Model plume_arrival_model(const Case& base,
     const double levels[1] = {s->level};
     for (std::size_t k = 0; k < r.size(); ++k) {
       const double x = r.x[k], y = r.y[k], z = r.z[k];
-      const Curve curve = [&points, &m, x, y, z](double t, double& c_rel, std::string& error) {
-        double e = 0.0;
-        PlumePointStatus status = PlumePointStatus::kOk;
-        if (m.approximation) {
-          points.approximate(&x, &y, &z, &t, 1, &c_rel);
-          if (std::isnan(c_rel)) status = PlumePointStatus::kInvalid;
-        } else {
-          points.exact(&x, &y, &z, &t, 1, &c_rel, &e, &status);
-        }
-        if (status == PlumePointStatus::kOk) return true;
-        error = status == PlumePointStatus::kNotConverged
-                    ? "the value at t = " + shortest(t) + " did not reach the tolerance"
-                    : "the plume refuses t = " + shortest(t);
-        return false;
-      };
+      const Curve curve = receptor_curve(points, m, x, y, z);
       const CurveShape shape{arrival_time(x, m.velocity, m.dispersion_x, m.retardation),
                              m.pulse.value_or(0.0)};
       std::vector<LevelTimes> times;
@@ -164,6 +170,39 @@ uncertainty::Model plume_arrival_model(const Case& base,
         throw std::runtime_error("C/C0 never reaches " + shortest(s->level) + " at " +
                                  point_text(r, k, false) + " (" + where + ")");
       out[k] = *times[0].rise;
+    }
+    return true;
+  };
+}
+
+uncertainty::Model plume_peak_model(const Case& base,
+                                    const std::vector<UncertainParameter>& parameters,
+                                    const PlumeReceptors& receptors) {
+  std::shared_ptr<const Setting> s = make_setting(base, parameters, receptors);
+  return [s](std::span<const double> values, std::span<double> out) {
+    std::string where;
+    const PlumeModel m = realize(*s, values, where);
+    if (!m.pulse || !(*m.pulse > 0.0))
+      throw std::runtime_error("a peak is a pulse's: the realization has no pulse (" + where +
+                               ")");
+    const PlumePoints points(m);
+    const std::string problem = points.problem();
+    if (!problem.empty()) throw std::runtime_error(problem + " (" + where + ")");
+    const PlumeReceptors& r = s->receptors;
+    for (std::size_t k = 0; k < r.size(); ++k) {
+      const Curve curve = receptor_curve(points, m, r.x[k], r.y[k], r.z[k]);
+      const CurveShape shape{arrival_time(r.x[k], m.velocity, m.dispersion_x, m.retardation),
+                             *m.pulse};
+      std::optional<Peak> peak;
+      std::string error;
+      if (!pulse_peak(curve, shape, peak, error))
+        throw std::runtime_error("at " + point_text(r, k, false) + ": " + error + " (" + where +
+                                 ")");
+      if (!peak)
+        throw std::runtime_error("C/C0 is 0 at every time at " + point_text(r, k, false) + " (" +
+                                 where + ")");
+      out[2 * k] = peak->t;
+      out[2 * k + 1] = peak->c_rel * points.scale();
     }
     return true;
   };

@@ -41,6 +41,12 @@ uncertainty::Model plume_arrival_model(const Case& base,
                                        const std::vector<UncertainParameter>& parameters,
                                        const PlumeReceptors& receptors, double level);
 
+// The peak of a pulse at every receptor (its t unused) of a line or patch
+// source: its time, output 2 k, and C there, output 2 k + 1.
+uncertainty::Model plume_peak_model(const Case& base,
+                                    const std::vector<UncertainParameter>& parameters,
+                                    const PlumeReceptors& receptors);
+
 }  // namespace kit
 
 #endif  // KIT_UNCERTAINTY_PLUME_H_

@@ -2,7 +2,8 @@
 // only C0 uncertain every statistic at a receptor is C/C0 there (from the
 // table subcommand) times that of C0, whose distribution is known, and so is
 // the exceedance at each receptor; the arrival time of a level is then the
-// times subcommand's at every receptor; the exceedance map; the refusals.
+// times subcommand's at every receptor, and so is a pulse's peak time; the
+// exceedance map; the refusals.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -129,6 +130,54 @@ TEST_F(UncertaintyPlumeTest, ArrivalWithOnlyC0UncertainIsTheTimesOfTheCase) {
     for (const char* name : {"mean", "p5", "p95"})
       EXPECT_NEAR(u[name][k], t["t_rise"][k], 1e-9 * t["t_rise"][k]) << name << " row " << k;
   }
+}
+
+// A pulse's peak with only C0 uncertain: its time is the times
+// subcommand's --peak in every realization, its C that C/C0 times C0, whose
+// median is 2; for the 1-D model and a plume alike, rows t_peak and c_peak
+// a point.
+TEST_F(UncertaintyPlumeTest, APeakWithOnlyC0Uncertain) {
+  const struct {
+    const char* name;
+    std::string body;
+    const char* header;
+    std::size_t points;
+  } cases[] = {
+      {"1-D", "boundary = \"first\"\nvelocity = 0.5\ndispersion = 0.1\npulse = 5\nx = [2, 5]\n",
+       "x,output,mean,sd,p5,p50,p95", 2},
+      {"line", kLine + "pulse = 10\n", "x,y,output,mean,sd,p5,p50,p95", 6},
+  };
+  const double n = 1000, s = std::log(1.5);
+  for (const auto& c : cases) {
+    const std::string path = write_case("peak.toml", c.body + kC0);
+    const ChildResult mc = kit({"uncertainty", path, "--peak", "--samples", "1000", "--lhs"});
+    ASSERT_EQ(mc.status, 0) << c.name << ": " << mc.err;
+    EXPECT_EQ(header(mc.out), c.header) << c.name;
+    const ChildResult times = kit({"times", path, "--peak"});
+    ASSERT_EQ(times.status, 0) << times.err;
+    auto u = columns(mc.out);
+    auto t = columns(times.out);
+    ASSERT_EQ(u["mean"].size(), 2 * c.points) << c.name;
+    ASSERT_EQ(t["t_peak"].size(), c.points) << c.name;
+    for (std::size_t i = 0; i < c.points; ++i) {
+      const std::size_t time_row = 2 * i, c_row = 2 * i + 1;
+      EXPECT_EQ(u["x"][time_row], t["x"][i]);
+      EXPECT_EQ(u["x"][c_row], t["x"][i]);
+      for (const char* name : {"mean", "p5", "p95"})
+        EXPECT_NEAR(u[name][time_row], t["t_peak"][i], 1e-12 * t["t_peak"][i]) << c.name;
+      const double f = t["c_rel_peak"][i];
+      EXPECT_NEAR(u["p50"][c_row] / f, 2.0, 4 * 0.5 / std::sqrt(n) * 2 * s / kPhi0) << c.name;
+      EXPECT_NEAR(u["p95"][c_row] / f, u["p95"][1] / t["c_rel_peak"][0], 1e-12 * u["p95"][1])
+          << c.name;
+    }
+  }
+  const std::string continuous = write_case("continuous.toml", kLine + kC0);
+  const ChildResult refused = kit({"uncertainty", continuous, "--peak"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("--peak: the peak is a pulse's"), std::string::npos) << refused.err;
+  const ChildResult both = kit({"uncertainty", continuous, "--peak", "--arrival", "0.5"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("exclude each other"), std::string::npos) << both.err;
 }
 
 // The plume's own parameters take distributions: a wider transverse
