@@ -179,6 +179,35 @@ Target sensitivity_target(const UncertaintySettings& s, const Case& c, bool arri
   return target;
 }
 
+#ifdef SOLTRAN_KIT_PLOT
+// The histograms of an arrival or peak run: at most plot::kMaxFitSeries of
+// its points (x, or receptors), spread over them; of a peak its C.
+Histograms histograms_of(const Case& c, const SummaryLayout& layout,
+                         const PlumeReceptors& receptors, bool arrival, double level) {
+  Histograms h;
+  const bool plume = layout.plume != nullptr;
+  const std::size_t points = plume ? receptors.size() : c.x.size();
+  const std::size_t count = std::min(points, plot::kMaxFitSeries);
+  const std::string length = c.length_unit.empty() ? "" : " " + c.length_unit;
+  for (std::size_t g = 0; g < count; ++g) {
+    const std::size_t i = count == 1 ? 0 : g * (points - 1) / (count - 1);
+    h.which.push_back(layout.peak ? 2 * i + 1 : i);
+    std::string legend = "x = " + shortest(plume ? receptors.x[i] : c.x[i]);
+    if (plume) legend += ", y = " + shortest(receptors.y[i]);
+    if (plume && receptors.has_z) legend += ", z = " + shortest(receptors.z[i]);
+    h.legends.push_back(legend + length);
+  }
+  if (arrival) {
+    h.title = "Monte Carlo: the time C/C0 first reaches " + shortest(level);
+    h.axis_label = c.time_unit.empty() ? "Time t" : "Time t (" + c.time_unit + ")";
+  } else {
+    h.title = "Monte Carlo: the concentration at the pulse's peak";
+    h.axis_label = c.conc_unit.empty() ? "Concentration C" : "Concentration C (" + c.conc_unit + ")";
+  }
+  return h;
+}
+#endif
+
 // Runs `run` on `model` wrapped to count its evaluations, of `total`, and a
 // watcher thread drawing the progress bar from the count: the room's own
 // threads run the model, and the bar is drawn from one thread only.
@@ -209,7 +238,7 @@ auto with_progress(std::uint64_t total, const uncertainty::Model& model, Run run
 uncertainty::Summary run_monte_carlo(const uncertainty::Sampler& sampler, std::size_t outputs,
                                      const uncertainty::Model& model,
                                      const uncertainty::SummaryOptions& options,
-                                     std::uint64_t n) {
+                                     std::uint64_t n, std::vector<double>* kept = nullptr) {
   constexpr std::uint64_t kPiece = 8192;
   std::vector<double> values;
   values.reserve(n * outputs);
@@ -223,6 +252,7 @@ uncertainty::Summary run_monte_carlo(const uncertainty::Sampler& sampler, std::s
   }
   auto summary = uncertainty::summarize(values, n, outputs, options);
   if (!summary) usage_error(summary.message());
+  if (kept) *kept = std::move(values);
   return std::move(summary).value();
 }
 
@@ -267,8 +297,8 @@ void run_uncertainty(const UncertaintySettings& s) {
     // The search picks its own times.
     if (c.t.empty() || plume) c.t.assign(1, 1.0);
   }
-  if (!s.figure.empty() && (arrival || s.peak || s.sobol || s.morris))
-    usage_error("--figure: the figure is of C, from the Monte Carlo summary");
+  if (!s.figure.empty() && (s.sobol || s.morris))
+    usage_error("--figure: the figure is of the Monte Carlo run, not of --sobol or --morris");
   check_nominal(c, u);
   RunInfo info{s.samples, s.seed, s.lhs, u.names()};
   const std::vector<uncertainty::Distribution> distributions = u.distributions();
@@ -344,7 +374,7 @@ void run_uncertainty(const UncertaintySettings& s) {
 #ifdef SOLTRAN_KIT_PLOT
     std::optional<UncertaintyFigure> figure;
     if (!s.figure.empty()) {
-      if (plume) check_exceedance_map(c, layout.thresholds);
+      if (plume && !arrival && !s.peak) check_exceedance_map(c, layout.thresholds);
       figure.emplace(s.figure);  // the name and the plotting library, before the run
     }
 #else
@@ -370,11 +400,18 @@ void run_uncertainty(const UncertaintySettings& s) {
                                 : plume   ? receptors.size()
                                 : arrival ? c.x.size()
                                           : c.x.size() * c.t.size();
-    const uncertainty::Summary summary = run_monte_carlo(
-        *sampler, outputs, model, {layout.percentiles, layout.thresholds}, s.samples);
+    std::vector<double> values;
+    const bool histograms = !s.figure.empty() && (arrival || s.peak);
+    const uncertainty::Summary summary =
+        run_monte_carlo(*sampler, outputs, model, {layout.percentiles, layout.thresholds},
+                        s.samples, histograms ? &values : nullptr);
 #ifdef SOLTRAN_KIT_PLOT
-    if (figure && plume) figure->write(exceedance_map(c, summary, layout.thresholds[0], info));
-    if (figure && !plume) {
+    if (figure && histograms) {
+      figure->write(histogram_page(c, histograms_of(c, layout, receptors, arrival, level), values,
+                                   outputs, info));
+    } else if (figure && plume) {
+      figure->write(exceedance_map(c, summary, layout.thresholds[0], info));
+    } else if (figure) {
       // The dense curves from the first realizations (the same streams):
       // their percentiles hold every value of every point.
       const BandCurves curves = band_curves(c);

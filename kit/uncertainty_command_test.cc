@@ -369,7 +369,8 @@ TEST_F(UncertaintyCommandTest, AnInterruptedRunLeavesTheEarlierFile) {
 #ifdef SOLTRAN_KIT_PLOT
 // --figure on the 1-D model: the median and the band of the outer
 // percentiles over breakthrough curves (few x) or profiles (many x, few t),
-// a legend entry a curve, and the table as without it.
+// a legend entry a curve, and the table as without it; histograms with
+// --arrival; no figure of indices.
 TEST_F(UncertaintyCommandTest, TheBandFigure) {
   const std::string uncertain =
       "[uncertain]\nvelocity = {dist = \"lognormal\", median = 0.5, gsd = 1.3}\n";
@@ -415,11 +416,17 @@ TEST_F(UncertaintyCommandTest, TheBandFigure) {
   const std::string path = write_case("arrival.toml",
                                       "boundary = \"first\"\nvelocity = 0.5\ndispersion = 0.1\n"
                                       "x = [5]\n" + uncertain);
+  // Arrival times: their histograms.
+  const ChildResult hist =
+      kit({"uncertainty", path, "--arrival", "0.5", "--samples", "100", "--figure", at("a.svg")});
+  ASSERT_EQ(hist.status, 0) << hist.err;
+  EXPECT_NE(testing_support::read_file(at("a.svg")).find("<svg"), std::string::npos);
   const ChildResult refused =
-      kit({"uncertainty", path, "--arrival", "0.5", "--figure", at("a.svg")});
+      kit({"uncertainty", path, "--sobol", "--arrival", "0.5", "--figure", at("s.svg")});
   EXPECT_EQ(refused.status, 2);
-  EXPECT_NE(refused.err.find("--figure: the figure is of C"), std::string::npos) << refused.err;
-  EXPECT_FALSE(std::ifstream(at("a.svg")).good());
+  EXPECT_NE(refused.err.find("--figure: the figure is of the Monte Carlo run"), std::string::npos)
+      << refused.err;
+  EXPECT_FALSE(std::ifstream(at("s.svg")).good());
 }
 #endif
 

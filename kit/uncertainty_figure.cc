@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstring>
 
 #include "kit/cli.h"
@@ -120,6 +121,65 @@ plot::FitPage band_page(const Case& c, const BandCurves& curves, const uncertain
                                   std::to_string(total) + " REALIZATIONS",
       "SEED = " + std::to_string(info.seed),
       std::string("SAMPLING = ") + (info.lhs ? "LATIN HYPERCUBE" : "RANDOM")};
+  std::string uncertain = "UNCERTAIN:";
+  for (const std::string& name : info.parameters) uncertain += " " + name;
+  items.push_back(uncertain);
+  page.caption = plot::caption_rows(items, kCaptionWidth);
+  return page;
+}
+
+plot::FitPage histogram_page(const Case& c, const Histograms& h, const std::vector<double>& values,
+                             std::size_t outputs, const RunInfo& info) {
+  plot::FitPage page;
+  for (const std::string& line : c.title) {
+    if (line.find_first_not_of(' ') != std::string::npos) page.title.push_back(line);
+  }
+  page.title.push_back(h.title);
+  page.residuals = false;
+  page.axis_label = h.axis_label;
+  page.value_label = "Probability density";
+  const std::size_t n = outputs == 0 ? 0 : values.size() / outputs;
+  double low = INFINITY, high = -INFINITY;
+  for (std::size_t r = 0; r < n; ++r) {
+    for (std::size_t k : h.which) {
+      low = std::min(low, values[r * outputs + k]);
+      high = std::max(high, values[r * outputs + k]);
+    }
+  }
+  if (!(low < high)) {
+    // One value: a narrow bin around it.
+    const double half = low == 0.0 ? 0.5 : 1e-3 * std::fabs(low);
+    low -= half;
+    high += half;
+  }
+  const double width = (high - low) / static_cast<double>(kHistogramBins);
+  for (std::size_t g = 0; g < h.which.size(); ++g) {
+    std::vector<double> count(kHistogramBins, 0.0);
+    for (std::size_t r = 0; r < n; ++r) {
+      const double v = values[r * outputs + h.which[g]];
+      const auto bin = static_cast<std::size_t>((v - low) / width);
+      count[std::min(bin, kHistogramBins - 1)] += 1.0;
+    }
+    plot::FitSeries series;
+    series.legend = h.legends[g];
+    // The step line of the density, its area shaded down to 0.
+    for (std::size_t b = 0; b < kHistogramBins; ++b) {
+      const double density = count[b] / (static_cast<double>(n) * width);
+      const double edge0 = low + width * static_cast<double>(b);
+      const double edge1 = b + 1 == kHistogramBins ? high : edge0 + width;
+      for (double e : {edge0, edge1}) {
+        series.curve_x.push_back(e);
+        series.curve_y.push_back(density);
+        series.conf_low.push_back(0.0);
+        series.conf_high.push_back(density);
+      }
+    }
+    page.series.push_back(std::move(series));
+  }
+  std::vector<std::string> items = {
+      "REALIZATIONS = " + std::to_string(info.samples), "SEED = " + std::to_string(info.seed),
+      std::string("SAMPLING = ") + (info.lhs ? "LATIN HYPERCUBE" : "RANDOM"),
+      "BINS = " + std::to_string(kHistogramBins)};
   std::string uncertain = "UNCERTAIN:";
   for (const std::string& name : info.parameters) uncertain += " " + name;
   items.push_back(uncertain);

@@ -50,6 +50,21 @@ BandCurves band_curves(const Case& c);
 plot::FitPage band_page(const Case& c, const BandCurves& curves, const uncertainty::Summary& s,
                         double low, double high, const RunInfo& info, std::uint64_t total);
 
+// Histograms of arrival times or peaks: the bins of each chosen output's
+// values (`values` realization by realization, `outputs` a realization)
+// as a density, shaded under its step line, all on kHistogramBins bins over
+// the range of the chosen outputs' values. `which` picks at most
+// plot::kMaxFitSeries outputs, `legends` names them.
+constexpr std::size_t kHistogramBins = 40;
+struct Histograms {
+  std::string title;       // what the values are
+  std::string axis_label;  // with its unit
+  std::vector<std::size_t> which;
+  std::vector<std::string> legends;
+};
+plot::FitPage histogram_page(const Case& c, const Histograms& h, const std::vector<double>& values,
+                             std::size_t outputs, const RunInfo& info);
+
 class UncertaintyFigure {
  public:
   // Throws kit::Error (status 2) for a name that is not .svg, .png or .pdf;

@@ -253,8 +253,8 @@ TEST_F(UncertaintyPlumeTest, Refusals) {
        "dispersivity-vertical = 0.1\nmass-rate = 1\nporosity = 0.3\nx = [0]\nt = [10]\n"
        "[uncertain]\nmass-rate = {dist = \"uniform\", low = 0.5, high = 1}\n",
        {}, "the point source itself"},
-      {"figure of arrival times", kLine + c0, {"--figure", "map.svg", "--arrival", "0.2"},
-       "--figure: the figure is of C"},
+      {"figure of indices", kLine + c0, {"--figure", "map.svg", "--morris", "--at", "5,0,15"},
+       "--figure: the figure is of the Monte Carlo run"},
       {"figure of two thresholds", kLine + c0, {"--figure", "map.svg", "--threshold", "1,2"},
        "one --threshold"},
       {"figure at two times", kLine + c0, {"--figure", "map.svg", "--threshold", "1"},
