@@ -297,8 +297,6 @@ void run_uncertainty(const UncertaintySettings& s) {
     // The search picks its own times.
     if (c.t.empty() || plume) c.t.assign(1, 1.0);
   }
-  if (!s.figure.empty() && (s.sobol || s.morris))
-    usage_error("--figure: the figure is of the Monte Carlo run, not of --sobol or --morris");
   check_nominal(c, u);
   RunInfo info{s.samples, s.seed, s.lhs, u.names()};
   const std::vector<uncertainty::Distribution> distributions = u.distributions();
@@ -334,6 +332,14 @@ void run_uncertainty(const UncertaintySettings& s) {
       };
     }
     const std::uint64_t d = u.parameters.size();
+#ifdef SOLTRAN_KIT_PLOT
+    std::optional<UncertaintyFigure> figure;
+    if (!s.figure.empty()) figure.emplace(s.figure);  // before the run
+#else
+    if (!s.figure.empty())
+      usage_error("this build has no figures (PLplot was not found when it was configured): "
+                  "--figure");
+#endif
     if (s.sobol) {
       uncertainty::SobolOptions options;
       options.base_samples = s.samples;
@@ -346,6 +352,9 @@ void run_uncertainty(const UncertaintySettings& s) {
       if (!r) usage_error(r.message());
       text = s.format == "json" ? sobol_json(*r, info, target.text, options.level)
                                 : sobol_csv(*r, info.parameters);
+#ifdef SOLTRAN_KIT_PLOT
+      if (figure) figure->write(sobol_page(c, *r, info, target.text, options.level));
+#endif
     } else {
       uncertainty::MorrisOptions options;
       options.trajectories = s.samples;
@@ -356,6 +365,9 @@ void run_uncertainty(const UncertaintySettings& s) {
       if (!r) usage_error(r.message());
       text = s.format == "json" ? morris_json(*r, info, target.text)
                                 : morris_csv(*r, info.parameters);
+#ifdef SOLTRAN_KIT_PLOT
+      if (figure) figure->write(morris_page(c, *r, info, target.text));
+#endif
     }
   } else {
     SummaryLayout layout;

@@ -370,7 +370,7 @@ TEST_F(UncertaintyCommandTest, AnInterruptedRunLeavesTheEarlierFile) {
 // --figure on the 1-D model: the median and the band of the outer
 // percentiles over breakthrough curves (few x) or profiles (many x, few t),
 // a legend entry a curve, and the table as without it; histograms with
-// --arrival; no figure of indices.
+// --arrival; the tornado of Sobol indices.
 TEST_F(UncertaintyCommandTest, TheBandFigure) {
   const std::string uncertain =
       "[uncertain]\nvelocity = {dist = \"lognormal\", median = 0.5, gsd = 1.3}\n";
@@ -421,12 +421,24 @@ TEST_F(UncertaintyCommandTest, TheBandFigure) {
       kit({"uncertainty", path, "--arrival", "0.5", "--samples", "100", "--figure", at("a.svg")});
   ASSERT_EQ(hist.status, 0) << hist.err;
   EXPECT_NE(testing_support::read_file(at("a.svg")).find("<svg"), std::string::npos);
-  const ChildResult refused =
-      kit({"uncertainty", path, "--sobol", "--arrival", "0.5", "--figure", at("s.svg")});
-  EXPECT_EQ(refused.status, 2);
-  EXPECT_NE(refused.err.find("--figure: the figure is of the Monte Carlo run"), std::string::npos)
-      << refused.err;
-  EXPECT_FALSE(std::ifstream(at("s.svg")).good());
+  // Sobol indices: the tornado, a row a parameter.
+  const std::string two = write_case(
+      "two.toml", "boundary = \"first\"\nvelocity = 0.5\ndispersion = 0.1\nx = [5]\nt = [10]\n" +
+                      uncertain + "retardation = {dist = \"uniform\", low = 1, high = 2}\n");
+  const ChildResult tornado = kit({"uncertainty", two, "--sobol", "--samples", "64", "--bootstrap",
+                                   "20", "--figure", at("s.svg")});
+  ASSERT_EQ(tornado.status, 0) << tornado.err;
+  plot_testing::XmlElement bars;
+  std::string bar_error;
+  ASSERT_TRUE(plot_testing::parse_xml(testing_support::read_file(at("s.svg")), bars, bar_error))
+      << bar_error;
+  std::vector<const plot_testing::XmlElement*> bar_elements;
+  plot_testing::collect(bars, "text", bar_elements);
+  std::vector<std::string> bar_texts;
+  for (const auto* e : bar_elements) bar_texts.push_back(plot_testing::all_text(*e));
+  for (const char* text : {"velocity", "retardation", "first order", "total",
+                           "Sobol indices of C at x = 5, t = 10"})
+    EXPECT_NE(std::find(bar_texts.begin(), bar_texts.end(), text), bar_texts.end()) << text;
 }
 #endif
 

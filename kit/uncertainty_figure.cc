@@ -187,6 +187,80 @@ plot::FitPage histogram_page(const Case& c, const Histograms& h, const std::vect
   return page;
 }
 
+namespace {
+
+std::vector<std::string> title_of(const Case& c, const std::string& line) {
+  std::vector<std::string> title;
+  for (const std::string& t : c.title) {
+    if (t.find_first_not_of(' ') != std::string::npos) title.push_back(t);
+  }
+  title.push_back(line);
+  return title;
+}
+
+std::vector<std::string> run_caption(const RunInfo& info, const std::string& what) {
+  return plot::caption_rows(
+      {what + " = " + std::to_string(info.samples), "SEED = " + std::to_string(info.seed),
+       std::string("SAMPLING = ") + (info.lhs ? "LATIN HYPERCUBE" : "RANDOM")},
+      kCaptionWidth);
+}
+
+// The rows by `key`, largest first (NaN last), ties in the parameters' order.
+std::vector<std::size_t> by_size(const std::vector<double>& key, std::size_t n) {
+  std::vector<std::size_t> order(n);
+  for (std::size_t i = 0; i < n; ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&key](std::size_t a, std::size_t b) {
+    const double ka = std::isfinite(key[a]) ? key[a] : -INFINITY;
+    const double kb = std::isfinite(key[b]) ? key[b] : -INFINITY;
+    return ka > kb;
+  });
+  return order;
+}
+
+}  // namespace
+
+plot::BarPage sobol_page(const Case& c, const uncertainty::SobolResult& r, const RunInfo& info,
+                         const std::string& output, double level) {
+  plot::BarPage page;
+  page.title = title_of(c, "Sobol indices of " + output);
+  page.value_label = "Index (whiskers: " + shortest(100 * level) + "% bootstrap intervals)";
+  const std::vector<std::size_t> order = by_size(r.total, r.parameters);
+  plot::BarSeries first{"first order", {}, {}, {}}, total{"total", {}, {}, {}};
+  for (std::size_t i : order) {
+    page.categories.push_back(info.parameters[i]);
+    first.value.push_back(r.first[i]);
+    first.low.push_back(r.first_low[i]);
+    first.high.push_back(r.first_high[i]);
+    total.value.push_back(r.total[i]);
+    total.low.push_back(r.total_low[i]);
+    total.high.push_back(r.total_high[i]);
+  }
+  page.series = {first, total};
+  page.caption = run_caption(info, "BASE SAMPLE N");
+  return page;
+}
+
+plot::BarPage morris_page(const Case& c, const uncertainty::MorrisResult& r, const RunInfo& info,
+                          const std::string& output) {
+  plot::BarPage page;
+  page.title = title_of(c, "Morris elementary effects of " + output);
+  page.value_label = "Change of the output per unit of probability";
+  const std::vector<std::size_t> order = by_size(r.mu_star, r.parameters);
+  plot::BarSeries mu_star{"mu*", {}, {}, {}}, sigma{"sigma", {}, {}, {}};
+  for (std::size_t i : order) {
+    page.categories.push_back(info.parameters[i]);
+    mu_star.value.push_back(r.mu_star[i]);
+    mu_star.low.push_back(NAN);
+    mu_star.high.push_back(NAN);
+    sigma.value.push_back(r.sigma[i]);
+    sigma.low.push_back(NAN);
+    sigma.high.push_back(NAN);
+  }
+  page.series = {mu_star, sigma};
+  page.caption = run_caption(info, "TRAJECTORIES");
+  return page;
+}
+
 UncertaintyFigure::UncertaintyFigure(const std::string& path) : path_(path) {
   if (!plot::format_of(path, format_))
     usage_error("--figure " + path + ": the figure's name must end in .svg, .png or .pdf");
@@ -217,6 +291,17 @@ void UncertaintyFigure::write(const plot::FitPage& page) const {
   std::string error;
   if (!plot::all_drawable(texts, error)) usage_error("--figure " + path_ + ": " + error);
   draw([&](int fd) { return figures_->draw_fit_page(page, format_, fd); });
+}
+
+void UncertaintyFigure::write(const plot::BarPage& page) const {
+  std::vector<std::string> texts = page.title;
+  texts.insert(texts.end(), page.caption.begin(), page.caption.end());
+  texts.insert(texts.end(), page.categories.begin(), page.categories.end());
+  texts.push_back(page.value_label);
+  for (const plot::BarSeries& s : page.series) texts.push_back(s.legend);
+  std::string error;
+  if (!plot::all_drawable(texts, error)) usage_error("--figure " + path_ + ": " + error);
+  draw([&](int fd) { return figures_->draw_bar_page(page, format_, fd); });
 }
 
 template <typename Draw>

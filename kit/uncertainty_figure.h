@@ -13,11 +13,14 @@
 
 #include "kit/case.h"
 #include "kit/uncertainty_output.h"
+#include "plot/bar_page.h"
 #include "plot/figure_module.h"
 #include "plot/fit_figure.h"
 #include "plot/map_figure.h"
 #include "plot/output_file.h"
 #include "uncertainty/monte_carlo.h"
+#include "uncertainty/morris.h"
+#include "uncertainty/sobol.h"
 
 namespace kit {
 
@@ -65,6 +68,14 @@ struct Histograms {
 plot::FitPage histogram_page(const Case& c, const Histograms& h, const std::vector<double>& values,
                              std::size_t outputs, const RunInfo& info);
 
+// The tornado figure of Sobol indices (first-order and total, with their
+// bootstrap intervals) or Morris effects (mu* and sigma) of `output`: one
+// row a parameter, the largest total (or mu*) at the top.
+plot::BarPage sobol_page(const Case& c, const uncertainty::SobolResult& r, const RunInfo& info,
+                         const std::string& output, double level);
+plot::BarPage morris_page(const Case& c, const uncertainty::MorrisResult& r, const RunInfo& info,
+                          const std::string& output);
+
 class UncertaintyFigure {
  public:
   // Throws kit::Error (status 2) for a name that is not .svg, .png or .pdf;
@@ -75,6 +86,7 @@ class UncertaintyFigure {
   // written.
   void write(const plot::MapFigure& map) const;
   void write(const plot::FitPage& page) const;
+  void write(const plot::BarPage& page) const;
 
  private:
   template <typename Draw>

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,6 +70,44 @@ TEST(UncertaintyFigureTest, HistogramsBinEachOutput) {
   const plot::FitPage narrow = kit::histogram_page(kit::Case{}, one, same, 1, kit::RunInfo{});
   EXPECT_LT(narrow.series[0].curve_x.front(), 4.0);
   EXPECT_GT(narrow.series[0].curve_x.back(), 4.0);
+}
+
+}  // namespace
+
+namespace {
+
+// The tornado: rows by total index (mu* for Morris), largest first, each
+// parameter's values and intervals kept with its name.
+TEST(UncertaintyFigureTest, TornadoRowsRunLargestFirst) {
+  uncertainty::SobolResult r;
+  r.parameters = 3;
+  r.outputs = 1;
+  r.first = {0.1, 0.5, 0.2};
+  r.first_low = {0.0, 0.4, 0.1};
+  r.first_high = {0.2, 0.6, 0.3};
+  r.total = {0.15, 0.7, NAN};
+  r.total_low = {0.1, 0.6, NAN};
+  r.total_high = {0.2, 0.8, NAN};
+  r.variance = {1.0};
+  kit::RunInfo info{256, 1, false, {"velocity", "decay", "c0"}};
+  const plot::BarPage page = kit::sobol_page(kit::Case{}, r, info, "C at x = 1", 0.95);
+  EXPECT_EQ(page.categories, (std::vector<std::string>{"decay", "velocity", "c0"}));
+  ASSERT_EQ(page.series.size(), 2u);
+  EXPECT_EQ(page.series[0].value, (std::vector<double>{0.5, 0.1, 0.2}));
+  EXPECT_EQ(page.series[0].low, (std::vector<double>{0.4, 0.0, 0.1}));
+  EXPECT_EQ(page.series[1].high[0], 0.8);
+  EXPECT_TRUE(std::isnan(page.series[1].value[2]));
+  EXPECT_EQ(page.title.back(), "Sobol indices of C at x = 1");
+
+  uncertainty::MorrisResult m;
+  m.parameters = 3;
+  m.outputs = 1;
+  m.mu = {0, 0, 0};
+  m.mu_star = {1.0, 3.0, 2.0};
+  m.sigma = {0.5, 0.1, 0.2};
+  const plot::BarPage morris = kit::morris_page(kit::Case{}, m, info, "C at x = 1");
+  EXPECT_EQ(morris.categories, (std::vector<std::string>{"decay", "c0", "velocity"}));
+  EXPECT_EQ(morris.series[1].value, (std::vector<double>{0.1, 0.2, 0.5}));
 }
 
 }  // namespace

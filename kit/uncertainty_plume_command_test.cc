@@ -253,8 +253,8 @@ TEST_F(UncertaintyPlumeTest, Refusals) {
        "dispersivity-vertical = 0.1\nmass-rate = 1\nporosity = 0.3\nx = [0]\nt = [10]\n"
        "[uncertain]\nmass-rate = {dist = \"uniform\", low = 0.5, high = 1}\n",
        {}, "the point source itself"},
-      {"figure of indices", kLine + c0, {"--figure", "map.svg", "--morris", "--at", "5,0,15"},
-       "--figure: the figure is of the Monte Carlo run"},
+      {"figure in an unknown format", kLine + c0, {"--figure", "map.gif", "--threshold", "1", "--t", "15"},
+       "the figure's name must end in .svg, .png or .pdf"},
       {"figure of two thresholds", kLine + c0, {"--figure", "map.svg", "--threshold", "1,2"},
        "one --threshold"},
       {"figure at two times", kLine + c0, {"--figure", "map.svg", "--threshold", "1"},
@@ -263,7 +263,8 @@ TEST_F(UncertaintyPlumeTest, Refusals) {
   for (const auto& row : rows) {
     const std::string path = write_case("bad.toml", row.text);
     std::vector<std::string> args = {"uncertainty", path, "--samples", "10", "-o", at("out.csv")};
-    for (const std::string& o : row.options) args.push_back(o == "map.svg" ? at(o) : o);
+    for (const std::string& o : row.options)
+      args.push_back(o.rfind("map.", 0) == 0 ? at(o) : o);
     const ChildResult r = kit(args);
     EXPECT_EQ(r.status, 2) << row.name << ": " << r.err;
     EXPECT_EQ(r.err.rfind("soltran-kit: error: ", 0), 0u) << row.name << ": " << r.err;
