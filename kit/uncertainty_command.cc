@@ -489,7 +489,8 @@ void add_uncertainty_command(CLI::App& app) {
                    "a figure (.svg, .png or .pdf): of a plume the map of the probability that C "
                    "exceeds the one --threshold over the x and y lists at one t; of the 1-D "
                    "model the median of C and the band of the outer percentiles over "
-                   "breakthrough curves or profiles")
+                   "breakthrough curves or profiles; histograms with --arrival or --peak; the "
+                   "tornado of the indices with --sobol or --morris")
       ->type_name("FILE");
   command->footer(
       "A realization whose parameters the case refuses (a negative dispersion, say) ends the run "
