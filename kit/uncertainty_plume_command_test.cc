@@ -5,6 +5,7 @@
 // times subcommand's at every receptor, and so is a pulse's peak time; the
 // exceedance map; the refusals.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -106,6 +107,22 @@ TEST_F(UncertaintyPlumeTest, OnlyC0UncertainScalesEveryReceptor) {
       const double p = 1 - Phi(std::log(threshold / (fk * 2)) / s);
       EXPECT_NEAR(u["exceed_1"][k], p, 4 * std::sqrt(p * (1 - p) / n) + 1 / n)
           << c.name << " row " << k;
+    }
+    // The JSON form: the same rows, each with its y (and z).
+    const ChildResult json = kit({"uncertainty", path, "--samples", "2000", "--seed", "4",
+                                  "--threshold", "1", "--format", "json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    const nlohmann::json rows = nlohmann::json::parse(json.out)["concentration"];
+    ASSERT_EQ(rows.size(), u["x"].size()) << c.name;
+    const bool has_z = std::string(c.name) == "patch";
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+      EXPECT_EQ(rows[k]["y"].get<double>(), u["y"][k]) << c.name;
+      EXPECT_EQ(rows[k].contains("z"), has_z) << c.name;
+      if (has_z) {
+        EXPECT_EQ(rows[k]["z"].get<double>(), u["z"][k]) << c.name;
+      }
+      EXPECT_EQ(rows[k]["percentiles"][1].get<double>(), u["p50"][k]) << c.name;
+      EXPECT_EQ(rows[k]["exceedance"][0].get<double>(), u["exceed_1"][k]) << c.name;
     }
   }
 }
