@@ -18,14 +18,21 @@ struct KeyName {
   const char* name;
 };
 
-constexpr std::array<KeyName, 8> kKeys{{{UncertainKey::kVelocity, "velocity"},
+constexpr std::array<KeyName, 13> kKeys{{{UncertainKey::kVelocity, "velocity"},
                                         {UncertainKey::kDispersion, "dispersion"},
                                         {UncertainKey::kDispersivity, "dispersivity"},
                                         {UncertainKey::kDiffusion, "diffusion"},
                                         {UncertainKey::kRetardation, "retardation"},
                                         {UncertainKey::kDecay, "decay"},
                                         {UncertainKey::kC0, "c0"},
-                                        {UncertainKey::kPulse, "pulse"}}};
+                                        {UncertainKey::kPulse, "pulse"},
+                                        {UncertainKey::kDispersivityTransverse,
+                                         "dispersivity-transverse"},
+                                        {UncertainKey::kDispersivityVertical,
+                                         "dispersivity-vertical"},
+                                        {UncertainKey::kSourceDecay, "source-decay"},
+                                        {UncertainKey::kMassRate, "mass-rate"},
+                                        {UncertainKey::kPorosity, "porosity"}}};
 
 std::string key_list() {
   std::string list;
@@ -247,7 +254,16 @@ void set_uncertain_value(Case& c, UncertainKey key, double value) {
     case UncertainKey::kDecay: c.decay = value; break;
     case UncertainKey::kC0: c.c0 = value; break;
     case UncertainKey::kPulse: c.pulse = value; break;
+    case UncertainKey::kDispersivityTransverse: c.plume.dispersivity_transverse = value; break;
+    case UncertainKey::kDispersivityVertical: c.plume.dispersivity_vertical = value; break;
+    case UncertainKey::kSourceDecay: c.plume.source_decay = value; break;
+    case UncertainKey::kMassRate: c.plume.mass_rate = value; break;
+    case UncertainKey::kPorosity: c.plume.porosity = value; break;
   }
+}
+
+bool is_plume_key(UncertainKey key) {
+  return static_cast<int>(key) >= static_cast<int>(UncertainKey::kDispersivityTransverse);
 }
 
 }  // namespace kit

@@ -22,9 +22,11 @@
 
 namespace kit {
 
-// The case parameters a distribution may be given for.
+// The case parameters a distribution may be given for: the 1-D model's,
+// then those only a plume has.
 enum class UncertainKey { kVelocity, kDispersion, kDispersivity, kDiffusion, kRetardation,
-                          kDecay, kC0, kPulse };
+                          kDecay, kC0, kPulse, kDispersivityTransverse, kDispersivityVertical,
+                          kSourceDecay, kMassRate, kPorosity };
 
 struct UncertainParameter {
   UncertainKey key;
@@ -34,7 +36,9 @@ struct UncertainParameter {
 
 struct UncertainCase {
   // In the fixed order velocity, dispersion, dispersivity, diffusion,
-  // retardation, decay, c0, pulse, whatever the file's.
+  // retardation, decay, c0, pulse, dispersivity-transverse,
+  // dispersivity-vertical, source-decay, mass-rate, porosity, whatever the
+  // file's.
   std::vector<UncertainParameter> parameters;
   std::optional<uncertainty::Correlation> correlation;
   std::vector<std::string> names() const;
@@ -60,6 +64,10 @@ void order_parameters(std::vector<UncertainParameter>& parameters);
 
 // The parameter `key` of `c` set to `value`.
 void set_uncertain_value(Case& c, UncertainKey key, double value);
+
+// A parameter of a plume's source or transverse spreading, which a case of
+// the 1-D model does not have.
+bool is_plume_key(UncertainKey key);
 
 }  // namespace kit
 

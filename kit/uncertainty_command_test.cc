@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -21,6 +22,9 @@
 #include <iterator>
 
 #include "testing/child.h"
+#ifdef SOLTRAN_KIT_PLOT
+#include "plot/xml_test_support.h"
+#endif
 #include "testing/scratch_dir.h"
 
 namespace {
@@ -230,8 +234,8 @@ TEST_F(UncertaintyCommandTest, RefusalsHaveStatusTwoAndWriteNothing) {
        "velocity: "},
       {"missing values", "[uncertain]\nvelocity = {dist = \"lognormal\", median = 0.5}\n", {},
        "missing values"},
-      {"not a parameter", "[uncertain]\nporosity = {dist = \"uniform\", low = 0, high = 1}\n", {},
-       "'porosity' is not a case parameter"},
+      {"not a parameter", "[uncertain]\ntortuosity = {dist = \"uniform\", low = 0, high = 1}\n",
+       {}, "'tortuosity' is not a case parameter"},
       {"no table", "", {}, "no [uncertain] table"},
       {"zero samples", good, {"--samples", "0"}, "--samples must be at least 1"},
       {"threshold above C0", good, {"--threshold", "1.5"}, "outside the range of C"},
@@ -302,55 +306,140 @@ long cpu_ticks(pid_t pid) {
 }
 
 // Ctrl-C while the realizations run (the run has used a fifth of a second of
-// processor time, and has a long way to go): the process dies of it and
-// the earlier file is as it was, with no temporary file beside it.
+// processor time, and has a long way to go), of a Monte Carlo summary or of
+// Sobol indices: the process dies of it and the earlier file is as it was,
+// with no temporary file beside it.
 TEST_F(UncertaintyCommandTest, AnInterruptedRunLeavesTheEarlierFile) {
   const std::string path = write_case(
       "long.toml",
       "boundary = \"first\"\nvelocity = 0.5\ndispersion = 0.1\nx = [10]\n"
-      "[uncertain]\nvelocity = {dist = \"lognormal\", median = 0.5, gsd = 1.3}\n");
+      "[uncertain]\nvelocity = {dist = \"lognormal\", median = 0.5, gsd = 1.3}\n"
+      "retardation = {dist = \"uniform\", low = 1, high = 2}\n");
   const std::string out = at("out.csv");
-  bool caught = false;
-  int wstatus = 0;
-  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
-    testing_support::write_file(out, "earlier table");
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
-      dup2(null, 1);
-      dup2(null, 2);
-      // Through the build's emulator where there is one (a cross build).
-      std::vector<const char*> argv;
-      for (const char* const* word = testing_support::kProgramEmulator; *word; ++word) {
-        argv.push_back(*word);
+  const std::vector<std::vector<const char*>> runs = {
+      {"--samples", "20000000"}, {"--sobol", "--samples", "2000000", "--bootstrap", "0"}};
+  for (const std::vector<const char*>& run : runs) {
+    bool caught = false;
+    int wstatus = 0;
+    for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+      testing_support::write_file(out, "earlier table");
+      std::fflush(nullptr);
+      const pid_t pid = fork();
+      if (pid == 0) {
+        const int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        // Through the build's emulator where there is one (a cross build).
+        std::vector<const char*> argv;
+        for (const char* const* word = testing_support::kProgramEmulator; *word; ++word) {
+          argv.push_back(*word);
+        }
+        for (const char* a : {KIT_PROGRAM_PATH, "uncertainty", path.c_str(), "--arrival", "0.5",
+                              "-o", out.c_str()}) {
+          argv.push_back(a);
+        }
+        argv.insert(argv.end(), run.begin(), run.end());
+        argv.push_back(nullptr);
+        execv(argv[0], const_cast<char* const*>(argv.data()));
+        _exit(251);
       }
-      for (const char* a : {KIT_PROGRAM_PATH, "uncertainty", path.c_str(), "--arrival", "0.5",
-                            "--samples", "20000000", "-o", out.c_str()}) {
-        argv.push_back(a);
+      const timespec pause = {0, 1000000};
+      for (;;) {
+        if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
+        if (cpu_ticks(pid) >= sysconf(_SC_CLK_TCK) / 5) {
+          kill(pid, SIGINT);
+          waitpid(pid, &wstatus, 0);
+          caught = true;
+          break;
+        }
+        nanosleep(&pause, nullptr);
       }
-      argv.push_back(nullptr);
-      execv(argv[0], const_cast<char* const*>(argv.data()));
-      _exit(251);
     }
-    const timespec pause = {0, 1000000};
-    for (;;) {
-      if (waitpid(pid, &wstatus, WNOHANG) == pid) break;
-      if (cpu_ticks(pid) >= sysconf(_SC_CLK_TCK) / 5) {
-        kill(pid, SIGINT);
-        waitpid(pid, &wstatus, 0);
-        caught = true;
-        break;
-      }
-      nanosleep(&pause, nullptr);
+    ASSERT_TRUE(caught) << run[0] << ": every run ended before it could be interrupted";
+    EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGINT)
+        << run[0] << ": wait status " << wstatus;
+    EXPECT_EQ(testing_support::read_file(out), "earlier table") << run[0];
+    EXPECT_EQ(testing_support::directory_entries(dir_),
+              (std::vector<std::string>{"long.toml", "out.csv"}))
+        << run[0];
+  }
+}
+
+#ifdef SOLTRAN_KIT_PLOT
+// --figure on the 1-D model: the median and the band of the outer
+// percentiles over breakthrough curves (few x) or profiles (many x, few t),
+// a legend entry a curve, and the table as without it; histograms with
+// --arrival; the tornado of Sobol indices.
+TEST_F(UncertaintyCommandTest, TheBandFigure) {
+  const std::string uncertain =
+      "[uncertain]\nvelocity = {dist = \"lognormal\", median = 0.5, gsd = 1.3}\n";
+  const struct {
+    const char* name;
+    std::string body;
+    std::vector<std::string> legends;
+  } cases[] = {
+      {"breakthrough", "x = [2, 5]\nt = [10, 20, 40]\n", {"x = 2 m", "x = 5 m"}},
+      {"profiles", "x = \"1:10:10\"\nt = [10, 40]\n", {"t = 10 d", "t = 40 d"}},
+  };
+  for (const auto& c : cases) {
+    const std::string path = write_case(
+        "band.toml", "boundary = \"first\"\nvelocity = 0.5\ndispersion = 0.1\n"
+                     "length-unit = \"m\"\ntime-unit = \"d\"\n" + c.body + uncertain);
+    const std::vector<std::string> args = {"uncertainty", path, "--samples", "300",
+                                           "--percentiles", "10,50,90"};
+    const ChildResult plain = kit(args);
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    std::vector<std::string> with = args;
+    with.insert(with.end(), {"--figure", at("band.svg")});
+    const ChildResult drawn = kit(with);
+    ASSERT_EQ(drawn.status, 0) << c.name << ": " << drawn.err;
+    EXPECT_EQ(drawn.out, plain.out) << c.name;
+    plot_testing::XmlElement root;
+    std::string error;
+    ASSERT_TRUE(plot_testing::parse_xml(testing_support::read_file(at("band.svg")), root, error))
+        << error;
+    std::vector<const plot_testing::XmlElement*> elements;
+    plot_testing::collect(root, "text", elements);
+    std::vector<std::string> texts;
+    for (const auto* e : elements) texts.push_back(plot_testing::all_text(*e));
+    std::vector<std::string> expected = c.legends;
+    expected.push_back("Monte Carlo: the median of C and its 10th to 90th percentiles");
+    expected.push_back("REALIZATIONS = 300");
+    // The caption's items share a line.
+    for (const std::string& text : expected) {
+      EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [&](const std::string& t) {
+        return t.find(text) != std::string::npos;
+      })) << c.name << ": " << text;
     }
   }
-  ASSERT_TRUE(caught) << "every run ended before it could be interrupted";
-  EXPECT_TRUE(WIFSIGNALED(wstatus) && WTERMSIG(wstatus) == SIGINT) << "wait status " << wstatus;
-  EXPECT_EQ(testing_support::read_file(out), "earlier table");
-  EXPECT_EQ(testing_support::directory_entries(dir_),
-            (std::vector<std::string>{"long.toml", "out.csv"}));
+  const std::string path = write_case("arrival.toml",
+                                      "boundary = \"first\"\nvelocity = 0.5\ndispersion = 0.1\n"
+                                      "x = [5]\n" + uncertain);
+  // Arrival times: their histograms.
+  const ChildResult hist =
+      kit({"uncertainty", path, "--arrival", "0.5", "--samples", "100", "--figure", at("a.svg")});
+  ASSERT_EQ(hist.status, 0) << hist.err;
+  EXPECT_NE(testing_support::read_file(at("a.svg")).find("<svg"), std::string::npos);
+  // Sobol indices: the tornado, a row a parameter.
+  const std::string two = write_case(
+      "two.toml", "boundary = \"first\"\nvelocity = 0.5\ndispersion = 0.1\nx = [5]\nt = [10]\n" +
+                      uncertain + "retardation = {dist = \"uniform\", low = 1, high = 2}\n");
+  const ChildResult tornado = kit({"uncertainty", two, "--sobol", "--samples", "64", "--bootstrap",
+                                   "20", "--figure", at("s.svg")});
+  ASSERT_EQ(tornado.status, 0) << tornado.err;
+  plot_testing::XmlElement bars;
+  std::string bar_error;
+  ASSERT_TRUE(plot_testing::parse_xml(testing_support::read_file(at("s.svg")), bars, bar_error))
+      << bar_error;
+  std::vector<const plot_testing::XmlElement*> bar_elements;
+  plot_testing::collect(bars, "text", bar_elements);
+  std::vector<std::string> bar_texts;
+  for (const auto* e : bar_elements) bar_texts.push_back(plot_testing::all_text(*e));
+  for (const char* text : {"velocity", "retardation", "first order", "total",
+                           "Sobol indices of C at x = 5, t = 10"})
+    EXPECT_NE(std::find(bar_texts.begin(), bar_texts.end(), text), bar_texts.end()) << text;
 }
+#endif
 
 }  // namespace

@@ -114,4 +114,30 @@ uncertainty::Model arrival_model(const Case& base,
   };
 }
 
+uncertainty::Model peak_model(const Case& base, const std::vector<UncertainParameter>& parameters,
+                              const std::vector<double>& x) {
+  std::shared_ptr<const Setting> s = make_setting(base, parameters, x, {});
+  return [s](std::span<const double> values, std::span<double> out) {
+    Case c;
+    const Derived d = realize(*s, values, c);
+    if (!c.pulse || !(*c.pulse > 0.0))
+      throw std::runtime_error("a peak is a pulse's: the realization has no pulse");
+    for (std::size_t i = 0; i < s->x.size(); ++i) {
+      const double xi = s->x[i];
+      const Curve curve = [&c, &d, xi](double t, double& c_rel, std::string& error) {
+        return relative_concentration(c, d, xi, t, c_rel, error);
+      };
+      const CurveShape shape{arrival_time(xi, *c.velocity, d.D, c.retardation), *c.pulse};
+      std::optional<Peak> peak;
+      std::string error;
+      if (!pulse_peak(curve, shape, peak, error))
+        throw std::runtime_error("at x = " + shortest(xi) + ": " + error);
+      if (!peak) throw std::runtime_error("C/C0 is 0 at every time at x = " + shortest(xi));
+      out[2 * i] = peak->t;
+      out[2 * i + 1] = c.c0 * peak->c_rel;
+    }
+    return true;
+  };
+}
+
 }  // namespace kit

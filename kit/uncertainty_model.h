@@ -28,6 +28,12 @@ uncertainty::Model arrival_model(const Case& base,
                                  const std::vector<UncertainParameter>& parameters,
                                  const std::vector<double>& x, double level);
 
+// The peak of a pulse at every x[i]: its time, output 2 i, and C there (C0
+// times C/C0), output 2 i + 1. A realization without a pulse, or whose
+// curve is 0 at every time searched there, fails the run.
+uncertainty::Model peak_model(const Case& base, const std::vector<UncertainParameter>& parameters,
+                              const std::vector<double>& x);
+
 }  // namespace kit
 
 #endif  // KIT_UNCERTAINTY_MODEL_H_

@@ -30,15 +30,30 @@ std::string finish(const nlohmann::json& j) { return j.dump(2) + "\n"; }
 }  // namespace
 
 std::string summary_csv(const uncertainty::Summary& s, const SummaryLayout& layout) {
-  std::string out = layout.arrival ? "x,level,mean,sd" : "x,t,mean,sd";
+  const PlumeReceptors* r = layout.plume;
+  std::string out = r ? (r->has_z ? "x,y,z," : "x,y,") : "x,";
+  out += layout.peak ? "output,mean,sd" : layout.arrival ? "level,mean,sd" : "t,mean,sd";
   for (double p : layout.percentiles) out += ",p" + shortest(p);
   for (double c : layout.thresholds) out += ",exceed_" + shortest(c);
   out += '\n';
   const std::size_t nt = layout.arrival ? 1 : layout.t.size();
   const std::size_t P = layout.percentiles.size(), T = layout.thresholds.size();
   for (std::size_t k = 0; k < s.outputs; ++k) {
-    append_shortest(out, layout.x[k / nt]);
-    field(out, layout.arrival ? layout.level : layout.t[k % nt]);
+    if (layout.peak) {
+      const std::size_t i = k / 2;
+      append_shortest(out, r ? r->x[i] : layout.x[i]);
+      if (r) field(out, r->y[i]);
+      if (r && r->has_z) field(out, r->z[i]);
+      out += k % 2 ? ",c_peak" : ",t_peak";
+    } else if (r) {
+      append_shortest(out, r->x[k]);
+      field(out, r->y[k]);
+      if (r->has_z) field(out, r->z[k]);
+      field(out, layout.arrival ? layout.level : r->t[k]);
+    } else {
+      append_shortest(out, layout.x[k / nt]);
+      field(out, layout.arrival ? layout.level : layout.t[k % nt]);
+    }
     field(out, s.mean[k]);
     field(out, s.sd[k]);
     for (std::size_t p = 0; p < P; ++p) field(out, s.percentiles[k * P + p]);
@@ -56,13 +71,23 @@ std::string summary_json(const uncertainty::Summary& s, const SummaryLayout& lay
   const std::size_t nt = layout.arrival ? 1 : layout.t.size();
   const std::size_t P = layout.percentiles.size(), T = layout.thresholds.size();
   nlohmann::json rows = nlohmann::json::array();
+  const PlumeReceptors* r = layout.plume;
   for (std::size_t k = 0; k < s.outputs; ++k) {
-    nlohmann::json row = {{"x", layout.x[k / nt]}, {"mean", number(s.mean[k])},
+    // A peak's two rows stand at one point.
+    const std::size_t point = layout.peak ? k / 2 : k;
+    nlohmann::json row = {{"x", r         ? r->x[point]
+                                : layout.peak ? layout.x[point]
+                                              : layout.x[k / nt]},
+                          {"mean", number(s.mean[k])},
                           {"sd", number(s.sd[k])}};
-    if (layout.arrival) {
+    if (r) row["y"] = r->y[point];
+    if (r && r->has_z) row["z"] = r->z[point];
+    if (layout.peak) {
+      row["output"] = k % 2 ? "c_peak" : "t_peak";
+    } else if (layout.arrival) {
       row["level"] = layout.level;
     } else {
-      row["t"] = layout.t[k % nt];
+      row["t"] = r ? r->t[k] : layout.t[k % nt];
     }
     nlohmann::json p = nlohmann::json::array();
     for (std::size_t i = 0; i < P; ++i) p.push_back(number(s.percentiles[k * P + i]));
@@ -74,7 +99,7 @@ std::string summary_json(const uncertainty::Summary& s, const SummaryLayout& lay
     }
     rows.push_back(row);
   }
-  j[layout.arrival ? "arrival" : "concentration"] = rows;
+  j[layout.peak ? "peak" : layout.arrival ? "arrival" : "concentration"] = rows;
   return finish(j);
 }
 

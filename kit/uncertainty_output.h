@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/uncertainty_plume.h"
 #include "uncertainty/monte_carlo.h"
 #include "uncertainty/morris.h"
 #include "uncertainty/sobol.h"
@@ -23,11 +24,17 @@ struct RunInfo {
 };
 
 // The outputs of a Monte Carlo summary: C at (x[i], t[j]) for i * t.size()
-// + j, or with `level` set the arrival time of that level at x[i] (t empty).
+// + j, or with `level` set the arrival time of that level at x[i] (t empty);
+// of a plume, output k at receptor k of `plume` (x, y, z where 3-D, and t
+// or the level), and x and t unused.
 struct SummaryLayout {
   std::vector<double> x, t;
+  const PlumeReceptors* plume = nullptr;
   bool arrival = false;
   double level = 0.0;
+  // The peak of a pulse instead: outputs 2 i (its time) and 2 i + 1 (C
+  // there) at x[i] or receptor i, rows named t_peak and c_peak.
+  bool peak = false;
   std::vector<double> percentiles;
   std::vector<double> thresholds;
 };

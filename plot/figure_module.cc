@@ -25,9 +25,13 @@ plot::DrawOutcome map_page(const plot::MapPlan& plan, plot::Format format, int f
   return plot::draw_map_page(plan, format, fd);
 }
 
+plot::DrawOutcome bar_page(const plot::BarPage& page, plot::Format format, int fd) {
+  return plot::draw_bar_page(page, format, fd);
+}
+
 constexpr plot::FigureModule kModule = {SOLTRAN_VERSION, sizeof(plot::FigureModule),
                                         set_exit_report, device, figure, fit_page,
-                                        map_page};
+                                        map_page, bar_page};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <string>
 
+#include "plot/bar_page.h"
 #include "plot/figure.h"
 #include "plot/fit_figure.h"
 #include "plot/map_page.h"
@@ -18,8 +19,8 @@ namespace plot {
 struct FigureModule {
   const char* version;  // SOLTRAN_VERSION of the module's build
   std::size_t size;     // sizeof(FigureModule) there
-  // As the functions of the same names in figure.h, fit_figure.h and
-  // map_page.h; the
+  // As the functions of the same names in figure.h, fit_figure.h,
+  // map_page.h and bar_page.h; the
   // pending output is discarded through `discard` when the library ends
   // the process, since the program's pending output is not the module's.
   void (*set_library_exit_report)(const std::string& prefix, int status, void (*discard)());
@@ -27,6 +28,7 @@ struct FigureModule {
   DrawOutcome (*draw_figure)(const FigurePlan& plan, Format format, int fd);
   DrawOutcome (*draw_fit_page)(const FitPage& page, Format format, int fd);
   DrawOutcome (*draw_map_page)(const MapPlan& plan, Format format, int fd);
+  DrawOutcome (*draw_bar_page)(const BarPage& page, Format format, int fd);
 };
 
 // The module's file name, and its entry (extern "C", so dlsym finds it by

@@ -22,6 +22,8 @@ struct Box {
 };
 constexpr Box kValueBox = {0.12, 0.70, 0.42, 0.86};
 constexpr Box kResidualBox = {0.12, 0.70, 0.18, 0.36};
+// Without residuals the upper panel takes the lower one's place as well.
+constexpr Box kTallValueBox = {0.12, 0.70, 0.22, 0.86};
 constexpr double kLegendLeft = 0.725;
 constexpr double kLegendRight = 0.985;
 constexpr double kTitleTop = 0.965;
@@ -45,6 +47,8 @@ class Painter {
   Painter(const FitPage& page, const PageStyle& style)
       : page_(page), style_(style), ranges_(fit_ranges(page)) {}
 
+  const Box& value_box() const { return page_.residuals ? kValueBox : kTallValueBox; }
+
   void draw() {
     pladv(0);
     page_coordinates();
@@ -53,7 +57,8 @@ class Painter {
       text_at(0.5, kTitleTop - kTitleStep * static_cast<double>(k), 0.5,
               k == 0 ? 1.25 : 1.0, page_.title[k]);
     }
-    frame(kValueBox, ranges_.value_low, ranges_.value_high, "", page_.value_label);
+    frame(value_box(), ranges_.value_low, ranges_.value_high,
+          page_.residuals ? "" : page_.axis_label, page_.value_label);
     bands();
     for (std::size_t k = 0; k < page_.series.size(); ++k) {
       const FitSeries& s = page_.series[k];
@@ -67,15 +72,17 @@ class Painter {
     for (std::size_t k = 0; k < page_.series.size(); ++k) {
       points(page_.series[k].observed_x, page_.series[k].observed_y, colour(k));
     }
-    frame(kResidualBox, ranges_.residual_low, ranges_.residual_high, page_.axis_label,
-          page_.residual_label);
-    plcol0(kInkColour);
-    plwidth(style_.line_width * 0.6);
-    PLFLT zx[2] = {axis(ranges_.low, page_.log_axis), axis(ranges_.high, page_.log_axis)};
-    PLFLT zy[2] = {0.0, 0.0};
-    plline(2, zx, zy);
-    for (std::size_t k = 0; k < page_.series.size(); ++k) {
-      points(page_.series[k].observed_x, page_.series[k].residual, colour(k));
+    if (page_.residuals) {
+      frame(kResidualBox, ranges_.residual_low, ranges_.residual_high, page_.axis_label,
+            page_.residual_label);
+      plcol0(kInkColour);
+      plwidth(style_.line_width * 0.6);
+      PLFLT zx[2] = {axis(ranges_.low, page_.log_axis), axis(ranges_.high, page_.log_axis)};
+      PLFLT zy[2] = {0.0, 0.0};
+      plline(2, zx, zy);
+      for (std::size_t k = 0; k < page_.series.size(); ++k) {
+        points(page_.series[k].observed_x, page_.series[k].residual, colour(k));
+      }
     }
     legend();
     page_coordinates();
@@ -161,8 +168,8 @@ class Painter {
     if (n == 0) return;
     page_coordinates();
     constexpr double kPad = 0.01;
-    const double row = std::min(0.026, (kValueBox.y1 - kValueBox.y0 - 2 * kPad) / n);
-    const double top = kValueBox.y1;
+    const double row = std::min(0.026, (value_box().y1 - value_box().y0 - 2 * kPad) / n);
+    const double top = value_box().y1;
     const double bottom = top - 2 * kPad - row * n;
     plcol0(kInkColour);
     plwidth(style_.line_width * 0.5);

@@ -33,6 +33,9 @@ struct FitPage {
   bool log_axis = false;       // the horizontal axis; every x then > 0
   std::vector<FitSeries> series;
   std::vector<std::string> caption;
+  // False for curves without observations (bands of a Monte Carlo run):
+  // no residual panel, the upper panel taller and labelled with axis_label.
+  bool residuals = true;
 };
 
 // The axis ranges of a page: the horizontal one over every curve and

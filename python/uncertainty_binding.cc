@@ -174,6 +174,8 @@ kit::Case nominal_case(const CaseArguments& a, const std::vector<double>& x,
         case kit::UncertainKey::kDecay: nominal.decay = m; break;
         case kit::UncertainKey::kC0: nominal.c0 = m; break;
         case kit::UncertainKey::kPulse: nominal.pulse = m; break;
+        default:
+          refuse(p.name + " is a plume's parameter: this function runs the 1-D model");
       }
     }
     return checked_case(nominal, x, t);

@@ -61,8 +61,10 @@ def test_a_two_worker_cluster_gives_the_local_bits():
 @pytest.mark.parametrize("uncertain, options, error, message", [
     ({"velocity": {"dist": "cauchy", "a": 1}}, {}, ValueError, "unknown distribution 'cauchy'"),
     ({"velocity": {"dist": "normal", "mean": 0.5, "sd": -1}}, {}, ValueError, "velocity: "),
-    ({"porosity": {"dist": "uniform", "low": 0, "high": 1}}, {}, ValueError,
-     "'porosity' is not a case parameter"),
+    ({"tortuosity": {"dist": "uniform", "low": 0, "high": 1}}, {}, ValueError,
+     "'tortuosity' is not a case parameter"),
+    ({"porosity": {"dist": "uniform", "low": 0.1, "high": 0.3}}, {}, ValueError,
+     "porosity is a plume's parameter"),
     ({}, {}, ValueError, "at least one parameter"),
     ([1, 2], {}, TypeError, "uncertain must be a dict"),
     ({"velocity": {"dist": "normal", "mean": "a", "sd": 1}}, {}, TypeError, "must be a number"),
