@@ -882,6 +882,373 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
   for (; i < count; ++i) status[i] = evaluate_at(model, f, x[i], t, c[i]);
 }
 
+// Points (x[i], t[i]), each lane at its own time: the row's forms with the
+// time's products formed lane by lane (the same operations as row_terms,
+// so the same bits).
+template <class V>
+HWY_INLINE RowTerms<V> pair_terms(const Flow& f, V hi, V lo) {
+  const hn::ScalableTag<double> d;
+  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const Pair<V> time{hi, lo};
+  return RowTerms<V>{time,
+                     multiply(dd_of(f.vx), time),
+                     multiply(dd_of(f.u), time),
+                     times_four(multiply(dd_of(f.dx), time)),
+                     multiply(dd_of(f.dk), time),
+                     hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), hi)))};
+}
+
+// The lanes whose time the vector forms take: t > 0 with every product of
+// t by a rate far inside the double range (within_reach lane by lane).
+template <class V>
+HWY_INLINE hn::Mask<hn::ScalableTag<double>> usable_times(const Flow& f, V t) {
+  const hn::ScalableTag<double> d;
+  const auto reach = hn::Set(d, 0x1p900);
+  const auto near = [&](double rate) { return hn::Le(hn::Abs(hn::Mul(hn::Set(d, rate), t)), reach); };
+  return hn::And(hn::And(hn::Gt(t, hn::Zero(d)), hn::Le(t, hn::Set(d, std::numeric_limits<double>::max()))),
+                 hn::And(hn::And(near(f.VX), near(f.U)), near(f.DK)));
+}
+
+// The n points from `from` into a whole vector, the last repeated: a tail
+// costs one vector rather than its points one by one.
+template <std::size_t kMost>
+std::size_t pad(const double* from, std::size_t n, std::size_t lanes, double (&to)[kMost]) {
+  for (std::size_t k = 0; k < lanes; ++k) to[k] = from[k < n ? k : n - 1];
+  return lanes;
+}
+
+void FirstTypePairs(const Model& model, const Flow& f, const double* x, const double* t,
+                    std::size_t count, double* c, Status* status) {
+  const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  constexpr std::size_t kMost = HWY_MAX_BYTES / sizeof(double);
+  HWY_ALIGN double value[kMost] = {}, usable[kMost] = {}, tail_x[kMost] = {}, tail_t[kMost] = {},
+                   tail_c[kMost] = {};
+  Status tail_status[kMost];
+  const V one = hn::Set(d, 1.0);
+  const V big = hn::Set(d, std::numeric_limits<double>::max());
+  const auto vector_of = [&](const double* px, const double* pt, double* pc, Status* ps) {
+    const V xv = hn::LoadU(d, px);
+    const V tv = hn::LoadU(d, pt);
+    const auto fit = usable_times(f, tv);
+    // Other lanes at t = 1, harmless; they are taken one by one below.
+    const V ts = hn::IfThenElse(fit, tv, one);
+    const V v = first_type_lanes(f, pair_terms(f, ts, hn::Zero(d)), hn::Mul(hn::Set(d, f.U), ts), xv);
+    if (hn::AllTrue(d, hn::And(hn::And(fit, hn::And(hn::Ge(xv, hn::Zero(d)), hn::Le(xv, big))),
+                               hn::Le(hn::Abs(v), big)))) {
+      hn::StoreU(v, d, pc);
+      for (std::size_t k = 0; k < lanes; ++k) ps[k] = Status::kOk;
+      return;
+    }
+    hn::Store(v, d, value);
+    hn::Store(hn::IfThenElseZero(fit, one), d, usable);
+    for (std::size_t k = 0; k < lanes; ++k) {
+      const double xk = px[k];
+      if (usable[k] == 0.0) {
+        ps[k] = evaluate_at(model, f, xk, pt[k], pc[k]);
+      } else if (!std::isfinite(xk) || !(xk >= 0.0)) {
+        pc[k] = 0.0;
+        ps[k] = Status::kInvalid;
+      } else if (!std::isfinite(value[k])) {
+        pc[k] = 0.0;
+        ps[k] = Status::kOverflow;
+      } else {
+        pc[k] = value[k];
+        ps[k] = Status::kOk;
+      }
+    }
+  };
+  std::size_t i = 0;
+  for (; i + lanes <= count; i += lanes) vector_of(x + i, t + i, c + i, status + i);
+  if (i == count) return;
+  const std::size_t rest = count - i;
+  pad(x + i, rest, lanes, tail_x);
+  pad(t + i, rest, lanes, tail_t);
+  vector_of(tail_x, tail_t, tail_c, tail_status);
+  for (std::size_t k = 0; k < rest; ++k) {
+    c[i + k] = tail_c[k];
+    status[i + k] = tail_status[k];
+  }
+}
+
+// mean_slope_lanes with each lane's own db: the mean slope's sum on one
+// rule, node by node in order.
+template <class V, int n>
+HWY_INLINE V mean_slope_pair_lanes(const double (&node)[n], const double (&weight)[n], V b0, V db,
+                                   V delta2) {
+  const hn::ScalableTag<double> d;
+  const auto four = hn::Set(d, 4.0);
+  V D = hn::Zero(d);
+  for (int i = 0; i < n; ++i) {
+    V low, high;
+    scaled_erfc_pair_lanes(1, hn::Add(b0, hn::Mul(db, hn::Set(d, node[i]))), low, high);
+    const V term = hn::Add(hn::Mul(four, high), hn::Mul(delta2, low));
+    D = hn::Add(D, hn::Mul(hn::Set(d, weight[i]), term));
+  }
+  return D;
+}
+
+// closed_form_lanes with each lane's own db.
+template <class V>
+HWY_INLINE void closed_form_pair_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg, V db,
+                                       double weight, const double* lane_rule,
+                                       const bool (&used)[6], const double* lane_zero, V& steady,
+                                       V& rest) {
+  const hn::ScalableTag<double> d;
+  const auto zero = hn::Zero(d);
+  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const V delta2 = hn::Mul(hn::Set(d, 2.0), delta);
+  const V rule_v = hn::Load(d, lane_rule);
+  V D = zero;
+  for (int rule = 0; rule < 6; ++rule) {
+    if (!used[rule]) continue;
+    V Dr;
+    switch (rule) {
+      case 0: Dr = mean_slope_pair_lanes(kUnitGauss2Node, kUnitGauss2Weight, b0, db, delta2); break;
+      case 1: Dr = mean_slope_pair_lanes(kUnitGauss3Node, kUnitGauss3Weight, b0, db, delta2); break;
+      case 2: Dr = mean_slope_pair_lanes(kUnitGauss4Node, kUnitGauss4Weight, b0, db, delta2); break;
+      case 3: Dr = mean_slope_pair_lanes(kUnitGauss6Node, kUnitGauss6Weight, b0, db, delta2); break;
+      case 4: Dr = mean_slope_pair_lanes(kUnitGauss8Node, kUnitGauss8Weight, b0, db, delta2); break;
+      default: Dr = mean_slope_pair_lanes(kUnitGaussNode, kUnitGaussWeight, b0, db, delta2); break;
+    }
+    D = hn::IfThenElse(hn::Eq(rule_v, hn::Set(d, static_cast<double>(rule))), Dr, D);
+  }
+  const V j0 = scaled_erfc_lanes(0, hn::Abs(Bm));
+  const auto ahead = hn::Ge(Bm, zero);
+  const V rest_ahead = hn::Mul(hn::Set(d, weight), hn::Mul(eg, hn::Sub(j0, D)));
+  const V rest_behind = hn::Mul(hn::Set(d, -weight), hn::Mul(eg, hn::Add(j0, D)));
+  V steady_behind = zero;
+  if (!hn::AllTrue(d, ahead)) {
+    steady_behind =
+        hn::Mul(hn::Set(d, 2.0 * weight), exp_of(negate(multiply(dd_of(f.steady_rate), x))));
+  }
+  const auto is_zero = hn::Ne(hn::Load(d, lane_zero), zero);
+  steady = hn::IfThenElse(hn::Or(ahead, is_zero), zero, steady_behind);
+  rest = hn::IfThenElse(is_zero, zero, hn::IfThenElse(ahead, rest_ahead, rest_behind));
+}
+
+// third_type_lanes with each lane at its own time `t` (the high part of
+// the terms' time): the closed form by a rule, 0 far ahead of the front,
+// slow flow; `done` false for the lanes left to single calls.
+template <class V>
+HWY_INLINE void third_type_pair_lanes(const Flow& f, const RowTerms<V>& row, V x, V t, V& steady,
+                                      V& rest, bool (&done)[HWY_MAX_BYTES / sizeof(double)]) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  constexpr std::size_t kMost = HWY_MAX_BYTES / sizeof(double);
+  const auto zero = hn::Zero(d);
+  const V Sv = row.S;
+  const Pair<V> xs{x, zero};
+  const Pair<V> dist = add(xs, negate(row.vx_t));
+  const V delta = hn::Div(dist.hi, Sv);
+  const V eg = exp_of(exponent_lanes(row, dist, delta));
+  const V Bm = hn::Div(add(xs, negate(row.u_t)).hi, Sv);
+  const V b0 = hn::Div(hn::Add(x, hn::Mul(hn::Set(d, f.VX), t)), Sv);
+  const double weight = f.VX / f.sum;
+  const V cv = hn::Div(hn::Mul(hn::Set(d, 2.0 * f.VX), t), Sv);
+  const V dbv = hn::Div(hn::Mul(hn::Set(d, f.diff), t), Sv);
+  const V low = hn::IfThenElse(hn::Lt(delta, Bm), delta, Bm);
+  HWY_ALIGN double lane_low[kMost], lane_delta[kMost], lane_eg[kMost], lane_b0[kMost],
+      lane_c[kMost], lane_db[kMost];
+  hn::Store(low, d, lane_low);
+  hn::Store(delta, d, lane_delta);
+  hn::Store(eg, d, lane_eg);
+  hn::Store(b0, d, lane_b0);
+  hn::Store(cv, d, lane_c);
+  hn::Store(dbv, d, lane_db);
+  HWY_ALIGN double lane_zero[kMost], lane_rule[kMost], lane_slow[kMost], lane_bracket_rule[kMost],
+      lane_sum_rule[kMost];
+  bool used[6] = {}, used_bracket[6] = {}, used_sum[6] = {};
+  bool any_slow = false;
+  const auto any_rule = [](double h) {
+    const int rule = rule_of(h);
+    return rule < 0 ? 5 : rule;
+  };
+  for (std::size_t k = 0; k < lanes; ++k) {
+    const double lw = lane_low[k], dl = lane_delta[k], bb = lane_b0[k];
+    const double c = lane_c[k], db = lane_db[k];
+    const double mdb = db < 0.0 ? -db : db;
+    const double mc = c < 0.0 ? -c : c;
+    const double adl = dl < 0.0 ? -dl : dl;
+    const double alw = lw < 0.0 ? -lw : lw;
+    lane_zero[k] = 0.0;
+    lane_rule[k] = -1.0;
+    lane_slow[k] = 0.0;
+    lane_bracket_rule[k] = lane_sum_rule[k] = -1.0;
+    if (lane_eg[k] == 0.0 && lw >= 0.0 && bb >= 0.0 && mdb <= dl) {
+      lane_zero[k] = 1.0;
+      continue;
+    }
+    if (lw >= -1.0 && 4.0 * mc <= 1.0 + adl && mdb <= 1.0 + alw) {  // slow flow
+      lane_slow[k] = 1.0;
+      any_slow = true;
+      const double from = c < 0.0 ? dl + c : dl;
+      const int q = any_rule(mc / (1.0 + (from > 0.0 ? from : 0.0)));
+      lane_bracket_rule[k] = q;
+      used_bracket[q] = true;
+      const double least = bb + (db < 0.0 ? db : 0.0);
+      const double lowest = lw < least ? lw : least;
+      const int r = any_rule(mdb / (1.0 + (lowest > 0.0 ? lowest : 0.0)));
+      lane_sum_rule[k] = r;
+      if (db != 0.0) used_sum[r] = true;
+      continue;
+    }
+    if (db == 0.0 || !(bb >= 0.0 && bb + db >= 0.0)) continue;
+    const int rule = rule_of(mdb / (1.0 + bb));
+    lane_rule[k] = rule;
+    if (rule >= 0) used[rule] = true;
+  }
+  bool any = false;
+  for (std::size_t k = 0; k < lanes; ++k) {
+    done[k] = lane_zero[k] != 0.0 || lane_rule[k] >= 0.0 || lane_slow[k] != 0.0;
+    any = any || lane_rule[k] >= 0.0;
+  }
+  steady = zero;
+  rest = zero;
+  if (any) closed_form_pair_lanes(f, x, Bm, b0, delta, eg, dbv, weight, lane_rule, used, lane_zero,
+                                  steady, rest);
+  if (!any_slow) return;
+  // Slow flow: the bracket and the sum beside it, each lane on its rules.
+  const V z0 = hn::Div(x, Sv);
+  const V pv = hn::Div(hn::Mul(hn::Set(d, f.VX), t), Sv);
+  const V delta8 = hn::Mul(hn::Set(d, 8.0), delta);
+  const V bracket_rule = hn::Load(d, lane_bracket_rule);
+  const V sum_rule = hn::Load(d, lane_sum_rule);
+  V Q = zero;
+  for (int q = 0; q < 6; ++q) {
+    if (!used_bracket[q]) continue;
+    const V Qq = rule_lanes<V>(q, [&](double tau) {
+      V j2, j3;
+      j23_any_lanes(hn::Add(delta, hn::Mul(cv, hn::Set(d, tau))), j2, j3);
+      return hn::Add(hn::Mul(hn::Set(d, 24.0), j3), hn::Mul(delta8, j2));
+    });
+    Q = hn::IfThenElse(hn::Eq(bracket_rule, hn::Set(d, static_cast<double>(q))), Qq, Q);
+  }
+  const V bracket = hn::Mul(cv, Q);
+  V sum = zero;
+  for (int r = 0; r < 6; ++r) {
+    if (!used_sum[r]) continue;
+    const V Sr = rule_lanes<V>(r, [&](double tau) {
+      const V w = hn::Add(pv, hn::Mul(dbv, hn::Set(d, tau)));
+      V j2, j3;
+      j23_any_lanes(hn::Add(z0, w), j2, j3);
+      const V slope = hn::Add(hn::Mul(hn::Set(d, 24.0), j3), hn::Mul(delta8, j2));
+      return hn::Add(hn::Mul(hn::Set(d, 2.0), j1_any_lanes(hn::Sub(z0, w))),
+                     hn::Mul(hn::Set(d, 1.0 - tau), slope));
+    });
+    sum = hn::IfThenElse(hn::Eq(sum_rule, hn::Set(d, static_cast<double>(r))), Sr, sum);
+  }
+  // No flow's difference (db = 0): no sum, as in the single call.
+  sum = hn::IfThenElse(hn::Eq(dbv, zero), zero, sum);
+  const V slow_rest =
+      hn::Mul(hn::Set(d, weight), hn::Mul(eg, hn::Add(bracket, hn::Mul(dbv, sum))));
+  const auto is_slow = hn::Ne(hn::Load(d, lane_slow), zero);
+  steady = hn::IfThenElse(is_slow, zero, steady);
+  rest = hn::IfThenElse(is_slow, slow_rest, rest);
+}
+
+void ThirdTypePairs(const Model& model, const Flow& f, const double* x, const double* t,
+                    std::size_t count, double* c, Status* status) {
+  const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  constexpr std::size_t kMost = HWY_MAX_BYTES / sizeof(double);
+  HWY_ALIGN double steady[kMost] = {}, rest[kMost] = {}, steady_before[kMost] = {},
+                   rest_before[kMost] = {}, usable[kMost] = {};
+  HWY_ALIGN double tail_x[kMost] = {}, tail_t[kMost] = {}, tail_c[kMost] = {};
+  Status tail_status[kMost];
+  bool done[kMost] = {}, done_before[kMost] = {};
+  const double T0 = model.pulse;
+  const V one = hn::Set(d, 1.0);
+  NodeTerms nodes;
+  double planned_t = std::numeric_limits<double>::quiet_NaN();
+  const auto vector_of = [&](const double* px, const double* pt, double* pc, Status* ps) {
+    const V xv = hn::LoadU(d, px);
+    const V tv = hn::LoadU(d, pt);
+    const auto fit = usable_times(f, tv);
+    const V ts = hn::IfThenElse(fit, tv, one);
+    hn::Store(hn::IfThenElseZero(fit, one), d, usable);
+    {
+      V s, r;
+      third_type_pair_lanes(f, pair_terms(f, ts, hn::Zero(d)), xv, ts, s, r, done);
+      hn::Store(s, d, steady);
+      hn::Store(r, d, rest);
+    }
+    // The lanes past the pulse's end at t - T0 exactly, the others at
+    // their own time (not used).
+    const auto after = hn::And(fit, hn::Gt(ts, hn::Set(d, T0)));
+    const bool any_after = T0 > 0.0 && !hn::AllFalse(d, after);
+    if (any_after) {
+      const Pair<V> earlier = two_sum(ts, hn::Set(d, -T0));
+      const V hi = hn::IfThenElse(after, earlier.hi, ts);
+      const V lo = hn::IfThenElseZero(after, earlier.lo);
+      V s, r;
+      third_type_pair_lanes(f, pair_terms(f, hi, lo), xv, hi, s, r, done_before);
+      hn::Store(s, d, steady_before);
+      hn::Store(r, d, rest_before);
+    }
+    for (std::size_t k = 0; k < lanes; ++k) {
+      const double xk = px[k], tk = pt[k];
+      if (usable[k] == 0.0) {
+        ps[k] = evaluate_at(model, f, xk, tk, pc[k]);
+        continue;
+      }
+      if (!std::isfinite(xk) || !(xk >= 0.0)) {
+        pc[k] = 0.0;
+        ps[k] = Status::kInvalid;
+        continue;
+      }
+      double value;
+      if (T0 > 0.0 && tk > T0) {
+        if (!done[k] || !done_before[k]) {
+          ps[k] = evaluate_at(model, f, xk, tk, pc[k]);
+          continue;
+        }
+        int points;
+        const int pieces = pulse_plan(f, xk, tk, T0, {steady[k], rest[k]},
+                                      {steady_before[k], rest_before[k]}, value, points);
+        if (pieces > 0) {
+          if (!nodes.ready()) {
+            ps[k] = evaluate_at(model, f, xk, tk, pc[k]);
+            continue;
+          }
+          // The nodes' terms hold for one time only.
+          if (tk != planned_t) {
+            nodes.pieces = 0;
+            planned_t = tk;
+          }
+          value = third_type_quadrature(f, xk, tk, T0, pieces, points, nodes);
+        }
+      } else {
+        if (!done[k]) {
+          ps[k] = evaluate_at(model, f, xk, tk, pc[k]);
+          continue;
+        }
+        value = steady[k] + rest[k];
+      }
+      if (!std::isfinite(value)) {
+        pc[k] = 0.0;
+        ps[k] = Status::kOverflow;
+      } else {
+        pc[k] = value;
+        ps[k] = Status::kOk;
+      }
+    }
+  };
+  std::size_t i = 0;
+  for (; i + lanes <= count; i += lanes) vector_of(x + i, t + i, c + i, status + i);
+  if (i == count) return;
+  const std::size_t rest_count = count - i;
+  pad(x + i, rest_count, lanes, tail_x);
+  pad(t + i, rest_count, lanes, tail_t);
+  vector_of(tail_x, tail_t, tail_c, tail_status);
+  for (std::size_t k = 0; k < rest_count; ++k) {
+    c[i + k] = tail_c[k];
+    status[i + k] = tail_status[k];
+  }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace engine
 HWY_AFTER_NAMESPACE();
@@ -900,6 +1267,8 @@ bool within_reach(const Flow& f, double t) {
 
 HWY_EXPORT(FirstTypeRow);
 HWY_EXPORT(ThirdTypeRow);
+HWY_EXPORT(FirstTypePairs);
+HWY_EXPORT(ThirdTypePairs);
 
 void exp_many(const double* in, double* out, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(ExpMany)(in, out, count);
@@ -934,6 +1303,26 @@ void third_type_row(const Model& model, const double* x, std::size_t count, doub
   }
   QuietEnvironment quiet;
   HWY_DYNAMIC_DISPATCH(ThirdTypeRow)(model, f, x, count, t, c, status);
+}
+
+void concentration_pairs(const Model& model, const double* x, const double* t, std::size_t count,
+                         double* c, Status* status) {
+  QuietEnvironment quiet;
+  Flow f;
+  if (!valid_model(model, f)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      c[i] = 0.0;
+      status[i] = Status::kInvalid;
+    }
+    return;
+  }
+  if (model.boundary == Boundary::kFirstType && model.pulse == 0.0) {
+    HWY_DYNAMIC_DISPATCH(FirstTypePairs)(model, f, x, t, count, c, status);
+  } else if (model.boundary == Boundary::kThirdType && f.VX != 0.0 && !against_flow_form(f)) {
+    HWY_DYNAMIC_DISPATCH(ThirdTypePairs)(model, f, x, t, count, c, status);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) status[i] = evaluate_at(model, f, x[i], t[i], c[i]);
+  }
 }
 
 }  // namespace engine

@@ -32,6 +32,14 @@ void first_type_row(const Model& model, const double* x, std::size_t count, doub
 void third_type_row(const Model& model, const double* x, std::size_t count, double t, double* c,
                     Status* status);
 
+// C/C0 and the status at the points (x[i], t[i]) as engine::concentration
+// gives them, to the bit: each lane at its own time, vectorized where the
+// rows are (a continuous first-type injection, a third-type one continuous
+// or a pulse, at t > 0), point by point otherwise. The environment is held
+// once for all of them.
+void concentration_pairs(const Model& model, const double* x, const double* t, std::size_t count,
+                         double* c, Status* status);
+
 }  // namespace engine
 
 #endif  // ENGINE_VECTOR_KERNELS_H_

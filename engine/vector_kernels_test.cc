@@ -12,6 +12,7 @@
 #include <string>
 #include <utility>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "engine/concentration.h"
@@ -212,6 +213,128 @@ TEST(EngineVectorKernels, ThirdTypeRowGivesTheBitsOfSingleCallsOnEveryTarget) {
     }
   }
   hwy::SetSupportedTargetsForTest(0);
+}
+
+// Points at their own times on every target against single calls, bit for
+// bit. Each case is a model and its points: columns (one x, many times,
+// across a pulse's end), scattered points, the edges the vector forms
+// leave to single calls (t <= 0, a non-finite or astronomical t, an
+// invalid x, an overflow) and the reference points, each with its
+// neighbours at other times; counts leave tails on every target.
+TEST(EngineVectorKernels, PairsGiveTheBitsOfSingleCallsOnEveryTarget) {
+  struct Case {
+    Model model;
+    std::vector<double> x, t;
+  };
+  std::vector<Case> cases;
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::mt19937_64 random(20);
+  const auto uniform = [&](double low, double high) {
+    return std::uniform_real_distribution<double>(low, high)(random);
+  };
+  const auto add = [&](const Model& m) {
+    Case c{m, {}, {}};
+    // A column at x = 40 across the pulse's end and the edges.
+    for (int k = 0; k < 203; ++k) {
+      c.x.push_back(40.0);
+      c.t.push_back(-5.0 + 1000.0 * k / 202);
+    }
+    for (const double t : {0.0, -0.0, 1e-300, 5e-324, nan, inf, -inf, 1e300, 99.999, 100.0,
+                           100.00001}) {
+      c.x.push_back(40.0);
+      c.t.push_back(t);
+    }
+    for (const double x : {0.0, -1.0, nan, inf, 1e300, 1e-300}) {
+      c.x.push_back(x);
+      c.t.push_back(50.0);
+    }
+    // Scattered points, near and far from the front.
+    for (int k = 0; k < 301; ++k) {
+      c.t.push_back(std::exp(uniform(-3.0, 8.0)));
+      c.x.push_back(uniform(0.0, 2.0) * c.t.back() * m.velocity / m.retardation + uniform(0, 5));
+    }
+    cases.push_back(c);
+  };
+  Model first;
+  first.velocity = 0.5;
+  first.dispersion = 2.5;
+  add(first);
+  Model m = first;
+  m.decay = -0.3;  // growth beyond the doubles at large x
+  m.dispersion = 0.2;
+  add(m);
+  cases.back().x.push_back(2000.0);
+  cases.back().t.push_back(1e5);
+  m = first;
+  m.retardation = 3.0;
+  m.decay = 0.01;
+  add(m);
+  m.pulse = 100.0;  // point by point
+  add(m);
+  m = first;
+  m.dispersion = -1.0;  // invalid
+  add(m);
+  Model third = first;
+  third.boundary = Boundary::kThirdType;
+  third.retardation = 2.0;
+  third.decay = 0.002;
+  add(third);
+  m = third;
+  m.pulse = 100.0;
+  add(m);
+  m.pulse = 1e-6;
+  add(m);
+  m = third;
+  m.decay = -0.01;
+  add(m);
+  m.velocity = 0.001;  // slow flow
+  add(m);
+  m.velocity = 0.0;
+  add(m);
+  m.velocity = -0.5;
+  add(m);
+  for (const auto& [file, most] : {std::pair{"/engine_reference.txt", std::size_t{2500}},
+                                   std::pair{"/upstream_reference.txt", std::size_t{4000}}}) {
+    std::ifstream in(std::string(ENGINE_REFERENCE_DIR) + file);
+    std::string line;
+    while (std::getline(in, line) && cases.size() < most) {
+      if (line.empty() || (line[0] != '1' && line[0] != '3')) continue;
+      std::istringstream fields(line);
+      int boundary;
+      Case r;
+      double xi, ti;
+      fields >> boundary >> xi >> ti >> r.model.velocity >> r.model.dispersion >>
+          r.model.retardation >> r.model.decay;
+      if (boundary == 3) fields >> r.model.pulse;
+      r.model.boundary = boundary == 1 ? Boundary::kFirstType : Boundary::kThirdType;
+      const double T0 = r.model.pulse;
+      r.x = {xi, xi, xi, 0.0, xi * 0.999, xi * 1.001, xi, -1.0, xi * 0.5, xi * 2.0, xi};
+      r.t = {ti, ti * 0.999, ti * 1.001, ti, ti * 1.01, ti, ti * 0.5, ti, ti * 2.0, ti, T0};
+      cases.push_back(r);
+    }
+  }
+  std::size_t compared = 0;
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const Case& r : cases) {
+      std::vector<double> c(r.x.size());
+      std::vector<Status> status(r.x.size());
+      concentration_pairs(r.model, r.x.data(), r.t.data(), r.x.size(), c.data(), status.data());
+      for (std::size_t j = 0; j < r.x.size(); ++j) {
+        double single;
+        const Status s = concentration(r.model, r.x[j], r.t[j], single);
+        ASSERT_EQ(status[j], s) << hwy::TargetName(target) << " x " << r.x[j] << " t " << r.t[j];
+        ASSERT_EQ(std::bit_cast<uint64_t>(c[j]), std::bit_cast<uint64_t>(single))
+            << hwy::TargetName(target) << " x " << r.x[j] << " t " << r.t[j] << " T0 "
+            << r.model.pulse << ": " << c[j] << " against " << single;
+        ++compared;
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+  // The edges and the overflow are among them.
+  EXPECT_GT(compared, 10000u);
 }
 
 }  // namespace
