@@ -145,6 +145,11 @@ bool PointModel::relative(const Case& c, const Derived& d, std::vector<double>& 
     // The engine takes scattered points as they are, a time many share as
     // a row.
     out_status_.resize(size_);
+#ifdef KIT_ENGINE_VECTOR
+    // The first type's vector path for pairs is as fast as its rows: the
+    // points as they are, without the search for shared times.
+    if (!rowed_ && d.model.boundary == engine::Boundary::kFirstType) rowed_ = true;
+#endif
     if (!rowed_) form_rows();
     bool whole;
     if (rows_.empty()) {
