@@ -993,7 +993,7 @@ HWY_INLINE V mean_slope_pair_lanes(const double (&node)[n], const double (&weigh
 template <class V>
 HWY_INLINE void closed_form_pair_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg, V db,
                                        double weight, const double* lane_rule,
-                                       const bool (&used)[6], const double* lane_zero, V& steady,
+                                       const bool (&used)[7], const double* lane_zero, V& steady,
                                        V& rest) {
   const hn::ScalableTag<double> d;
   const auto zero = hn::Zero(d);
@@ -1001,10 +1001,16 @@ HWY_INLINE void closed_form_pair_lanes(const Flow& f, V x, V Bm, V b0, V delta, 
   const V delta2 = hn::Mul(hn::Set(d, 2.0), delta);
   const V rule_v = hn::Load(d, lane_rule);
   V D = zero;
-  for (int rule = 0; rule < 6; ++rule) {
+  for (int rule = 0; rule < 7; ++rule) {
     if (!used[rule]) continue;
     V Dr;
     switch (rule) {
+      case 6: {  // U = VX: the slope at b0 alone
+        V low, high;
+        scaled_erfc_pair_lanes(1, b0, low, high);
+        Dr = hn::Add(hn::Mul(hn::Set(d, 4.0), high), hn::Mul(delta2, low));
+        break;
+      }
       case 0: Dr = mean_slope_pair_lanes(kUnitGauss2Node, kUnitGauss2Weight, b0, db, delta2); break;
       case 1: Dr = mean_slope_pair_lanes(kUnitGauss3Node, kUnitGauss3Weight, b0, db, delta2); break;
       case 2: Dr = mean_slope_pair_lanes(kUnitGauss4Node, kUnitGauss4Weight, b0, db, delta2); break;
@@ -1059,7 +1065,8 @@ HWY_INLINE void third_type_pair_lanes(const Flow& f, const RowTerms<V>& row, V x
   hn::Store(dbv, d, lane_db);
   HWY_ALIGN double lane_zero[kMost], lane_rule[kMost], lane_slow[kMost], lane_bracket_rule[kMost],
       lane_sum_rule[kMost];
-  bool used[6] = {}, used_bracket[6] = {}, used_sum[6] = {};
+  // used[6]: U = VX (no decay), where the mean slope is its value at b0.
+  bool used[7] = {}, used_bracket[6] = {}, used_sum[6] = {};
   bool any_slow = false;
   const auto any_rule = [](double h) {
     const int rule = rule_of(h);
@@ -1094,7 +1101,15 @@ HWY_INLINE void third_type_pair_lanes(const Flow& f, const RowTerms<V>& row, V x
       if (db != 0.0) used_sum[r] = true;
       continue;
     }
-    if (db == 0.0 || !(bb >= 0.0 && bb + db >= 0.0)) continue;
+    if (db == 0.0) {
+      // J_1 and J_2 of a negative b0 are left to the single call.
+      if (bb >= 0.0) {
+        lane_rule[k] = 6;
+        used[6] = true;
+      }
+      continue;
+    }
+    if (!(bb >= 0.0 && bb + db >= 0.0)) continue;
     const int rule = rule_of(mdb / (1.0 + bb));
     lane_rule[k] = rule;
     if (rule >= 0) used[rule] = true;

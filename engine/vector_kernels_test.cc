@@ -281,6 +281,11 @@ TEST(EngineVectorKernels, PairsGiveTheBitsOfSingleCallsOnEveryTarget) {
   third.decay = 0.002;
   add(third);
   m = third;
+  m.decay = 0.0;  // U = VX
+  add(m);
+  m.pulse = 20.0;
+  add(m);
+  m = third;
   m.pulse = 100.0;
   add(m);
   m.pulse = 1e-6;
