@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "engine/concentration.h"
+#include "engine/derivatives.h"
 #include "engine/exp.h"
 #include "engine/flow.h"
 #include "engine/quiet_environment.h"
@@ -29,6 +30,9 @@ namespace engine::series {
 namespace engine {
 #include "engine/unit_gauss_rule.inc"
 }  // namespace engine
+namespace engine::derivative_rule {
+#include "engine/derivatives_rule.inc"
+}  // namespace engine::derivative_rule
 #endif
 
 HWY_BEFORE_NAMESPACE();
@@ -1264,6 +1268,121 @@ void ThirdTypePairs(const Model& model, const Flow& f, const double* x, const do
   }
 }
 
+// derivatives.cc's first-type loops over a block, lane by lane with their
+// operations in their order: the same bits.
+void FirstTypePartials(const FirstTypeBlock& b) {
+  const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  constexpr std::size_t kMost = HWY_MAX_BYTES / sizeof(double);
+  constexpr double kOneOverSqrtPi = 0x1.20dd750429b6dp-1;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const V zero = hn::Zero(d);
+  const V one = hn::Set(d, 1.0);
+  const V nanv = hn::Set(d, nan);
+  const V VX = hn::Set(d, b.VX), DX = hn::Set(d, b.DX), DK = hn::Set(d, b.DK), U = hn::Set(d, b.U);
+  // At U = 0 (no flow, no decay) both ratios are 1 in the limit.
+  const double rm = b.U > 0.0 ? b.diff / b.U : 1.0;
+  const double rp = b.U > 0.0 ? b.sum / b.U : 1.0;
+  HWY_ALIGN double tail_x[kMost] = {}, tail_t[kMost] = {};
+  HWY_ALIGN double out[5][kMost] = {};
+  const auto block = [&](const double* px, const double* pt, double* vx, double* dx, double* dk,
+                         double* dtime, double* value, bool aligned) {
+    const V xv = hn::LoadU(d, px);
+    const V tau = hn::LoadU(d, pt);
+    const auto positive = hn::Gt(tau, zero);
+    const V t = hn::IfThenElse(positive, tau, one);
+    const V S = hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(DX, t)));
+    const V delta = hn::Div(hn::Sub(xv, hn::Mul(VX, t)), S);
+    const V g = hn::Sub(hn::Neg(hn::Mul(delta, delta)), hn::Mul(DK, t));
+    const V Bm = hn::Div(hn::Sub(xv, hn::Mul(U, t)), S);
+    const V Bp = hn::Div(hn::Add(xv, hn::Mul(U, t)), S);
+    const V A = hn::Div(hn::Mul(hn::Set(d, -b.diff), xv), hn::Set(d, 2.0 * b.DX));
+    const V E = exp_lanes(g);
+    V J0p, J0m;
+    scaled_erfc_two(0, Bp, hn::Abs(Bm), J0p, J0m);
+    const V steady = exp_lanes(A);
+    const V Tp = hn::Mul(E, J0p);
+    const V EJm = hn::Mul(E, J0m);
+    const auto ahead = hn::Ge(Bm, zero);
+    const V Tm = hn::IfThenElse(ahead, EJm, hn::Sub(hn::Mul(hn::Set(d, 2.0), steady), EJm));
+    V pvx = nanv, pdx = nanv, pdk = nanv, ptime = nanv;
+    if (b.transport) {
+      pvx = hn::Mul(hn::Div(xv, hn::Set(d, 4.0 * b.DX)),
+                    hn::Add(hn::Mul(hn::Set(d, rm), Tm), hn::Mul(hn::Set(d, rp), Tp)));
+      const V spread = hn::Div(hn::Sub(hn::Mul(hn::Set(d, b.diff * rm), Tm),
+                                       hn::Mul(hn::Set(d, b.sum * rp), Tp)),
+                               hn::Set(d, 8.0 * b.DX));
+      pdx = hn::Mul(hn::Div(xv, DX),
+                    hn::Add(spread, hn::Div(hn::Mul(E, hn::Set(d, kOneOverSqrtPi)), S)));
+    }
+    if (b.time) {
+      ptime = hn::Mul(hn::Mul(E, hn::Div(xv, hn::Mul(S, t))), hn::Set(d, kOneOverSqrtPi));
+    }
+    const V pvalue = hn::Mul(hn::Set(d, 0.5), hn::Add(Tm, Tp));
+    if (b.decay) {
+      const V width = hn::Sub(Bp, Bm);
+      const auto mean = hn::And(hn::Ge(Bm, hn::Set(d, -1.0)),
+                                hn::Le(width, hn::Add(one, hn::Max(Bm, zero))));
+      pdk = hn::IfThenElse(mean, zero,
+                           hn::Mul(hn::Div(xv, hn::Set(d, 2.0 * b.U)), hn::Sub(Tp, Tm)));
+      if (!hn::AllFalse(d, mean)) {
+        // exp(g) J_1(z) for z of either sign (J_1(-y) = 2 y exp(y^2) + J_1(y)).
+        V sum = zero;
+        for (int j = 0; j < derivative_rule::kRulePoints; ++j) {
+          const V z = hn::Add(Bm, hn::Mul(width, hn::Set(d, derivative_rule::kRuleNode[j])));
+          const V az = hn::Abs(z);
+          const V e = exp_lanes(hn::Add(g, hn::Mul(az, az)));
+          const V j1 = scaled_erfc_lanes(1, az);
+          const V Ej1 = hn::Mul(E, j1);
+          const V w = hn::IfThenElse(hn::Ge(z, zero), Ej1,
+                                     hn::Add(hn::Mul(hn::Mul(hn::Set(d, 2.0), az), e), Ej1));
+          sum = hn::Add(sum, hn::Mul(hn::Set(d, derivative_rule::kRuleWeight[j]), w));
+        }
+        const V scale = hn::Div(hn::Mul(hn::Mul(hn::Set(d, 2.0), xv), t), S);
+        pdk = hn::IfThenElse(mean, hn::Mul(hn::Neg(scale), sum), pdk);
+      }
+    }
+    // At tau <= 0 every part asked for is 0, and F too.
+    const auto zeroed = [&](bool asked, V v) {
+      return asked ? hn::IfThenElse(positive, v, zero) : v;
+    };
+    pvx = zeroed(b.transport, pvx);
+    pdx = zeroed(b.transport, pdx);
+    pdk = zeroed(b.decay, pdk);
+    ptime = zeroed(b.time, ptime);
+    if (aligned) {
+      hn::Store(pvx, d, vx);
+      hn::Store(pdx, d, dx);
+      hn::Store(pdk, d, dk);
+      hn::Store(ptime, d, dtime);
+      hn::Store(zeroed(true, pvalue), d, value);
+    } else {
+      hn::StoreU(pvx, d, vx);
+      hn::StoreU(pdx, d, dx);
+      hn::StoreU(pdk, d, dk);
+      hn::StoreU(ptime, d, dtime);
+      hn::StoreU(zeroed(true, pvalue), d, value);
+    }
+  };
+  std::size_t i = 0;
+  for (; i + lanes <= b.m; i += lanes) {
+    block(b.x + i, b.tau + i, b.vx + i, b.dx + i, b.dk + i, b.dtime + i, b.value + i, false);
+  }
+  if (i == b.m) return;
+  const std::size_t rest = b.m - i;
+  pad(b.x + i, rest, lanes, tail_x);
+  pad(b.tau + i, rest, lanes, tail_t);
+  block(tail_x, tail_t, out[0], out[1], out[2], out[3], out[4], true);
+  for (std::size_t k = 0; k < rest; ++k) {
+    b.vx[i + k] = out[0][k];
+    b.dx[i + k] = out[1][k];
+    b.dk[i + k] = out[2][k];
+    b.dtime[i + k] = out[3][k];
+    b.value[i + k] = out[4][k];
+  }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace engine
 HWY_AFTER_NAMESPACE();
@@ -1284,6 +1403,7 @@ HWY_EXPORT(FirstTypeRow);
 HWY_EXPORT(ThirdTypeRow);
 HWY_EXPORT(FirstTypePairs);
 HWY_EXPORT(ThirdTypePairs);
+HWY_EXPORT(FirstTypePartials);
 
 void exp_many(const double* in, double* out, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(ExpMany)(in, out, count);
@@ -1338,6 +1458,10 @@ void concentration_pairs(const Model& model, const double* x, const double* t, s
   } else {
     for (std::size_t i = 0; i < count; ++i) status[i] = evaluate_at(model, f, x[i], t[i], c[i]);
   }
+}
+
+void first_type_partials(const FirstTypeBlock& block) {
+  HWY_DYNAMIC_DISPATCH(FirstTypePartials)(block);
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "engine/concentration.h"
+#include "engine/derivatives.h"
 
 namespace engine {
 
@@ -39,6 +40,11 @@ void third_type_row(const Model& model, const double* x, std::size_t count, doub
 // once for all of them.
 void concentration_pairs(const Model& model, const double* x, const double* t, std::size_t count,
                          double* c, Status* status);
+
+// The first type's partials of a block as derivatives.cc's loops give
+// them, to the bit (for Kernels::first_type_partials). In the caller's
+// environment (gradients holds it).
+void first_type_partials(const FirstTypeBlock& block);
 
 }  // namespace engine
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/concentration.h"
+#include "engine/derivatives.h"
 #include "engine/exp.h"
 #include "engine/scaled_erfc.h"
 #include "engine/special_reference.h"
@@ -340,6 +341,95 @@ TEST(EngineVectorKernels, PairsGiveTheBitsOfSingleCallsOnEveryTarget) {
   hwy::SetSupportedTargetsForTest(0);
   // The edges and the overflow are among them.
   EXPECT_GT(compared, 10000u);
+}
+
+// The first type's partials in the vector kernels against derivatives.cc's
+// loops, bit for bit on every target: every part of the gradient and its
+// status, for each set of parts asked for, on models whose points take
+// the mean of J_1 for dC/dmu (slow flow, early times) and the steady state
+// apart (behind the front), a pulse's second time, t <= 0 and invalid
+// points, and the third type's flux relation (which takes the first
+// type's value); counts leave tails.
+TEST(EngineVectorKernels, FirstTypePartialsGiveTheLoopsBitsOnEveryTarget) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<Model> models;
+  Model m;
+  m.velocity = 0.5;
+  m.dispersion = 1.25;
+  models.push_back(m);
+  m.decay = 0.01;
+  models.push_back(m);
+  m.decay = -0.002;  // growth
+  m.retardation = 2.5;
+  models.push_back(m);
+  m.velocity = 0.001;  // slow flow: the mean for dC/dmu
+  m.decay = 0.05;
+  models.push_back(m);
+  m.velocity = 0.5;
+  m.decay = 0.01;
+  m.pulse = 20.0;
+  models.push_back(m);
+  m.velocity = 0.0;  // U = 0 without decay
+  m.decay = 0.0;
+  m.pulse = 0.0;
+  models.push_back(m);
+  m = Model{};
+  m.boundary = Boundary::kThirdType;
+  m.velocity = 0.5;
+  m.dispersion = 1.25;
+  models.push_back(m);
+  m.pulse = 20.0;
+  models.push_back(m);
+  std::vector<double> x, t;
+  for (const double xi : {0.0, 5.0, 25.0, 80.0}) {
+    for (int k = 0; k < 61; ++k) {
+      x.push_back(xi);
+      t.push_back(-2.0 + 300.0 * k * k / 3600.0);
+    }
+  }
+  std::mt19937_64 random(7);
+  for (int k = 0; k < 203; ++k) {
+    t.push_back(std::exp(std::uniform_real_distribution<double>(-6.0, 7.0)(random)));
+    x.push_back(std::uniform_real_distribution<double>(0.0, 1.5)(random) * t.back() * 0.5);
+  }
+  for (const auto& [xi, ti] : {std::pair{nan, 5.0}, std::pair{-1.0, 5.0}, std::pair{5.0, nan},
+                               std::pair{1e-300, 1e-300}, std::pair{5.0, 20.0}}) {
+    x.push_back(xi);
+    t.push_back(ti);
+  }
+  const std::vector<GradientParts> asked = {{}, {true, false, false}, {false, true, false},
+                                            {false, false, true}, {true, false, true}};
+  const auto bits = [](double v) { return std::bit_cast<uint64_t>(v); };
+  const Kernels vector{exp_many, scaled_erfc_many, first_type_partials};
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    for (const Model& model : models) {
+      std::vector<double> value(x.size());
+      std::vector<Status> value_status(x.size());
+      concentrations(model, x.data(), t.data(), x.size(), value.data(), value_status.data());
+      for (const GradientParts& parts : asked) {
+        for (const std::size_t n : {x.size(), std::size_t{13}}) {
+          std::vector<Gradient> want(n), got(n);
+          std::vector<Status> want_status(n), got_status(n);
+          gradients(model, x.data(), t.data(), n, want.data(), want_status.data(), parts,
+                    value.data(), nullptr);
+          gradients(model, x.data(), t.data(), n, got.data(), got_status.data(), parts,
+                    value.data(), &vector);
+          for (std::size_t i = 0; i < n; ++i) {
+            const std::string where = std::string(hwy::TargetName(target)) + " x " +
+                                      std::to_string(x[i]) + " t " + std::to_string(t[i]);
+            ASSERT_EQ(got_status[i], want_status[i]) << where;
+            ASSERT_EQ(bits(got[i].velocity), bits(want[i].velocity)) << where;
+            ASSERT_EQ(bits(got[i].dispersion), bits(want[i].dispersion)) << where;
+            ASSERT_EQ(bits(got[i].decay), bits(want[i].decay)) << where;
+            ASSERT_EQ(bits(got[i].retardation), bits(want[i].retardation)) << where;
+            ASSERT_EQ(bits(got[i].pulse), bits(want[i].pulse)) << where;
+          }
+        }
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 }  // namespace

@@ -119,8 +119,10 @@ void PointModel::form_rows() {
 bool PointModel::gradients(const Derived& d, std::vector<engine::Gradient>& g,
                            engine::GradientParts parts, const double* c_rel) {
 #ifdef KIT_ENGINE_VECTOR
-  // The vector kernels' special functions: the scalar ones' bits.
-  static constexpr engine::Kernels kKernels{engine::exp_many, engine::scaled_erfc_many};
+  // The vector kernels' special functions and first-type partials: the
+  // scalar ones' bits.
+  static constexpr engine::Kernels kKernels{engine::exp_many, engine::scaled_erfc_many,
+                                             engine::first_type_partials};
   const engine::Kernels* kernels = &kKernels;
 #else
   const engine::Kernels* kernels = nullptr;
