@@ -84,7 +84,7 @@ struct FitOptions {
   std::size_t max_iterations = 200;
   // Threads for the model's evaluations under the engine's arithmetic, the
   // calling one included, started for this fit; 0: as many as help (one for
-  // each 64 observations, at most kFitThreads), the process's own kept
+  // each 256 observations, at most kFitThreads), the process's own kept
   // between fits. No result depends on it.
   unsigned threads = 0;
   // Asked before each evaluation of the model (and, under the engine's
