@@ -80,6 +80,11 @@ struct Partials {
 // functions of a block are taken a whole array at a time.
 void first_type(const Rates& r, const double* x, const double* tau, std::size_t m,
                 const GradientParts& parts, const Kernels& k, Partials& p) {
+  if (k.first_type_partials) {
+    k.first_type_partials({r.VX, r.DX, r.DK, r.U, r.sum, r.diff, x, tau, m, parts.transport,
+                           parts.decay, parts.time, p.vx, p.dx, p.dk, p.time, p.value});
+    return;
+  }
   constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   double S[kBlock], g[kBlock], Bm[kBlock], Bp[kBlock], absBm[kBlock], A[kBlock];
   double E[kBlock], J0p[kBlock], J0m[kBlock], steady[kBlock];

@@ -45,12 +45,30 @@ struct GradientParts {
   bool time = true;       // dC/dR and dC/dT0
 };
 
+// A block of first-type points for Kernels::first_type_partials: the rates
+// VX, DX, DK, U, U + VX, U - VX, the m points, the parts asked for, and
+// where F and its partials in VX, DX, DK and the time go (NaN where not
+// asked; 0 at tau <= 0).
+struct FirstTypeBlock {
+  double VX, DX, DK, U, sum, diff;
+  const double* x;
+  const double* tau;
+  std::size_t m;
+  bool transport, decay, time;
+  double *vx, *dx, *dk, *dtime, *value;
+};
+
 // The special functions over arrays: engine::exp and engine::scaled_erfc,
 // or the vector kernels' exp_many and scaled_erfc_many, which give their
 // bits (engine/vector_kernels.h, in soltran_engine_vector).
 struct Kernels {
   void (*exp_many)(const double* in, double* out, std::size_t count);
   void (*scaled_erfc_many)(int n, const double* z, double* out, std::size_t count);
+  // Optional (null: the loops of derivatives.cc over the two above): the
+  // first type's partials of a block in one pass, with the loops'
+  // operations lane by lane and so their bits (the vector kernels'
+  // first_type_partials).
+  void (*first_type_partials)(const FirstTypeBlock& block) = nullptr;
 };
 
 // The same at the n points (x[i], t[i]), the environment held once, the

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "engine/concentration.h"
@@ -168,6 +169,66 @@ void BM_EngineThirdTypeDecayPulseVectorTarget(benchmark::State& state) {
   hwy::SetSupportedTargetsForTest(0);
 }
 BENCHMARK(BM_EngineThirdTypeDecayPulseVectorTarget)->DenseRange(0, 4)->Unit(benchmark::kMillisecond);
+#endif
+
+#ifdef ENGINE_VECTOR
+// The grid's points as pairs (x[i], t[i]): by columns (one x, its 1000
+// times, as a table's column or a well's record) or shuffled, in pieces of
+// 512 as the kit hands them over. range(0): 0 the first type, 1 the third
+// type with decay, R and a pulse, 2 the same continuous; range(1): 0
+// `concentrations` (point by point), 1 `concentration_pairs`; range(2): 0
+// columns, 1 shuffled.
+void BM_EnginePairs(benchmark::State& state) {
+  engine::Model m;
+  m.velocity = 0.5;
+  m.dispersion = 2.5;
+  if (state.range(0) > 0) {
+    m.boundary = engine::Boundary::kThirdType;
+    m.retardation = 2.0;
+    m.decay = 0.002;
+    m.pulse = state.range(0) == 1 ? 100.0 : 0.0;
+  }
+  const std::vector<double> xs = spaced(0.0, 500.0);
+  const std::vector<double> ts = spaced(1.0, 1000.0);
+  std::vector<double> x, t;
+  for (const double xi : xs) {
+    for (const double ti : ts) {
+      x.push_back(xi);
+      t.push_back(ti);
+    }
+  }
+  if (state.range(2) == 1) {
+    std::vector<std::size_t> order(x.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::shuffle(order.begin(), order.end(), std::mt19937_64(1));
+    std::vector<double> x2(x.size()), t2(t.size());
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      x2[i] = x[order[i]];
+      t2[i] = t[order[i]];
+    }
+    x.swap(x2);
+    t.swap(t2);
+  }
+  constexpr std::size_t kPiece = 512;
+  std::vector<double> out(kPiece);
+  std::vector<engine::Status> status(kPiece);
+  const bool pairs = state.range(1) == 1;
+  for (auto _ : state) {
+    for (std::size_t k = 0; k < x.size(); k += kPiece) {
+      const std::size_t n = std::min(kPiece, x.size() - k);
+      if (pairs) {
+        engine::concentration_pairs(m, x.data() + k, t.data() + k, n, out.data(), status.data());
+      } else {
+        engine::concentrations(m, x.data() + k, t.data() + k, n, out.data(), status.data());
+      }
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * kSide * kSide);
+}
+BENCHMARK(BM_EnginePairs)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 void BM_CalculatorFirstType(benchmark::State& state) {

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "engine/concentration.h"
+#include "engine/derivatives.h"
 #include "engine/exp.h"
 #include "engine/flow.h"
 #include "engine/quiet_environment.h"
@@ -29,6 +30,9 @@ namespace engine::series {
 namespace engine {
 #include "engine/unit_gauss_rule.inc"
 }  // namespace engine
+namespace engine::derivative_rule {
+#include "engine/derivatives_rule.inc"
+}  // namespace engine::derivative_rule
 #endif
 
 HWY_BEFORE_NAMESPACE();
@@ -882,6 +886,503 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
   for (; i < count; ++i) status[i] = evaluate_at(model, f, x[i], t, c[i]);
 }
 
+// Points (x[i], t[i]), each lane at its own time: the row's forms with the
+// time's products formed lane by lane (the same operations as row_terms,
+// so the same bits).
+template <class V>
+HWY_INLINE RowTerms<V> pair_terms(const Flow& f, V hi, V lo) {
+  const hn::ScalableTag<double> d;
+  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const Pair<V> time{hi, lo};
+  return RowTerms<V>{time,
+                     multiply(dd_of(f.vx), time),
+                     multiply(dd_of(f.u), time),
+                     times_four(multiply(dd_of(f.dx), time)),
+                     multiply(dd_of(f.dk), time),
+                     hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), hi)))};
+}
+
+// The lanes whose time the vector forms take: t > 0 with every product of
+// t by a rate far inside the double range (within_reach lane by lane).
+template <class V>
+HWY_INLINE hn::Mask<hn::ScalableTag<double>> usable_times(const Flow& f, V t) {
+  const hn::ScalableTag<double> d;
+  const auto reach = hn::Set(d, 0x1p900);
+  const auto near = [&](double rate) { return hn::Le(hn::Abs(hn::Mul(hn::Set(d, rate), t)), reach); };
+  return hn::And(hn::And(hn::Gt(t, hn::Zero(d)), hn::Le(t, hn::Set(d, std::numeric_limits<double>::max()))),
+                 hn::And(hn::And(near(f.VX), near(f.U)), near(f.DK)));
+}
+
+// The n points from `from` into a whole vector, the last repeated: a tail
+// costs one vector rather than its points one by one.
+template <std::size_t kMost>
+std::size_t pad(const double* from, std::size_t n, std::size_t lanes, double (&to)[kMost]) {
+  for (std::size_t k = 0; k < lanes; ++k) to[k] = from[k < n ? k : n - 1];
+  return lanes;
+}
+
+void FirstTypePairs(const Model& model, const Flow& f, const double* x, const double* t,
+                    std::size_t count, double* c, Status* status) {
+  const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  constexpr std::size_t kMost = HWY_MAX_BYTES / sizeof(double);
+  HWY_ALIGN double value[kMost] = {}, usable[kMost] = {}, tail_x[kMost] = {}, tail_t[kMost] = {},
+                   tail_c[kMost] = {};
+  Status tail_status[kMost];
+  const V one = hn::Set(d, 1.0);
+  const V big = hn::Set(d, std::numeric_limits<double>::max());
+  const auto vector_of = [&](const double* px, const double* pt, double* pc, Status* ps) {
+    const V xv = hn::LoadU(d, px);
+    const V tv = hn::LoadU(d, pt);
+    const auto fit = usable_times(f, tv);
+    // Other lanes at t = 1, harmless; they are taken one by one below.
+    const V ts = hn::IfThenElse(fit, tv, one);
+    const V v = first_type_lanes(f, pair_terms(f, ts, hn::Zero(d)), hn::Mul(hn::Set(d, f.U), ts), xv);
+    if (hn::AllTrue(d, hn::And(hn::And(fit, hn::And(hn::Ge(xv, hn::Zero(d)), hn::Le(xv, big))),
+                               hn::Le(hn::Abs(v), big)))) {
+      hn::StoreU(v, d, pc);
+      for (std::size_t k = 0; k < lanes; ++k) ps[k] = Status::kOk;
+      return;
+    }
+    hn::Store(v, d, value);
+    hn::Store(hn::IfThenElseZero(fit, one), d, usable);
+    for (std::size_t k = 0; k < lanes; ++k) {
+      const double xk = px[k];
+      if (usable[k] == 0.0) {
+        ps[k] = evaluate_at(model, f, xk, pt[k], pc[k]);
+      } else if (!std::isfinite(xk) || !(xk >= 0.0)) {
+        pc[k] = 0.0;
+        ps[k] = Status::kInvalid;
+      } else if (!std::isfinite(value[k])) {
+        pc[k] = 0.0;
+        ps[k] = Status::kOverflow;
+      } else {
+        pc[k] = value[k];
+        ps[k] = Status::kOk;
+      }
+    }
+  };
+  std::size_t i = 0;
+  for (; i + lanes <= count; i += lanes) vector_of(x + i, t + i, c + i, status + i);
+  if (i == count) return;
+  const std::size_t rest = count - i;
+  pad(x + i, rest, lanes, tail_x);
+  pad(t + i, rest, lanes, tail_t);
+  vector_of(tail_x, tail_t, tail_c, tail_status);
+  for (std::size_t k = 0; k < rest; ++k) {
+    c[i + k] = tail_c[k];
+    status[i + k] = tail_status[k];
+  }
+}
+
+// mean_slope_lanes with each lane's own db: the mean slope's sum on one
+// rule, node by node in order.
+template <class V, int n>
+HWY_INLINE V mean_slope_pair_lanes(const double (&node)[n], const double (&weight)[n], V b0, V db,
+                                   V delta2) {
+  const hn::ScalableTag<double> d;
+  const auto four = hn::Set(d, 4.0);
+  V D = hn::Zero(d);
+  for (int i = 0; i < n; ++i) {
+    V low, high;
+    scaled_erfc_pair_lanes(1, hn::Add(b0, hn::Mul(db, hn::Set(d, node[i]))), low, high);
+    const V term = hn::Add(hn::Mul(four, high), hn::Mul(delta2, low));
+    D = hn::Add(D, hn::Mul(hn::Set(d, weight[i]), term));
+  }
+  return D;
+}
+
+// closed_form_lanes with each lane's own db.
+template <class V>
+HWY_INLINE void closed_form_pair_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg, V db,
+                                       double weight, const double* lane_rule,
+                                       const bool (&used)[7], const double* lane_zero, V& steady,
+                                       V& rest) {
+  const hn::ScalableTag<double> d;
+  const auto zero = hn::Zero(d);
+  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
+  const V delta2 = hn::Mul(hn::Set(d, 2.0), delta);
+  const V rule_v = hn::Load(d, lane_rule);
+  V D = zero;
+  for (int rule = 0; rule < 7; ++rule) {
+    if (!used[rule]) continue;
+    V Dr;
+    switch (rule) {
+      case 6: {  // U = VX: the slope at b0 alone
+        V low, high;
+        scaled_erfc_pair_lanes(1, b0, low, high);
+        Dr = hn::Add(hn::Mul(hn::Set(d, 4.0), high), hn::Mul(delta2, low));
+        break;
+      }
+      case 0: Dr = mean_slope_pair_lanes(kUnitGauss2Node, kUnitGauss2Weight, b0, db, delta2); break;
+      case 1: Dr = mean_slope_pair_lanes(kUnitGauss3Node, kUnitGauss3Weight, b0, db, delta2); break;
+      case 2: Dr = mean_slope_pair_lanes(kUnitGauss4Node, kUnitGauss4Weight, b0, db, delta2); break;
+      case 3: Dr = mean_slope_pair_lanes(kUnitGauss6Node, kUnitGauss6Weight, b0, db, delta2); break;
+      case 4: Dr = mean_slope_pair_lanes(kUnitGauss8Node, kUnitGauss8Weight, b0, db, delta2); break;
+      default: Dr = mean_slope_pair_lanes(kUnitGaussNode, kUnitGaussWeight, b0, db, delta2); break;
+    }
+    D = hn::IfThenElse(hn::Eq(rule_v, hn::Set(d, static_cast<double>(rule))), Dr, D);
+  }
+  const V j0 = scaled_erfc_lanes(0, hn::Abs(Bm));
+  const auto ahead = hn::Ge(Bm, zero);
+  const V rest_ahead = hn::Mul(hn::Set(d, weight), hn::Mul(eg, hn::Sub(j0, D)));
+  const V rest_behind = hn::Mul(hn::Set(d, -weight), hn::Mul(eg, hn::Add(j0, D)));
+  V steady_behind = zero;
+  if (!hn::AllTrue(d, ahead)) {
+    steady_behind =
+        hn::Mul(hn::Set(d, 2.0 * weight), exp_of(negate(multiply(dd_of(f.steady_rate), x))));
+  }
+  const auto is_zero = hn::Ne(hn::Load(d, lane_zero), zero);
+  steady = hn::IfThenElse(hn::Or(ahead, is_zero), zero, steady_behind);
+  rest = hn::IfThenElse(is_zero, zero, hn::IfThenElse(ahead, rest_ahead, rest_behind));
+}
+
+// third_type_lanes with each lane at its own time `t` (the high part of
+// the terms' time): the closed form by a rule, 0 far ahead of the front,
+// slow flow; `done` false for the lanes left to single calls.
+template <class V>
+HWY_INLINE void third_type_pair_lanes(const Flow& f, const RowTerms<V>& row, V x, V t, V& steady,
+                                      V& rest, bool (&done)[HWY_MAX_BYTES / sizeof(double)]) {
+  const hn::ScalableTag<double> d;
+  const std::size_t lanes = hn::Lanes(d);
+  constexpr std::size_t kMost = HWY_MAX_BYTES / sizeof(double);
+  const auto zero = hn::Zero(d);
+  const V Sv = row.S;
+  const Pair<V> xs{x, zero};
+  const Pair<V> dist = add(xs, negate(row.vx_t));
+  const V delta = hn::Div(dist.hi, Sv);
+  const V eg = exp_of(exponent_lanes(row, dist, delta));
+  const V Bm = hn::Div(add(xs, negate(row.u_t)).hi, Sv);
+  const V b0 = hn::Div(hn::Add(x, hn::Mul(hn::Set(d, f.VX), t)), Sv);
+  const double weight = f.VX / f.sum;
+  const V cv = hn::Div(hn::Mul(hn::Set(d, 2.0 * f.VX), t), Sv);
+  const V dbv = hn::Div(hn::Mul(hn::Set(d, f.diff), t), Sv);
+  const V low = hn::IfThenElse(hn::Lt(delta, Bm), delta, Bm);
+  HWY_ALIGN double lane_low[kMost], lane_delta[kMost], lane_eg[kMost], lane_b0[kMost],
+      lane_c[kMost], lane_db[kMost];
+  hn::Store(low, d, lane_low);
+  hn::Store(delta, d, lane_delta);
+  hn::Store(eg, d, lane_eg);
+  hn::Store(b0, d, lane_b0);
+  hn::Store(cv, d, lane_c);
+  hn::Store(dbv, d, lane_db);
+  HWY_ALIGN double lane_zero[kMost], lane_rule[kMost], lane_slow[kMost], lane_bracket_rule[kMost],
+      lane_sum_rule[kMost];
+  // used[6]: U = VX (no decay), where the mean slope is its value at b0.
+  bool used[7] = {}, used_bracket[6] = {}, used_sum[6] = {};
+  bool any_slow = false;
+  const auto any_rule = [](double h) {
+    const int rule = rule_of(h);
+    return rule < 0 ? 5 : rule;
+  };
+  for (std::size_t k = 0; k < lanes; ++k) {
+    const double lw = lane_low[k], dl = lane_delta[k], bb = lane_b0[k];
+    const double c = lane_c[k], db = lane_db[k];
+    const double mdb = db < 0.0 ? -db : db;
+    const double mc = c < 0.0 ? -c : c;
+    const double adl = dl < 0.0 ? -dl : dl;
+    const double alw = lw < 0.0 ? -lw : lw;
+    lane_zero[k] = 0.0;
+    lane_rule[k] = -1.0;
+    lane_slow[k] = 0.0;
+    lane_bracket_rule[k] = lane_sum_rule[k] = -1.0;
+    if (lane_eg[k] == 0.0 && lw >= 0.0 && bb >= 0.0 && mdb <= dl) {
+      lane_zero[k] = 1.0;
+      continue;
+    }
+    if (lw >= -1.0 && 4.0 * mc <= 1.0 + adl && mdb <= 1.0 + alw) {  // slow flow
+      lane_slow[k] = 1.0;
+      any_slow = true;
+      const double from = c < 0.0 ? dl + c : dl;
+      const int q = any_rule(mc / (1.0 + (from > 0.0 ? from : 0.0)));
+      lane_bracket_rule[k] = q;
+      used_bracket[q] = true;
+      const double least = bb + (db < 0.0 ? db : 0.0);
+      const double lowest = lw < least ? lw : least;
+      const int r = any_rule(mdb / (1.0 + (lowest > 0.0 ? lowest : 0.0)));
+      lane_sum_rule[k] = r;
+      if (db != 0.0) used_sum[r] = true;
+      continue;
+    }
+    if (db == 0.0) {
+      // J_1 and J_2 of a negative b0 are left to the single call.
+      if (bb >= 0.0) {
+        lane_rule[k] = 6;
+        used[6] = true;
+      }
+      continue;
+    }
+    if (!(bb >= 0.0 && bb + db >= 0.0)) continue;
+    const int rule = rule_of(mdb / (1.0 + bb));
+    lane_rule[k] = rule;
+    if (rule >= 0) used[rule] = true;
+  }
+  bool any = false;
+  for (std::size_t k = 0; k < lanes; ++k) {
+    done[k] = lane_zero[k] != 0.0 || lane_rule[k] >= 0.0 || lane_slow[k] != 0.0;
+    any = any || lane_rule[k] >= 0.0;
+  }
+  steady = zero;
+  rest = zero;
+  if (any) closed_form_pair_lanes(f, x, Bm, b0, delta, eg, dbv, weight, lane_rule, used, lane_zero,
+                                  steady, rest);
+  if (!any_slow) return;
+  // Slow flow: the bracket and the sum beside it, each lane on its rules.
+  const V z0 = hn::Div(x, Sv);
+  const V pv = hn::Div(hn::Mul(hn::Set(d, f.VX), t), Sv);
+  const V delta8 = hn::Mul(hn::Set(d, 8.0), delta);
+  const V bracket_rule = hn::Load(d, lane_bracket_rule);
+  const V sum_rule = hn::Load(d, lane_sum_rule);
+  V Q = zero;
+  for (int q = 0; q < 6; ++q) {
+    if (!used_bracket[q]) continue;
+    const V Qq = rule_lanes<V>(q, [&](double tau) {
+      V j2, j3;
+      j23_any_lanes(hn::Add(delta, hn::Mul(cv, hn::Set(d, tau))), j2, j3);
+      return hn::Add(hn::Mul(hn::Set(d, 24.0), j3), hn::Mul(delta8, j2));
+    });
+    Q = hn::IfThenElse(hn::Eq(bracket_rule, hn::Set(d, static_cast<double>(q))), Qq, Q);
+  }
+  const V bracket = hn::Mul(cv, Q);
+  V sum = zero;
+  for (int r = 0; r < 6; ++r) {
+    if (!used_sum[r]) continue;
+    const V Sr = rule_lanes<V>(r, [&](double tau) {
+      const V w = hn::Add(pv, hn::Mul(dbv, hn::Set(d, tau)));
+      V j2, j3;
+      j23_any_lanes(hn::Add(z0, w), j2, j3);
+      const V slope = hn::Add(hn::Mul(hn::Set(d, 24.0), j3), hn::Mul(delta8, j2));
+      return hn::Add(hn::Mul(hn::Set(d, 2.0), j1_any_lanes(hn::Sub(z0, w))),
+                     hn::Mul(hn::Set(d, 1.0 - tau), slope));
+    });
+    sum = hn::IfThenElse(hn::Eq(sum_rule, hn::Set(d, static_cast<double>(r))), Sr, sum);
+  }
+  // No flow's difference (db = 0): no sum, as in the single call.
+  sum = hn::IfThenElse(hn::Eq(dbv, zero), zero, sum);
+  const V slow_rest =
+      hn::Mul(hn::Set(d, weight), hn::Mul(eg, hn::Add(bracket, hn::Mul(dbv, sum))));
+  const auto is_slow = hn::Ne(hn::Load(d, lane_slow), zero);
+  steady = hn::IfThenElse(is_slow, zero, steady);
+  rest = hn::IfThenElse(is_slow, slow_rest, rest);
+}
+
+void ThirdTypePairs(const Model& model, const Flow& f, const double* x, const double* t,
+                    std::size_t count, double* c, Status* status) {
+  const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  constexpr std::size_t kMost = HWY_MAX_BYTES / sizeof(double);
+  HWY_ALIGN double steady[kMost] = {}, rest[kMost] = {}, steady_before[kMost] = {},
+                   rest_before[kMost] = {}, usable[kMost] = {};
+  HWY_ALIGN double tail_x[kMost] = {}, tail_t[kMost] = {}, tail_c[kMost] = {};
+  Status tail_status[kMost];
+  bool done[kMost] = {}, done_before[kMost] = {};
+  const double T0 = model.pulse;
+  const V one = hn::Set(d, 1.0);
+  NodeTerms nodes;
+  double planned_t = std::numeric_limits<double>::quiet_NaN();
+  const auto vector_of = [&](const double* px, const double* pt, double* pc, Status* ps) {
+    const V xv = hn::LoadU(d, px);
+    const V tv = hn::LoadU(d, pt);
+    const auto fit = usable_times(f, tv);
+    const V ts = hn::IfThenElse(fit, tv, one);
+    hn::Store(hn::IfThenElseZero(fit, one), d, usable);
+    {
+      V s, r;
+      third_type_pair_lanes(f, pair_terms(f, ts, hn::Zero(d)), xv, ts, s, r, done);
+      hn::Store(s, d, steady);
+      hn::Store(r, d, rest);
+    }
+    // The lanes past the pulse's end at t - T0 exactly, the others at
+    // their own time (not used).
+    const auto after = hn::And(fit, hn::Gt(ts, hn::Set(d, T0)));
+    const bool any_after = T0 > 0.0 && !hn::AllFalse(d, after);
+    if (any_after) {
+      const Pair<V> earlier = two_sum(ts, hn::Set(d, -T0));
+      const V hi = hn::IfThenElse(after, earlier.hi, ts);
+      const V lo = hn::IfThenElseZero(after, earlier.lo);
+      V s, r;
+      third_type_pair_lanes(f, pair_terms(f, hi, lo), xv, hi, s, r, done_before);
+      hn::Store(s, d, steady_before);
+      hn::Store(r, d, rest_before);
+    }
+    for (std::size_t k = 0; k < lanes; ++k) {
+      const double xk = px[k], tk = pt[k];
+      if (usable[k] == 0.0) {
+        ps[k] = evaluate_at(model, f, xk, tk, pc[k]);
+        continue;
+      }
+      if (!std::isfinite(xk) || !(xk >= 0.0)) {
+        pc[k] = 0.0;
+        ps[k] = Status::kInvalid;
+        continue;
+      }
+      double value;
+      if (T0 > 0.0 && tk > T0) {
+        if (!done[k] || !done_before[k]) {
+          ps[k] = evaluate_at(model, f, xk, tk, pc[k]);
+          continue;
+        }
+        int points;
+        const int pieces = pulse_plan(f, xk, tk, T0, {steady[k], rest[k]},
+                                      {steady_before[k], rest_before[k]}, value, points);
+        if (pieces > 0) {
+          if (!nodes.ready()) {
+            ps[k] = evaluate_at(model, f, xk, tk, pc[k]);
+            continue;
+          }
+          // The nodes' terms hold for one time only.
+          if (tk != planned_t) {
+            nodes.pieces = 0;
+            planned_t = tk;
+          }
+          value = third_type_quadrature(f, xk, tk, T0, pieces, points, nodes);
+        }
+      } else {
+        if (!done[k]) {
+          ps[k] = evaluate_at(model, f, xk, tk, pc[k]);
+          continue;
+        }
+        value = steady[k] + rest[k];
+      }
+      if (!std::isfinite(value)) {
+        pc[k] = 0.0;
+        ps[k] = Status::kOverflow;
+      } else {
+        pc[k] = value;
+        ps[k] = Status::kOk;
+      }
+    }
+  };
+  std::size_t i = 0;
+  for (; i + lanes <= count; i += lanes) vector_of(x + i, t + i, c + i, status + i);
+  if (i == count) return;
+  const std::size_t rest_count = count - i;
+  pad(x + i, rest_count, lanes, tail_x);
+  pad(t + i, rest_count, lanes, tail_t);
+  vector_of(tail_x, tail_t, tail_c, tail_status);
+  for (std::size_t k = 0; k < rest_count; ++k) {
+    c[i + k] = tail_c[k];
+    status[i + k] = tail_status[k];
+  }
+}
+
+// derivatives.cc's first-type loops over a block, lane by lane with their
+// operations in their order: the same bits.
+void FirstTypePartials(const FirstTypeBlock& b) {
+  const hn::ScalableTag<double> d;
+  using V = hn::Vec<decltype(d)>;
+  const std::size_t lanes = hn::Lanes(d);
+  constexpr std::size_t kMost = HWY_MAX_BYTES / sizeof(double);
+  constexpr double kOneOverSqrtPi = 0x1.20dd750429b6dp-1;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const V zero = hn::Zero(d);
+  const V one = hn::Set(d, 1.0);
+  const V nanv = hn::Set(d, nan);
+  const V VX = hn::Set(d, b.VX), DX = hn::Set(d, b.DX), DK = hn::Set(d, b.DK), U = hn::Set(d, b.U);
+  // At U = 0 (no flow, no decay) both ratios are 1 in the limit.
+  const double rm = b.U > 0.0 ? b.diff / b.U : 1.0;
+  const double rp = b.U > 0.0 ? b.sum / b.U : 1.0;
+  HWY_ALIGN double tail_x[kMost] = {}, tail_t[kMost] = {};
+  HWY_ALIGN double out[5][kMost] = {};
+  const auto block = [&](const double* px, const double* pt, double* vx, double* dx, double* dk,
+                         double* dtime, double* value, bool aligned) {
+    const V xv = hn::LoadU(d, px);
+    const V tau = hn::LoadU(d, pt);
+    const auto positive = hn::Gt(tau, zero);
+    const V t = hn::IfThenElse(positive, tau, one);
+    const V S = hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(DX, t)));
+    const V delta = hn::Div(hn::Sub(xv, hn::Mul(VX, t)), S);
+    const V g = hn::Sub(hn::Neg(hn::Mul(delta, delta)), hn::Mul(DK, t));
+    const V Bm = hn::Div(hn::Sub(xv, hn::Mul(U, t)), S);
+    const V Bp = hn::Div(hn::Add(xv, hn::Mul(U, t)), S);
+    const V A = hn::Div(hn::Mul(hn::Set(d, -b.diff), xv), hn::Set(d, 2.0 * b.DX));
+    const V E = exp_lanes(g);
+    V J0p, J0m;
+    scaled_erfc_two(0, Bp, hn::Abs(Bm), J0p, J0m);
+    const V steady = exp_lanes(A);
+    const V Tp = hn::Mul(E, J0p);
+    const V EJm = hn::Mul(E, J0m);
+    const auto ahead = hn::Ge(Bm, zero);
+    const V Tm = hn::IfThenElse(ahead, EJm, hn::Sub(hn::Mul(hn::Set(d, 2.0), steady), EJm));
+    V pvx = nanv, pdx = nanv, pdk = nanv, ptime = nanv;
+    if (b.transport) {
+      pvx = hn::Mul(hn::Div(xv, hn::Set(d, 4.0 * b.DX)),
+                    hn::Add(hn::Mul(hn::Set(d, rm), Tm), hn::Mul(hn::Set(d, rp), Tp)));
+      const V spread = hn::Div(hn::Sub(hn::Mul(hn::Set(d, b.diff * rm), Tm),
+                                       hn::Mul(hn::Set(d, b.sum * rp), Tp)),
+                               hn::Set(d, 8.0 * b.DX));
+      pdx = hn::Mul(hn::Div(xv, DX),
+                    hn::Add(spread, hn::Div(hn::Mul(E, hn::Set(d, kOneOverSqrtPi)), S)));
+    }
+    if (b.time) {
+      ptime = hn::Mul(hn::Mul(E, hn::Div(xv, hn::Mul(S, t))), hn::Set(d, kOneOverSqrtPi));
+    }
+    const V pvalue = hn::Mul(hn::Set(d, 0.5), hn::Add(Tm, Tp));
+    if (b.decay) {
+      const V width = hn::Sub(Bp, Bm);
+      const auto mean = hn::And(hn::Ge(Bm, hn::Set(d, -1.0)),
+                                hn::Le(width, hn::Add(one, hn::Max(Bm, zero))));
+      pdk = hn::IfThenElse(mean, zero,
+                           hn::Mul(hn::Div(xv, hn::Set(d, 2.0 * b.U)), hn::Sub(Tp, Tm)));
+      if (!hn::AllFalse(d, mean)) {
+        // exp(g) J_1(z) for z of either sign (J_1(-y) = 2 y exp(y^2) + J_1(y)).
+        V sum = zero;
+        for (int j = 0; j < derivative_rule::kRulePoints; ++j) {
+          const V z = hn::Add(Bm, hn::Mul(width, hn::Set(d, derivative_rule::kRuleNode[j])));
+          const V az = hn::Abs(z);
+          const V e = exp_lanes(hn::Add(g, hn::Mul(az, az)));
+          const V j1 = scaled_erfc_lanes(1, az);
+          const V Ej1 = hn::Mul(E, j1);
+          const V w = hn::IfThenElse(hn::Ge(z, zero), Ej1,
+                                     hn::Add(hn::Mul(hn::Mul(hn::Set(d, 2.0), az), e), Ej1));
+          sum = hn::Add(sum, hn::Mul(hn::Set(d, derivative_rule::kRuleWeight[j]), w));
+        }
+        const V scale = hn::Div(hn::Mul(hn::Mul(hn::Set(d, 2.0), xv), t), S);
+        pdk = hn::IfThenElse(mean, hn::Mul(hn::Neg(scale), sum), pdk);
+      }
+    }
+    // At tau <= 0 every part asked for is 0, and F too.
+    const auto zeroed = [&](bool asked, V v) {
+      return asked ? hn::IfThenElse(positive, v, zero) : v;
+    };
+    pvx = zeroed(b.transport, pvx);
+    pdx = zeroed(b.transport, pdx);
+    pdk = zeroed(b.decay, pdk);
+    ptime = zeroed(b.time, ptime);
+    if (aligned) {
+      hn::Store(pvx, d, vx);
+      hn::Store(pdx, d, dx);
+      hn::Store(pdk, d, dk);
+      hn::Store(ptime, d, dtime);
+      hn::Store(zeroed(true, pvalue), d, value);
+    } else {
+      hn::StoreU(pvx, d, vx);
+      hn::StoreU(pdx, d, dx);
+      hn::StoreU(pdk, d, dk);
+      hn::StoreU(ptime, d, dtime);
+      hn::StoreU(zeroed(true, pvalue), d, value);
+    }
+  };
+  std::size_t i = 0;
+  for (; i + lanes <= b.m; i += lanes) {
+    block(b.x + i, b.tau + i, b.vx + i, b.dx + i, b.dk + i, b.dtime + i, b.value + i, false);
+  }
+  if (i == b.m) return;
+  const std::size_t rest = b.m - i;
+  pad(b.x + i, rest, lanes, tail_x);
+  pad(b.tau + i, rest, lanes, tail_t);
+  block(tail_x, tail_t, out[0], out[1], out[2], out[3], out[4], true);
+  for (std::size_t k = 0; k < rest; ++k) {
+    b.vx[i + k] = out[0][k];
+    b.dx[i + k] = out[1][k];
+    b.dk[i + k] = out[2][k];
+    b.dtime[i + k] = out[3][k];
+    b.value[i + k] = out[4][k];
+  }
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace engine
 HWY_AFTER_NAMESPACE();
@@ -900,6 +1401,9 @@ bool within_reach(const Flow& f, double t) {
 
 HWY_EXPORT(FirstTypeRow);
 HWY_EXPORT(ThirdTypeRow);
+HWY_EXPORT(FirstTypePairs);
+HWY_EXPORT(ThirdTypePairs);
+HWY_EXPORT(FirstTypePartials);
 
 void exp_many(const double* in, double* out, std::size_t count) {
   HWY_DYNAMIC_DISPATCH(ExpMany)(in, out, count);
@@ -934,6 +1438,30 @@ void third_type_row(const Model& model, const double* x, std::size_t count, doub
   }
   QuietEnvironment quiet;
   HWY_DYNAMIC_DISPATCH(ThirdTypeRow)(model, f, x, count, t, c, status);
+}
+
+void concentration_pairs(const Model& model, const double* x, const double* t, std::size_t count,
+                         double* c, Status* status) {
+  QuietEnvironment quiet;
+  Flow f;
+  if (!valid_model(model, f)) {
+    for (std::size_t i = 0; i < count; ++i) {
+      c[i] = 0.0;
+      status[i] = Status::kInvalid;
+    }
+    return;
+  }
+  if (model.boundary == Boundary::kFirstType && model.pulse == 0.0) {
+    HWY_DYNAMIC_DISPATCH(FirstTypePairs)(model, f, x, t, count, c, status);
+  } else if (model.boundary == Boundary::kThirdType && f.VX != 0.0 && !against_flow_form(f)) {
+    HWY_DYNAMIC_DISPATCH(ThirdTypePairs)(model, f, x, t, count, c, status);
+  } else {
+    for (std::size_t i = 0; i < count; ++i) status[i] = evaluate_at(model, f, x[i], t[i], c[i]);
+  }
+}
+
+void first_type_partials(const FirstTypeBlock& block) {
+  HWY_DYNAMIC_DISPATCH(FirstTypePartials)(block);
 }
 
 }  // namespace engine

@@ -10,6 +10,7 @@
 #include <cstddef>
 
 #include "engine/concentration.h"
+#include "engine/derivatives.h"
 
 namespace engine {
 
@@ -31,6 +32,19 @@ void first_type_row(const Model& model, const double* x, std::size_t count, doub
 // taken point by point), point by point otherwise.
 void third_type_row(const Model& model, const double* x, std::size_t count, double t, double* c,
                     Status* status);
+
+// C/C0 and the status at the points (x[i], t[i]) as engine::concentration
+// gives them, to the bit: each lane at its own time, vectorized where the
+// rows are (a continuous first-type injection, a third-type one continuous
+// or a pulse, at t > 0), point by point otherwise. The environment is held
+// once for all of them.
+void concentration_pairs(const Model& model, const double* x, const double* t, std::size_t count,
+                         double* c, Status* status);
+
+// The first type's partials of a block as derivatives.cc's loops give
+// them, to the bit (for Kernels::first_type_partials). In the caller's
+// environment (gradients holds it).
+void first_type_partials(const FirstTypeBlock& block);
 
 }  // namespace engine
 

@@ -42,6 +42,17 @@ void column_points(const Derived& d, const double* x, std::size_t x_step, const 
   }
 }
 
+// Points each at its own time: the engine's vector path for them where
+// it is built (the bits of single calls either way).
+void points_of(const engine::Model& model, const double* x, const double* t, std::size_t n,
+               double* out, engine::Status* status) {
+#ifdef KIT_ENGINE_VECTOR
+  engine::concentration_pairs(model, x, t, n, out, status);
+#else
+  engine::concentrations(model, x, t, n, out, status);
+#endif
+}
+
 }  // namespace
 
 solutions::Status column_point(const Derived& d, double x, double t, double& value,
@@ -94,7 +105,7 @@ void engine_points(const Derived& d, const double* x, const double* t, std::size
   std::array<engine::Status, kChunk> s;
   for (std::size_t k = 0; k < n; k += kChunk) {
     const std::size_t m = std::min(kChunk, n - k);
-    engine::concentrations(d.model, x + k, t + k, m, out + k, s.data());
+    points_of(d.model, x + k, t + k, m, out + k, s.data());
     convert(s.data(), m, status + k);
   }
 }
@@ -167,7 +178,7 @@ void engine_column(const Derived& d, double x, const double* t, std::size_t n, d
   xs.fill(x);
   for (std::size_t k = 0; k < n; k += kChunk) {
     const std::size_t m = std::min(kChunk, n - k);
-    engine::concentrations(d.model, xs.data(), t + k, m, out + k, s.data());
+    points_of(d.model, xs.data(), t + k, m, out + k, s.data());
     convert(s.data(), m, status + k);
   }
 }

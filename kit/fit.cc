@@ -107,8 +107,9 @@ constexpr double kStationary = 1e-8;
 constexpr double kRounding = 1e-12;
 constexpr double kGtol = 1e-10;
 // Observations per thread of the model's evaluations: below, waking a
-// thread costs about what it saves.
-constexpr std::size_t kPerThread = 64;
+// thread costs about what it saves (a point's value and derivatives take
+// some tens of nanoseconds on the vector paths).
+constexpr std::size_t kPerThread = 256;
 
 // The case's value of a parameter, for reading (const Case) or setting.
 template <typename CaseType>

@@ -107,7 +107,7 @@ struct FitOptions {
   std::size_t max_iterations = 200;
   // Threads for the model's evaluations under the engine's arithmetic, the
   // calling one included, started for this fit; 0: as many as help (one for
-  // each 64 observations, at most kFitThreads), the process's own kept
+  // each 256 observations, at most kFitThreads), the process's own kept
   // between fits. A plume's values are evaluated on this many threads of
   // their own (0: all the machine's cores). No result depends on it.
   unsigned threads = 0;

@@ -119,8 +119,10 @@ void PointModel::form_rows() {
 bool PointModel::gradients(const Derived& d, std::vector<engine::Gradient>& g,
                            engine::GradientParts parts, const double* c_rel) {
 #ifdef KIT_ENGINE_VECTOR
-  // The vector kernels' special functions: the scalar ones' bits.
-  static constexpr engine::Kernels kKernels{engine::exp_many, engine::scaled_erfc_many};
+  // The vector kernels' special functions and first-type partials: the
+  // scalar ones' bits.
+  static constexpr engine::Kernels kKernels{engine::exp_many, engine::scaled_erfc_many,
+                                             engine::first_type_partials};
   const engine::Kernels* kernels = &kKernels;
 #else
   const engine::Kernels* kernels = nullptr;
@@ -145,6 +147,11 @@ bool PointModel::relative(const Case& c, const Derived& d, std::vector<double>& 
     // The engine takes scattered points as they are, a time many share as
     // a row.
     out_status_.resize(size_);
+#ifdef KIT_ENGINE_VECTOR
+    // The first type's vector path for pairs is as fast as its rows: the
+    // points as they are, without the search for shared times.
+    if (!rowed_ && d.model.boundary == engine::Boundary::kFirstType) rowed_ = true;
+#endif
     if (!rowed_) form_rows();
     bool whole;
     if (d.column) {

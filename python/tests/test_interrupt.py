@@ -43,7 +43,9 @@ CALLS = {
                                   np.linspace(1, 1e3, 15000), **CASE)
         """, 300),
     "a fit of 1e6 observations": ("""
-        CASE = dict(boundary="third", velocity=0.5, dispersion=1.25, pulse=20.0)
+        # With decay: the third type's Jacobian then takes differences, so that the fit lasts
+        # seconds on the engine's vector path for pairs.
+        CASE = dict(boundary="third", velocity=0.5, dispersion=1.25, pulse=20.0, decay=0.002)
         START = dict(CASE, velocity=0.2, dispersion=5.0, pulse=8.0)
         def fit(n):
             t = np.linspace(1.0, 400.0, n)
