@@ -89,7 +89,7 @@ def missing_feature(language, text, features):
     if re.search(r"build/soltran-kit\b", text):
         if not features["kit"]:
             return "soltran-kit"
-        if re.search(r"soltran-kit\s+plot\b|--plot\b", text) and not features["plot"]:
+        if re.search(r"soltran-kit\s+plot\b|--plot\b|--figure\b", text) and not features["plot"]:
             return "plot subcommand"
     if re.search(r"build/soltran\b(?!-)", text) and not features["soltran"]:
         return "soltran"
