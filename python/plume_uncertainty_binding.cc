@@ -76,8 +76,10 @@ py::object kit_correlation(const py::object& correlation) {
     }
     return out;
   }
-  if (py::isinstance<py::tuple>(correlation) && py::len(correlation) == 2) {
-    const auto pair = py::reinterpret_borrow<py::tuple>(correlation);
+  // The pair (names, matrix), as a tuple or a list.
+  if (!py::isinstance<py::str>(correlation) && py::isinstance<py::sequence>(correlation) &&
+      py::len(correlation) == 2) {
+    const auto pair = py::reinterpret_borrow<py::sequence>(correlation);
     return py::make_tuple(rename(pair[0]), pair[1]);
   }
   return correlation;

@@ -41,6 +41,9 @@ t = [1, 5]
 velocity = {dist = "lognormal", median = 335.2, gsd = 1.3}
 dispersivity-transverse = {dist = "uniform", low = 1, high = 5}
 decay = {dist = "log-uniform", low = 0.01, high = 0.5}
+[correlation]
+parameters = ["dispersivity-transverse", "velocity"]
+matrix = [[1, -0.5], [-0.5, 1]]
 """
 LINE_FILE = """source = "line"
 velocity = 0.4
@@ -75,10 +78,12 @@ def kit_table(tmp_path, text, *options):
 # x, y, z and t broadcast on axes 3, 2, 1 and 0, whose C order is the kit's.
 @pytest.mark.parametrize("text, case, spread, grid, run", [
     (PATCH_FILE, PATCH, PATCH_SPREAD, ([200, 400, 800], [0, 50], [0, 4], [1, 5]),
-     dict(samples=300, seed=4, lhs=True, threshold=[1, 3])),
+     dict(samples=300, seed=4, lhs=True, threshold=[1, 3],
+          correlation={"parameters": ["dispersivity_transverse", "velocity"],
+                       "matrix": [[1, -0.5], [-0.5, 1]]})),
     (LINE_FILE, LINE, LINE_SPREAD, ([5, 20], [0, 2, 9], None, [30, 90]),
      dict(samples=257, seed=11, lhs=False, threshold=[0.5], percentiles=[10, 50, 97.5],
-          correlation=(["dispersivity", "retardation"], [[1, 0.4], [0.4, 1]]))),
+          correlation=[["dispersivity", "retardation"], [[1, 0.4], [0.4, 1]]])),
 ])
 def test_the_kit_s_bits_on_the_same_case_and_seed(tmp_path, text, case, spread, grid, run):
     x, y, z, t = grid
@@ -169,7 +174,8 @@ def test_a_point_source_has_no_bound_on_its_thresholds():
 
 
 def test_sobol_and_morris_at_one_receptor_match_the_kit(tmp_path):
-    text = PATCH_FILE.replace("z = [0, 4]\n", "")
+    # Independent parameters at one receptor.
+    text = PATCH_FILE.replace("z = [0, 4]\n", "").split("[correlation]")[0]
     got = kit_table(tmp_path, text, "--sobol", "--at", "400,0,0,5", "--samples", "128",
                              "--bootstrap", "20", "--seed", "3")
     s = soltran.plume_sobol(400.0, 0.0, 0.0, 5.0, PATCH_SPREAD, samples=128, bootstrap=20,
