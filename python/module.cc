@@ -22,6 +22,7 @@
 #include "python/case_arguments.h"
 #include "python/fit_binding.h"
 #ifdef SOLTRAN_KIT_UNCERTAINTY
+#include "python/plume_uncertainty_binding.h"
 #include "python/uncertainty_binding.h"
 #endif
 #include "python/interruptible.h"
@@ -331,5 +332,6 @@ PYBIND11_MODULE(soltran, m) {
   define_plume(m);
 #ifdef SOLTRAN_KIT_UNCERTAINTY
   define_uncertainty(m);
+  define_plume_uncertainty(m);
 #endif
 }

@@ -32,60 +32,8 @@ std::vector<double> values_of(const DoubleArray& a) {
   return {e.begin(), e.end()};
 }
 
-// The keyword arguments as a kit case: each name the long option with its
-// dashes as underscores, each value as the option's text would give it.
-struct Argument {
-  const char* name;  // the Python name
-  py::object value;
-};
-
-kit::Case plume_case(const std::vector<Argument>& arguments) {
-  kit::Case c;
-  std::string error;
-  for (const auto& [name_text, value] : arguments) {
-    const std::string python_name = name_text;
-    std::string name = python_name;
-    std::replace(name.begin(), name.end(), '_', '-');
-    if (value.is_none()) continue;
-    std::string text;
-    if (kit::is_plume_flag(name)) {
-      if (!py::isinstance<py::bool_>(value)) {
-        throw py::type_error(python_name + " must be True or False");
-      }
-      // False is the flag left out, which a 2-D source takes too.
-      if (value.cast<bool>()) kit::set_plume_flag(c.plume, name, true);
-      continue;
-    }
-    if (py::isinstance<py::str>(value)) {
-      text = value.cast<std::string>();
-    } else if (py::isinstance<py::bool_>(value)) {
-      throw py::type_error(python_name + " must be a number or a word, not a bool");
-    } else {
-      double number = 0.0;
-      try {
-        number = value.cast<double>();
-      } catch (const py::cast_error&) {
-        throw py::type_error(python_name + " must be a number or a word");
-      }
-      // The shortest text reads back to the same double.
-      text = kit::shortest(number);
-    }
-    // The default diffusion, 0, goes with a dispersion as well.
-    if (name == "diffusion" && text == "0") continue;
-    if (!kit::set_case_option(c, name, text, error)) {
-      throw std::invalid_argument(python_message(error));
-    }
-  }
-  if (!c.plume.source) {
-    throw std::invalid_argument(
-        "source is required (point, well, line or patch); the 1-D model is "
-        "soltran.concentration");
-  }
-  return c;
-}
-
 py::object plume(const py::object& x_in, const py::object& y_in, const py::object& z_in,
-                 const py::object& t_in, const std::vector<Argument>& arguments) {
+                 const py::object& t_in, const std::vector<PlumeArgument>& arguments) {
   kit::Case c = plume_case(arguments);
   const bool three_d = kit::three_dimensional(*c.plume.source);
   const DoubleArray x = as_doubles(x_in, "x");
@@ -219,7 +167,7 @@ Receptors receptors(const py::object& x_in, const py::object& y_in, const py::ob
 
 // The model of a case whose receptors are given: checked with them as its
 // lists (z only when given).
-kit::PlumeModel receptor_model(const std::vector<Argument>& arguments, const Receptors& r,
+kit::PlumeModel receptor_model(const std::vector<PlumeArgument>& arguments, const Receptors& r,
                                bool z_given) {
   kit::Case c = plume_case(arguments);
   c.x = r.x.empty() ? std::vector<double>{0.0} : r.x;
@@ -268,7 +216,7 @@ std::vector<double> plain_column(const std::vector<kit::PlumeTimesRow>& rows,
 }
 
 py::dict plume_times(const py::object& x, const py::object& y, const py::object& z,
-                     const py::object& levels_in, const std::vector<Argument>& arguments) {
+                     const py::object& levels_in, const std::vector<PlumeArgument>& arguments) {
   const Receptors r = receptors(x, y, z);
   const DoubleArray levels = as_doubles(levels_in, "levels");
   const kit::PlumeModel model = receptor_model(arguments, r, !z.is_none());
@@ -286,7 +234,7 @@ py::dict plume_times(const py::object& x, const py::object& y, const py::object&
 }
 
 py::dict plume_peak(const py::object& x, const py::object& y, const py::object& z,
-                    const std::vector<Argument>& arguments) {
+                    const std::vector<PlumeArgument>& arguments) {
   const Receptors r = receptors(x, y, z);
   const kit::PlumeModel model = receptor_model(arguments, r, !z.is_none());
   const auto rows = receptor_rows(model, r, {}, true);
@@ -325,7 +273,7 @@ at every time searched) and c_rel_peak.
 py::object plume_fit(const py::object& x, const py::object& y, const py::object& z,
                      const py::object& t, const py::object& c, const py::object& names,
                      const py::object& weights, const py::object& bounds,
-                     const std::vector<Argument>& arguments) {
+                     const std::vector<PlumeArgument>& arguments) {
   const kit::Case start = plume_case(arguments);
   if (start.plume.approximation) {
     throw std::invalid_argument("approximation goes with plume; a fit is of the exact solution");
@@ -358,56 +306,52 @@ ValueError for a case or records the kit refuses, OverflowError for a value
 not representable at the start or the optimum, KeyboardInterrupt on Ctrl-C.
 )";
 
-// The keyword arguments in the order of the signature.
-constexpr const char* kNames[] = {
-    "source",       "velocity",       "dispersion",       "dispersivity",
-    "diffusion",    "dispersivity_transverse", "dispersivity_vertical", "retardation",
-    "decay",        "decay_phase",    "pulse",            "source_decay",
-    "c0",           "mass_rate",      "porosity",         "source_width",
-    "source_thickness", "aquifer_thickness", "water_table", "tolerance",
-    "approximation"};
-
-// Binds f(leading..., arguments) as name(leading..., *, source, velocity,
-// ...): the plume's keyword arguments, the same for every function.
-template <typename... Leading, typename F, typename... LeadingArgs>
-void def_with_plume_case(py::module_& m, const char* name, F f, const char* doc,
-                         LeadingArgs... leading_args) {
-  m.def(
-      name,
-      [f](Leading... leading, py::object source, py::object velocity, py::object dispersion,
-          py::object dispersivity, py::object diffusion, py::object dispersivity_transverse,
-          py::object dispersivity_vertical, py::object retardation, py::object decay,
-          py::object decay_phase, py::object pulse, py::object source_decay, py::object c0,
-          py::object mass_rate, py::object porosity, py::object source_width,
-          py::object source_thickness, py::object aquifer_thickness, py::object water_table,
-          py::object tolerance, py::object approximation) {
-        const py::object values[] = {source,           velocity,          dispersion,
-                                     dispersivity,     diffusion,         dispersivity_transverse,
-                                     dispersivity_vertical, retardation,  decay,
-                                     decay_phase,      pulse,             source_decay,
-                                     c0,               mass_rate,         porosity,
-                                     source_width,     source_thickness,  aquifer_thickness,
-                                     water_table,      tolerance,         approximation};
-        std::vector<Argument> arguments;
-        for (std::size_t k = 0; k < std::size(kNames); ++k) {
-          arguments.push_back({kNames[k], values[k]});
-        }
-        return f(leading..., arguments);
-      },
-      doc, leading_args..., py::kw_only(), py::arg("source"), py::arg("velocity"),
-      py::arg("dispersion") = py::none(), py::arg("dispersivity") = py::none(),
-      py::arg("diffusion") = 0.0, py::arg("dispersivity_transverse"),
-      py::arg("dispersivity_vertical") = py::none(), py::arg("retardation") = 1.0,
-      py::arg("decay") = 0.0, py::arg("decay_phase") = "dissolved",
-      py::arg("pulse") = py::none(), py::arg("source_decay") = 0.0, py::arg("c0") = 1.0,
-      py::arg("mass_rate") = py::none(), py::arg("porosity") = py::none(),
-      py::arg("source_width") = py::none(), py::arg("source_thickness") = py::none(),
-      py::arg("aquifer_thickness") = py::none(), py::arg("water_table") = false,
-      py::arg("tolerance") = kit::kDefaultPlumeTolerance,
-      py::arg("approximation") = py::none());
-}
-
 }  // namespace
+
+kit::Case plume_case(const std::vector<PlumeArgument>& arguments) {
+  kit::Case c;
+  std::string error;
+  for (const auto& [name_text, value] : arguments) {
+    const std::string python_name = name_text;
+    std::string name = python_name;
+    std::replace(name.begin(), name.end(), '_', '-');
+    if (value.is_none()) continue;
+    std::string text;
+    if (kit::is_plume_flag(name)) {
+      if (!py::isinstance<py::bool_>(value)) {
+        throw py::type_error(python_name + " must be True or False");
+      }
+      // False is the flag left out, which a 2-D source takes too.
+      if (value.cast<bool>()) kit::set_plume_flag(c.plume, name, true);
+      continue;
+    }
+    if (py::isinstance<py::str>(value)) {
+      text = value.cast<std::string>();
+    } else if (py::isinstance<py::bool_>(value)) {
+      throw py::type_error(python_name + " must be a number or a word, not a bool");
+    } else {
+      double number = 0.0;
+      try {
+        number = value.cast<double>();
+      } catch (const py::cast_error&) {
+        throw py::type_error(python_name + " must be a number or a word");
+      }
+      // The shortest text reads back to the same double.
+      text = kit::shortest(number);
+    }
+    // The default diffusion, 0, goes with a dispersion as well.
+    if (name == "diffusion" && text == "0") continue;
+    if (!kit::set_case_option(c, name, text, error)) {
+      throw std::invalid_argument(python_message(error));
+    }
+  }
+  if (!c.plume.source) {
+    throw std::invalid_argument(
+        "source is required (point, well, line or patch); the 1-D model is "
+        "soltran.concentration");
+  }
+  return c;
+}
 
 void define_plume(py::module_& m) {
   using Object = const py::object&;

@@ -577,3 +577,129 @@ def morris(
     production_second: float | None = None,
 ) -> MorrisResult:
     """Morris elementary effects of C at one point, or of an arrival time at x."""
+
+class PlumeMonteCarloResult:
+    """soltran.plume_monte_carlo's result: the summary of C at every receptor, in the
+    broadcast shape S of x, y, z and t."""
+
+    x: npt.NDArray[np.float64]
+    y: npt.NDArray[np.float64]
+    z: npt.NDArray[np.float64] | None
+    t: npt.NDArray[np.float64]
+    parameters: list[str]
+    samples: int
+    seed: int
+    mean: npt.NDArray[np.float64]
+    sd: npt.NDArray[np.float64]
+    levels: npt.NDArray[np.float64]
+    percentiles: npt.NDArray[np.float64]
+    thresholds: npt.NDArray[np.float64]
+    exceedance: npt.NDArray[np.float64]
+
+def plume_monte_carlo(
+    x: _Values,
+    y: _Values,
+    z: _Values | None,
+    t: _Values,
+    uncertain: Mapping[str, Mapping[str, str | float]],
+    samples: int = 1000,
+    seed: int = 1,
+    lhs: bool = False,
+    percentiles: _Values = [5.0, 50.0, 95.0],
+    threshold: _Values | None = None,
+    client: Any = None,
+    correlation: Correlation | tuple[Sequence[str], Sequence[Sequence[float]]] | None = None,
+    *,
+    source: PlumeSource,
+    velocity: float,
+    dispersion: float | None = None,
+    dispersivity: float | None = None,
+    diffusion: float = 0.0,
+    dispersivity_transverse: float,
+    dispersivity_vertical: float | None = None,
+    retardation: float = 1.0,
+    decay: float = 0.0,
+    decay_phase: DecayPhase = "dissolved",
+    pulse: float | None = None,
+    source_decay: float = 0.0,
+    c0: float = 1.0,
+    mass_rate: float | None = None,
+    porosity: float | None = None,
+    source_width: float | None = None,
+    source_thickness: float | None = None,
+    aquifer_thickness: float | None = None,
+    water_table: bool = False,
+    tolerance: float = 1e-10,
+    approximation: Literal["domenico"] | None = None,
+) -> PlumeMonteCarloResult:
+    """Monte Carlo of a plume's C at receptors (x, y, z, t) broadcast together, locally or
+    on a Dask client: the bits of soltran-kit uncertainty on the same case and seed."""
+
+def plume_sobol(
+    x: float,
+    y: float,
+    z: float | None,
+    t: float,
+    uncertain: Mapping[str, Mapping[str, str | float]],
+    samples: int = 1024,
+    seed: int = 1,
+    lhs: bool = False,
+    bootstrap: int = 200,
+    level: float = 0.95,
+    *,
+    source: PlumeSource,
+    velocity: float,
+    dispersion: float | None = None,
+    dispersivity: float | None = None,
+    diffusion: float = 0.0,
+    dispersivity_transverse: float,
+    dispersivity_vertical: float | None = None,
+    retardation: float = 1.0,
+    decay: float = 0.0,
+    decay_phase: DecayPhase = "dissolved",
+    pulse: float | None = None,
+    source_decay: float = 0.0,
+    c0: float = 1.0,
+    mass_rate: float | None = None,
+    porosity: float | None = None,
+    source_width: float | None = None,
+    source_thickness: float | None = None,
+    aquifer_thickness: float | None = None,
+    water_table: bool = False,
+    tolerance: float = 1e-10,
+    approximation: Literal["domenico"] | None = None,
+) -> SobolResult:
+    """Sobol indices of a plume's C at one receptor."""
+
+def plume_morris(
+    x: float,
+    y: float,
+    z: float | None,
+    t: float,
+    uncertain: Mapping[str, Mapping[str, str | float]],
+    trajectories: int = 1000,
+    seed: int = 1,
+    *,
+    source: PlumeSource,
+    velocity: float,
+    dispersion: float | None = None,
+    dispersivity: float | None = None,
+    diffusion: float = 0.0,
+    dispersivity_transverse: float,
+    dispersivity_vertical: float | None = None,
+    retardation: float = 1.0,
+    decay: float = 0.0,
+    decay_phase: DecayPhase = "dissolved",
+    pulse: float | None = None,
+    source_decay: float = 0.0,
+    c0: float = 1.0,
+    mass_rate: float | None = None,
+    porosity: float | None = None,
+    source_width: float | None = None,
+    source_thickness: float | None = None,
+    aquifer_thickness: float | None = None,
+    water_table: bool = False,
+    tolerance: float = 1e-10,
+    approximation: Literal["domenico"] | None = None,
+) -> MorrisResult:
+    """Morris elementary effects of a plume's C at one receptor."""

@@ -240,31 +240,7 @@ std::vector<double> evaluate(const Setup& s, const Outputs& o, std::uint64_t see
     refuse("the realizations " + std::to_string(first) + " + " + std::to_string(count) +
            " lie beyond the run's " + std::to_string(s.samples));
   const uncertainty::Sampler sampler = make_sampler(s, seed, lhs);
-  // In pieces, with Ctrl-C asked after each: realization i is the same bits
-  // whichever piece forms it.
-  constexpr std::uint64_t kPiece = 65536;
-  const std::size_t outputs = o.count;
-  std::vector<double> values;
-  values.reserve(count * outputs);
-  std::string failure;
-  bool interrupted = false;
-  SignalWatch watch;
-  {
-    py::gil_scoped_release release;
-    for (std::uint64_t at = first; at < first + count && !interrupted; at += kPiece) {
-      auto piece = uncertainty::evaluate_range(sampler, at, std::min(kPiece, first + count - at),
-                                               outputs, o.model, 0);
-      if (!piece) {
-        failure = piece.message();
-        break;
-      }
-      values.insert(values.end(), piece->begin(), piece->end());
-      interrupted = watch.raised();
-    }
-  }
-  if (interrupted) throw py::error_already_set();
-  if (!failure.empty()) refuse(python_message(failure));
-  return values;
+  return evaluate_realizations(sampler, o.model, o.count, first, count);
 }
 
 py::array_t<double> monte_carlo_values(const py::object& x, const py::object& t,
@@ -434,12 +410,6 @@ MonteCarloOutcome monte_carlo(const py::object& x, const py::object& t,
   return r;
 }
 
-struct SobolOutcome {
-  py::list parameters;
-  std::uint64_t samples = 0;
-  double variance = 0.0;
-  py::array_t<double> first, first_low, first_high, total, total_low, total_high;
-};
 
 SobolOutcome sobol(double x, double t, const py::object& uncertain, std::int64_t samples,
                    std::uint64_t seed, bool lhs, std::size_t bootstrap, double level,
@@ -473,12 +443,6 @@ SobolOutcome sobol(double x, double t, const py::object& uncertain, std::int64_t
   return o;
 }
 
-struct MorrisOutcome {
-  py::list parameters;
-  std::uint64_t trajectories = 0;
-  std::uint64_t seed = 0;
-  py::array_t<double> mu, mu_star, sigma;
-};
 
 MorrisOutcome morris(double x, const py::object& t, const py::object& uncertain,
                      std::int64_t trajectories, std::uint64_t seed, const py::object& arrival,
@@ -589,6 +553,44 @@ mu_star        the mean of its absolute value
 sigma          its standard deviation over the trajectories)";
 
 }  // namespace
+
+std::vector<kit::UncertainParameter> uncertain_parameters_of(const py::object& uncertain) {
+  return uncertain_parameters(uncertain);
+}
+
+std::optional<uncertainty::Correlation> correlation_of_parameters(
+    const py::object& correlation, const std::vector<kit::UncertainParameter>& parameters) {
+  return correlation_of(correlation, parameters);
+}
+
+std::vector<double> evaluate_realizations(const uncertainty::Sampler& sampler,
+                                          const uncertainty::Model& model, std::size_t outputs,
+                                          std::uint64_t first, std::uint64_t count) {
+  // In pieces, with Ctrl-C asked after each: realization i is the same bits
+  // whichever piece forms it.
+  constexpr std::uint64_t kPiece = 65536;
+  std::vector<double> values;
+  values.reserve(count * outputs);
+  std::string failure;
+  bool interrupted = false;
+  SignalWatch watch;
+  {
+    py::gil_scoped_release release;
+    for (std::uint64_t at = first; at < first + count && !interrupted; at += kPiece) {
+      auto piece = uncertainty::evaluate_range(sampler, at, std::min(kPiece, first + count - at),
+                                               outputs, model, 0);
+      if (!piece) {
+        failure = piece.message();
+        break;
+      }
+      values.insert(values.end(), piece->begin(), piece->end());
+      interrupted = watch.raised();
+    }
+  }
+  if (interrupted) throw py::error_already_set();
+  if (!failure.empty()) refuse(python_message(failure));
+  return values;
+}
 
 void define_uncertainty(py::module_& m) {
   py::class_<MonteCarloOutcome>(m, "MonteCarloResult", kMonteCarloResultDoc)
