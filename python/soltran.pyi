@@ -44,7 +44,7 @@ class Case(TypedDict, total=False):
     mobile_fraction: float
     decay_sorbed: float
     inlet: list[tuple[float, float]]
-    initial: float
+    initial: float | list[tuple[float, float]]
     production: float
     production_second: float
 
@@ -99,7 +99,7 @@ def concentration(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
 ) -> np.float64: ...
@@ -128,7 +128,7 @@ def concentration(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
 ) -> npt.NDArray[np.float64] | np.float64: ...
@@ -157,7 +157,7 @@ def times(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
 ) -> Times:
@@ -186,7 +186,7 @@ def peak(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
 ) -> Peaks:
@@ -275,7 +275,7 @@ def fit(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
 ) -> FitResult:
@@ -479,7 +479,7 @@ def monte_carlo(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
 ) -> MonteCarloResult:
@@ -528,7 +528,7 @@ def sobol(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
 ) -> SobolResult:
@@ -572,7 +572,7 @@ def morris(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
 ) -> MorrisResult:
