@@ -110,6 +110,7 @@ bool valid(const Model& m, const Inlet& inlet, double z, double t) {
     if (i > 0 && !(p.x > m.initial_profile[i - 1].x)) return false;
   }
   if (inlet.time.size() != inlet.value.size()) return false;
+  if (!finite(inlet.exponential) || !finite(inlet.rate)) return false;
   for (std::size_t i = 0; i < inlet.time.size(); ++i) {
     if (!finite(inlet.time[i]) || !finite(inlet.value[i])) return false;
     if (i == 0 && !(inlet.time[0] >= 0.0)) return false;
@@ -276,9 +277,15 @@ namespace {
 Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, double z, double t,
                Estimate& c, double relative) {
   const std::vector<Step> steps = steps_of(inlet);
-  if (steps.empty() && uniform == nullptr) return Status::kOk;
-  auto smooth = [uniform](double u) {
-    return uniform != nullptr && u > 0.0 ? -uniform->at(u) : 0.0;
+  // The inlet's smooth part from T = 0 on: its exponential, less the
+  // uniform state.
+  const bool smooth_part = uniform != nullptr || inlet.exponential != 0.0;
+  if (steps.empty() && !smooth_part) return Status::kOk;
+  auto smooth = [uniform, &inlet](double u) {
+    if (!(u > 0.0)) return 0.0;
+    double g = inlet.exponential != 0.0 ? inlet.exponential * engine::exp(-inlet.rate * u) : 0.0;
+    if (uniform != nullptr) g -= uniform->at(u);
+    return g;
   };
   // At the inlet, the first-type resident and the third-type flux
   // concentration are the boundary condition itself.
@@ -288,7 +295,7 @@ Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, doubl
     c.value = inlet_at(steps, t) + smooth(t);
     return Status::kOk;
   }
-  const double first_start = uniform != nullptr ? 0.0 : steps.front().start;
+  const double first_start = smooth_part ? 0.0 : steps.front().start;
   if (!(t > first_start)) return Status::kOk;
 
   const bool exchanging = m.omega > 0.0 && m.beta < 1.0;
@@ -315,7 +322,7 @@ Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, doubl
     edges.push_back(s.start);
     edges.push_back(s.end);
   }
-  if (uniform != nullptr) edges.push_back(0.0);
+  if (smooth_part) edges.push_back(0.0);
   for (double edge : edges) {
     if (!(edge < t)) continue;
     add_break(tau_breaks, (t - edge) / shift, 0.0, tau_max);
@@ -358,7 +365,7 @@ Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, doubl
         sum += s.value * e.value;
         error += std::fabs(s.value) * e.error;
       }
-      if (uniform != nullptr && u > 0.0) {
+      if (smooth_part && u > 0.0) {
         // The inlet's smooth part seen after a time v = other eta / omega.
         const double scale = other / m.omega;
         const Estimate e = exchange(xi, 0.0, u / scale, mu2_per_omega, inner_relative, second,
@@ -376,6 +383,7 @@ Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, doubl
   double scale = 0.0;
   for (const Step& s : steps) scale += std::fabs(s.value);
   if (uniform != nullptr) scale += std::fabs(uniform->at(t)) + std::fabs(m.initial);
+  scale += std::fabs(inlet.exponential);
   c = integrate(outer, breaks, relative, 1e-24 * scale, kOuterPieces);
   return Status::kOk;
 }

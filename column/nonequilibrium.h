@@ -70,13 +70,19 @@ struct Model {
 
 // g(T) = value[i] on [time[i], time[i + 1]) and value.back() from
 // time.back() on; 0 before time[0]. Times ascending, finite and >= 0.
+// An exponentially changing part, exponential exp(-rate T) from T = 0 on,
+// adds to the steps.
 struct Inlet {
   std::vector<double> time;
   std::vector<double> value;
+  double exponential = 0.0;
+  double rate = 0.0;
 
   static Inlet step() { return Inlet{{0.0}, {1.0}}; }
   // 1 from T = 0 to T0, then 0.
   static Inlet pulse(double t0) { return Inlet{{0.0, t0}, {1.0, 0.0}}; }
+  // c exp(-rate T) from T = 0 on.
+  static Inlet decaying(double c, double rate) { return Inlet{{}, {}, c, rate}; }
 };
 
 enum class Status {

@@ -152,6 +152,39 @@ TEST(Nonequilibrium, ProfileFromTheInletIsTheUniformState) {
   }
 }
 
+// An exponentially changing inlet: with no change it is the continuous
+// inlet scaled, and at a first-type inlet the resident value is the inlet's
+// own. (Its values in the dimensional cases: kit/column_reference.py.)
+TEST(Nonequilibrium, ExponentialInletLimits) {
+  for (Boundary b : {Boundary::kFirstType, Boundary::kThirdType}) {
+    for (double beta : {1.0, 0.4}) {
+      Model m;
+      m.boundary = b;
+      m.peclet = 8.0;
+      m.retardation = 2.0;
+      m.beta = beta;
+      m.omega = 0.6;
+      m.mu1 = 0.05;
+      m.initial = 0.3;
+      for (double t : {0.5, 3.0}) {
+        Estimate step, flat;
+        ASSERT_EQ(concentration(m, Inlet::step(), 0.7, t, step), Status::kOk);
+        ASSERT_EQ(concentration(m, Inlet::decaying(1.0, 0.0), 0.7, t, flat), Status::kOk);
+        EXPECT_NEAR(flat.value, step.value, step.error + flat.error + 1e-12)
+            << "boundary " << static_cast<int>(b) << " beta " << beta << " T " << t;
+      }
+      if (b == Boundary::kFirstType) {
+        Estimate at_inlet;
+        ASSERT_EQ(concentration(m, Inlet::decaying(2.0, 0.7), 0.0, 1.5, at_inlet), Status::kOk);
+        EXPECT_NEAR(at_inlet.value, 2.0 * std::exp(-0.7 * 1.5), 1e-14);
+      }
+    }
+  }
+  Estimate e;
+  Inlet bad = Inlet::decaying(1.0, std::nan(""));
+  EXPECT_EQ(concentration(Model{}, bad, 1.0, 1.0, e), Status::kInvalid);
+}
+
 TEST(Nonequilibrium, RefusesAProfileOutOfOrder) {
   const std::vector<std::vector<ProfileStep>> bad = {
       {{0.5, 1.0}, {0.5, 2.0}},
