@@ -119,6 +119,10 @@ bool derive_column(const Case& c, Derived& d, std::string& error) {
   if (two_region && !k.beta && !k.mobile_fraction) {
     return refuse(error, "--model two-region needs --beta or --mobile-fraction");
   }
+  if (k.inlet_exponential && (c.pulse || !k.inlet.empty())) {
+    return refuse(error, std::string("--inlet-exponential and --") + (c.pulse ? "pulse" : "inlet") +
+                             " exclude each other");
+  }
   if (c.pulse && !k.inlet.empty()) {
     return refuse(error, "--pulse and --inlet exclude each other (a pulse is --inlet 0:1,T0:0)");
   }
@@ -231,7 +235,10 @@ bool derive_column(const Case& c, Derived& d, std::string& error) {
       inlet.value.push_back(s.value);
     }
   }
-  const double checks[] = {m.peclet, m.omega, m.mu1, m.mu2, m.production1, m.production2};
+  if (k.inlet_exponential) {
+    inlet = column::Inlet::decaying(k.inlet_exponential->time, k.inlet_exponential->value * per_t);
+  }
+  const double checks[] = {m.peclet, inlet.rate, m.omega, m.mu1, m.mu2, m.production1, m.production2};
   for (double v : checks) {
     if (!std::isfinite(v)) {
       return refuse(error, "the column's dimensionless parameters (P = V L / D, omega, "
@@ -281,6 +288,7 @@ std::string first_column_option(const Case& c) {
                  {k.mobile_fraction.has_value(), "mobile-fraction"},
                  {k.decay_sorbed.has_value(), "decay-sorbed"},
                  {!k.inlet.empty(), k.inlet_file.empty() ? "inlet" : "inlet-file"},
+                 {k.inlet_exponential.has_value(), "inlet-exponential"},
                  {k.initial.has_value() || !k.initial_profile.empty(), "initial"},
                  {k.production.has_value(), "production"},
                  {k.production_second.has_value(), "production-second"},

@@ -95,8 +95,9 @@ constexpr OptionHelp kColumnHelp[] = {
                                 "from each distance xi on ci"},
     {"production", "G", "zero-order production in the first part, concentration per unit time"},
     {"production-second", "G2", "zero-order production in the second part"},
+    {"inlet-exponential", "C:LAMBDA", "an exponentially changing inlet, C exp(-LAMBDA t) C0"},
 };
-static_assert(std::size(kColumnHelp) == 12);
+static_assert(std::size(kColumnHelp) == 13);
 
 // The whole message, a NUL byte of the input in it written out, not ending
 // the line there.

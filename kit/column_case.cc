@@ -12,7 +12,7 @@ namespace kit {
 const char* const kColumnOptionNames[] = {
     "model",        "beta",    "omega",      "column-length", "alpha",
     "mobile-fraction", "decay-sorbed", "inlet", "inlet-file", "initial",
-    "production",   "production-second"};
+    "production",   "production-second", "inlet-exponential"};
 const int kColumnOptionCount = static_cast<int>(std::size(kColumnOptionNames));
 
 namespace {
@@ -76,7 +76,7 @@ const char* column_model_name(ColumnModel model) {
 
 bool uses_column_solution(const ColumnCase& k) {
   return k.model != ColumnModel::kEquilibrium || !k.inlet.empty() || k.initial ||
-         !k.initial_profile.empty() ||
+         !k.initial_profile.empty() || k.inlet_exponential ||
          k.production || k.production_second;
 }
 
@@ -219,6 +219,16 @@ bool set_column_option(ColumnCase& k, std::string_view name, std::string_view te
   if (name == "inlet") {
     k.inlet_file.clear();
     return parse_inlet(text, k.inlet, error);
+  }
+  if (name == "inlet-exponential") {
+    std::vector<InletStep> pair;
+    if (!parse_pairs(text, option, "concentration:rate", pair, error)) return false;
+    if (pair.size() != 1) {
+      error = option + " takes one concentration:rate pair, C:LAMBDA";
+      return false;
+    }
+    k.inlet_exponential = InletStep{pair[0].time, pair[0].value};
+    return true;
   }
   if (name == "inlet-file") {
     k.inlet_file = std::string(text);

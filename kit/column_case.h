@@ -38,6 +38,8 @@ struct ColumnCase {
   std::optional<double> decay_sorbed;     // the sorbed phase's rate (decay-phase independent)
   std::vector<InletStep> inlet;           // empty: continuous, or --pulse
   std::string inlet_file;                 // where `inlet` was read from, if a file
+  // c * C0 * exp(-rate t) from t = 0 on, in place of the steps: {c, rate}.
+  std::optional<InletStep> inlet_exponential;
   std::optional<double> initial;          // CI, uniform in both parts at t = 0
   std::vector<ProfileStep> initial_profile;  // or stepwise in x (then `initial` is unset)
   std::optional<double> production;         // zero-order source of the first part

@@ -13,7 +13,8 @@ capacities. C(x, s) = U(s) + A(s) exp(r x), r = (V - sqrt(V^2 + 4 D q)) /
 (2 D); a stepwise initial profile CI(x) (both parts) adds, for each of its
 steps H(x - a), the solution of D C'' - V C' - q C = -w H(x - a) (w the
 capacity the initial mass fills) continuous with its slope at a and meeting
-the boundary with both roots r1 < 0 < r2. All inverted by mpmath's Talbot and de Hoog methods at 30 digits (they
+the boundary with both roots r1 < 0 < r2; an exponentially changing inlet
+c exp(-lambda t) is the inlet c / (s + lambda). All inverted by mpmath's Talbot and de Hoog methods at 30 digits (they
 must agree to 1e-15). Writes column_reference.inc: one line of C++
 initialiser per case: {"options", x, t, value}; and column_record.csv, the
 noise-free effluent record of RECORD (x, t, c: a leached column with a
@@ -48,7 +49,7 @@ def solve(case, x, t):
     mode = case.get("mode", "resident")
     x, t = mp.mpf(x), mp.mpf(t)
 
-    def F(s, steps_on, uniform_on):
+    def F(s, steps_on, uniform_on, inlet=None):
         if beta == 1:
             q, den = R * s + m1, None
             src = R * CI + G1 / s
@@ -58,6 +59,8 @@ def solve(case, x, t):
             src = beta * R * CI + G1 / s + k * ((1 - beta) * R * CI + G2 / s) / den
         U = src / q if uniform_on else mp.mpf(0)
         g = 1 / s if steps_on else mp.mpf(0)
+        if inlet is not None:
+            g = inlet(s)
         r = (V - mp.sqrt(V * V + 4 * D * q)) / (2 * D)
         A = (g - U) if first else V * (g - U) / (V - D * r)
         C = U + A * mp.exp(r * x)
@@ -117,6 +120,11 @@ def solve(case, x, t):
         total += invert(profile_part, t)
     if CI != 0 or G1 != 0 or G2 != 0:
         total += invert(lambda s: F(s, False, True), t)
+    if "exponential" in case:
+        # c exp(-lambda t): c / (s + lambda).
+        c_in, rate = (mp.mpf(v) for v in case["exponential"])
+        total += invert(lambda s: F(s, False, False, lambda p: c_in / (p + rate)), t)
+        steps = []
     for i, (ti, ci) in enumerate(steps):
         jump = mp.mpf(ci) - (steps[i - 1][1] if i > 0 else 0)
         if jump != 0 and t > ti:
@@ -171,6 +179,16 @@ CASES = [
       "--initial", "0:1,15:0.3", "--inlet", "0:0,1:1"],
      dict(boundary="third", model="two-site", beta=0.4, alpha=0.5,
           profile=[(0, 1), (15, 0.3)], inlet=[(0, 0), (1, 1)]),
+     [(10, 0.5), (30, 2)]),
+    # Exponentially changing inlets: a decaying source into a clean column,
+    # and one into a column at 0.5 C0 with the two-site model.
+    (["--boundary", "third", "--inlet-exponential", "1:0.4", "--concentration", "flux"],
+     dict(boundary="third", exponential=(1, 0.4), mode="flux"),
+     [(30, 1), (30, 3), (60, 5)]),
+    (["--boundary", "first", "--model", "two-site", "--beta", "0.5", "--alpha", "1",
+      "--inlet-exponential", "2:1.5", "--initial", "0.5", "--decay", "0.05"],
+     dict(boundary="first", model="two-site", beta=0.5, alpha=1, exponential=(2, 1.5), CI=0.5,
+          liquid=0.05),
      [(10, 0.5), (30, 2)]),
 ]
 

@@ -55,6 +55,9 @@ Json case_json(const Case& c, const Derived& d) {
   Json inlet = Json::array();
   for (const InletStep& s : k.inlet) inlet.push_back(Json::array({s.time, s.value}));
   p["inlet"] = inlet;
+  if (k.inlet_exponential) {
+    p["inlet-exponential"] = Json::array({k.inlet_exponential->time, k.inlet_exponential->value});
+  }
   if (k.initial_profile.empty()) {
     p["initial"] = optional_number(k.initial);
   } else {

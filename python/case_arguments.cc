@@ -78,6 +78,7 @@ CheckedCase checked_case(const CaseArguments& a, std::span<const double> x,
   k.mobile_fraction = a.mobile_fraction;
   k.decay_sorbed = a.decay_sorbed;
   k.initial = a.initial;
+  k.inlet_exponential = a.inlet_exponential;
   if (!a.initial_profile.empty()) {
     // Checked as the kit checks --initial x1:c1,...
     std::string text;

@@ -230,6 +230,8 @@ any of them evaluates the column solution, with an error estimate below
                 "x1:c1,..." or [(x1, c1), ...], ci from each xi on; production and
                 production_second: zero-order sources of the two parts
                 (concentration per unit time)
+  inlet_exponential  "C:LAMBDA" or (C, LAMBDA): the inlet carries
+                C exp(-LAMBDA t) C0 (instead of pulse and inlet)
 
 Which concentration each closed form is: an effluent record (the outflow
 sampled) is a flux-averaged concentration; a probe in the aquifer or the

@@ -47,6 +47,7 @@ class Case(TypedDict, total=False):
     initial: float | list[tuple[float, float]]
     production: float
     production_second: float
+    inlet_exponential: tuple[float, float]
 
 class Times(TypedDict):
     x: npt.NDArray[np.float64]
@@ -102,6 +103,7 @@ def concentration(
     initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> np.float64: ...
 @overload
 def concentration(
@@ -131,6 +133,7 @@ def concentration(
     initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> npt.NDArray[np.float64] | np.float64: ...
 
 def times(
@@ -160,6 +163,7 @@ def times(
     initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> Times:
     """Rise (and for a pulse fall) times of each level at each x; NaN where there is none."""
 
@@ -189,6 +193,7 @@ def peak(
     initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> Peaks:
     """A pulse's peak time and C/C0 at each x."""
 
@@ -278,6 +283,7 @@ def fit(
     initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> FitResult:
     """Transport parameters fitted to observed concentrations, as soltran-kit fit."""
 
@@ -482,6 +488,7 @@ def monte_carlo(
     initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> MonteCarloResult:
     """Monte Carlo of C over the uncertain parameters, locally or on a Dask client."""
 
@@ -531,6 +538,7 @@ def sobol(
     initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> SobolResult:
     """Sobol indices of C at one point, by Saltelli's scheme and Jansen's estimators."""
 
@@ -575,5 +583,6 @@ def morris(
     initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> MorrisResult:
     """Morris elementary effects of C at one point, or of an arrival time at x."""
