@@ -104,7 +104,13 @@ bool valid(const Model& m, const Inlet& inlet, double z, double t) {
   }
   // Neither capacity nor exchange: the second part is not defined.
   if (m.mode == Mode::kSecond && m.beta == 1.0 && m.omega == 0.0 && m.mu2 == 0.0) return false;
+  for (std::size_t i = 0; i < m.initial_profile.size(); ++i) {
+    const ProfileStep& p = m.initial_profile[i];
+    if (!finite(p.x) || !finite(p.value) || !(p.x >= 0.0)) return false;
+    if (i > 0 && !(p.x > m.initial_profile[i - 1].x)) return false;
+  }
   if (inlet.time.size() != inlet.value.size()) return false;
+  if (!finite(inlet.exponential) || !finite(inlet.rate)) return false;
   for (std::size_t i = 0; i < inlet.time.size(); ++i) {
     if (!finite(inlet.time[i]) || !finite(inlet.value[i])) return false;
     if (i == 0 && !(inlet.time[0] >= 0.0)) return false;
@@ -215,6 +221,8 @@ class Uniform {
 Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, double z, double t,
                Estimate& c, double relative);
 
+Estimate from_profile(const Model& m, double z, double t, double relative);
+
 }  // namespace
 
 Status concentration(const Model& m, const Inlet& inlet, double z, double t, Estimate& c,
@@ -232,6 +240,16 @@ Status concentration(const Model& m, const Inlet& inlet, double z, double t, Est
     const double scale = m.omega / (m.omega + m.mu2);
     c.value = scale * c.value + m.production2 / (m.omega + m.mu2);
     c.error *= scale;
+    return status;
+  }
+  if (!m.initial_profile.empty()) {
+    // Superposition: the profile with no inlet, plus the rest from a clean column.
+    const Estimate p = from_profile(m, z, t, relative);
+    Model rest = m;
+    rest.initial_profile.clear();
+    const Status status = concentration(rest, inlet, z, t, c, relative);
+    c.value += p.value;
+    c.error += p.error;
     return status;
   }
   if (m.initial == 0.0 && m.production1 == 0.0 && m.production2 == 0.0) {
@@ -259,9 +277,15 @@ namespace {
 Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, double z, double t,
                Estimate& c, double relative) {
   const std::vector<Step> steps = steps_of(inlet);
-  if (steps.empty() && uniform == nullptr) return Status::kOk;
-  auto smooth = [uniform](double u) {
-    return uniform != nullptr && u > 0.0 ? -uniform->at(u) : 0.0;
+  // The inlet's smooth part from T = 0 on: its exponential, less the
+  // uniform state.
+  const bool smooth_part = uniform != nullptr || inlet.exponential != 0.0;
+  if (steps.empty() && !smooth_part) return Status::kOk;
+  auto smooth = [uniform, &inlet](double u) {
+    if (!(u > 0.0)) return 0.0;
+    double g = inlet.exponential != 0.0 ? inlet.exponential * engine::exp(-inlet.rate * u) : 0.0;
+    if (uniform != nullptr) g -= uniform->at(u);
+    return g;
   };
   // At the inlet, the first-type resident and the third-type flux
   // concentration are the boundary condition itself.
@@ -271,7 +295,7 @@ Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, doubl
     c.value = inlet_at(steps, t) + smooth(t);
     return Status::kOk;
   }
-  const double first_start = uniform != nullptr ? 0.0 : steps.front().start;
+  const double first_start = smooth_part ? 0.0 : steps.front().start;
   if (!(t > first_start)) return Status::kOk;
 
   const bool exchanging = m.omega > 0.0 && m.beta < 1.0;
@@ -298,7 +322,7 @@ Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, doubl
     edges.push_back(s.start);
     edges.push_back(s.end);
   }
-  if (uniform != nullptr) edges.push_back(0.0);
+  if (smooth_part) edges.push_back(0.0);
   for (double edge : edges) {
     if (!(edge < t)) continue;
     add_break(tau_breaks, (t - edge) / shift, 0.0, tau_max);
@@ -341,7 +365,7 @@ Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, doubl
         sum += s.value * e.value;
         error += std::fabs(s.value) * e.error;
       }
-      if (uniform != nullptr && u > 0.0) {
+      if (smooth_part && u > 0.0) {
         // The inlet's smooth part seen after a time v = other eta / omega.
         const double scale = other / m.omega;
         const Estimate e = exchange(xi, 0.0, u / scale, mu2_per_omega, inner_relative, second,
@@ -359,8 +383,173 @@ Status respond(const Model& m, const Inlet& inlet, const Uniform* uniform, doubl
   double scale = 0.0;
   for (const Step& s : steps) scale += std::fabs(s.value);
   if (uniform != nullptr) scale += std::fabs(uniform->at(t)) + std::fabs(m.initial);
+  scale += std::fabs(inlet.exponential);
   c = integrate(outer, breaks, relative, 1e-24 * scale, kOuterPieces);
   return Status::kOk;
+}
+
+}  // namespace
+
+namespace {
+
+// The column with R = 1, no loss and no inlet, from C = 1 for Z > a and 0
+// below (both parts, T = 0), at tau > 0: the free solution of the step less
+// its image, which the boundary reflects. `size` is the sum of the terms'
+// magnitudes, for the rounding of their cancellation near the inlet.
+double layer(const Model& m, bool resident, double z, double a, double tau, double& size) {
+  const double p = m.peclet;
+  const double sigma = std::sqrt(4.0 * tau / p);
+  const double b1 = (a - z + tau) / sigma;
+  const double b2 = (a + z + tau) / sigma;
+  const double free = 0.5 * std::erfc(b1);
+  const double image = engine::exp(p * z - b2 * b2);  // exp(PZ) exp(-b2^2)
+  const double gauss = engine::exp(-b1 * b1);
+  const double density = 1.0 / (p * sigma * std::sqrt(std::numbers::pi));
+  const bool first = m.boundary == engine::Boundary::kFirstType;
+  double value = 0.0;
+  if (first && resident) {
+    const double reflected = 0.5 * image * engine::scaled_erfc(0, b2);
+    value = free - reflected;
+    size = free + reflected;
+  } else if (first) {
+    value = free - (gauss + image) * density;
+    size = free + (gauss + image) * density;
+  } else if (!resident) {
+    // The flux of a third-type column obeys the first-type equations from
+    // the step less 1/P of a point source at a.
+    const double reflected = 0.5 * image * engine::scaled_erfc(0, b2);
+    value = free - reflected - (gauss - image) * density;
+    size = free + reflected + (gauss + image) * density;
+  } else {
+    // exp(PZ) (erfc(b2) (1 + P (Z + a + tau)) / 2 - sqrt(P tau / pi) exp(-b2^2)),
+    // with P (Z + a + tau) = 2 sqrt(P tau) b2 and J_1 = 1/sqrt(pi) - b2 J_0.
+    const double j0 = engine::scaled_erfc(0, b2);
+    const double j1 = engine::scaled_erfc(1, b2);
+    const double reflected = image * (0.5 * j0 - std::sqrt(p * tau) * j1);
+    value = free + reflected;
+    size = free + image * (0.5 * j0 + std::sqrt(p * tau) * j1);
+  }
+  return value;
+}
+
+// The profile's own response, with no inlet and no production: a sum over
+// its steps of the layer solution in the mobile time tau, mixed over the
+// time v = T - beta R tau spent in the second part. With xi = omega tau and
+// eta = omega v / ((1 - beta) R), inverting w(s) Phi(q(s)) (w the capacity
+// that the initial mass fills) gives
+//   C1 = h(T / beta R) exp(-(omega + mu1) T / beta R)
+//        + int h(tau) K1 dtau,   K1 = (beta R omega / other) sqrt(xi/eta) I1 + omega I0,
+//   C2 = CI(Z) exp(-(omega + mu2) T / other)
+//        + int h(tau) K2 dtau,   K2 = (beta R omega / other) I0 + omega sqrt(eta/xi) I1,
+// each kernel with exp(-xi - eta - mu1 tau - mu2 v / other), the Bessel
+// functions at 2 sqrt(xi eta); other = (1 - beta) R.
+Estimate from_profile(const Model& m, double z, double t, double relative) {
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  const std::vector<ProfileStep>& profile = m.initial_profile;
+  double level = 0.0;  // CI(Z)
+  double scale = 0.0;
+  for (const ProfileStep& s : profile) {
+    if (z >= s.x) level = s.value;
+    scale = std::max(scale, std::fabs(s.value));
+  }
+  if (!(t > 0.0)) return Estimate{level, 0.0};
+  const bool second = m.mode == Mode::kSecond;
+  const bool resident = m.mode != Mode::kFlux;
+  auto h = [&](double tau, double& size) {
+    double sum = 0.0;
+    double previous = 0.0;
+    size = 0.0;
+    for (const ProfileStep& s : profile) {
+      double part = 0.0;
+      sum += (s.value - previous) * layer(m, resident, z, s.x, tau, part);
+      size += std::fabs(s.value - previous) * part;
+      previous = s.value;
+    }
+    return sum;
+  };
+  const bool exchanging = m.omega > 0.0 && m.beta < 1.0;
+  const double shift = m.beta * m.retardation;
+  const double other = (1.0 - m.beta) * m.retardation;
+  if (!exchanging) {
+    if (second) {  // omega = 0: the second part only decays where it is
+      const double exponent = -m.mu2 * t / other;
+      const double v = level * engine::exp(exponent);
+      return Estimate{v, rounding(exponent) * std::fabs(v)};
+    }
+    const double capacity = m.beta < 1.0 ? shift : m.retardation;
+    const double decay =
+        m.mu1 + (m.beta == 1.0 && m.omega > 0.0 ? m.omega * m.mu2 / (m.omega + m.mu2) : 0.0);
+    const double tau = t / capacity;
+    const double exponent = -decay * tau;
+    double size = 0.0;
+    const double v = h(tau, size) * engine::exp(exponent);
+    return Estimate{v, rounding(exponent) * std::fabs(v) + 16.0 * eps * size};
+  }
+
+  const double tau_max = t / shift;
+  Estimate point;
+  {
+    double exponent = 0.0;
+    double v = 0.0;
+    double size = 0.0;
+    if (second) {
+      exponent = -(m.omega + m.mu2) * t / other;
+      v = level * engine::exp(exponent);
+    } else {
+      exponent = -(m.omega + m.mu1) * tau_max;
+      const double e = engine::exp(exponent);
+      v = h(tau_max, size) * e;
+      size *= e;
+    }
+    point = Estimate{v, rounding(exponent) * std::fabs(v) + 16.0 * eps * size};
+  }
+
+  // Breaks in tau: where each step's free front and its image pass Z, and
+  // where the exchange kernel peaks (xi = eta, tau = T / R).
+  std::vector<double> tau_breaks;
+  const double p = m.peclet;
+  for (const ProfileStep& s : profile) {
+    for (double centre : {std::fabs(z - s.x), z + s.x}) {
+      const double width = std::sqrt(2.0 * std::max(centre, 1.0 / p) / p);
+      for (double k : {-8.0, -3.0, 0.0, 3.0, 8.0}) {
+        add_break(tau_breaks, centre + k * width, 0.0, tau_max);
+      }
+    }
+  }
+  const double at = t / m.retardation;
+  const double w = 2.0 * (std::sqrt(m.omega * at) + 1.0) * other / (m.omega * m.retardation);
+  for (double k : {-15.0, -6.0, -2.0, 0.0, 2.0, 6.0, 15.0}) {
+    add_break(tau_breaks, at + k * w, 0.0, tau_max);
+  }
+  std::vector<double> breaks{0.0};
+  for (double b : tau_breaks) breaks.push_back(std::sqrt(b));
+  breaks.push_back(std::sqrt(tau_max));
+  std::sort(breaks.begin(), breaks.end());
+
+  const double gain = shift * m.omega / other;
+  auto integrand = [&](double r) {
+    const double tau = r * r;
+    const double v = t - shift * tau;
+    const double xi = m.omega * tau;
+    const double eta = m.omega * std::max(v, 0.0) / other;
+    const double root_xi = std::sqrt(xi);
+    const double root_eta = std::sqrt(eta);
+    const double gap = root_xi - root_eta;
+    const double exponent = -gap * gap - m.mu1 * tau - m.mu2 * std::max(v, 0.0) / other;
+    const double x = 2.0 * root_xi * root_eta;
+    const double i0 = scaled_i0(x);
+    const double i1 = scaled_i1_ratio(x);
+    const double kernel = second ? gain * i0 + m.omega * eta * i1 : gain * xi * i1 + m.omega * i0;
+    double size = 0.0;
+    const double factor = engine::exp(exponent) * kernel * 2.0 * r;
+    const double value = h(tau, size) * factor;
+    return Integrand{value,
+                     rounding(exponent) * std::fabs(value) + 16.0 * eps * size * std::fabs(factor)};
+  };
+  Estimate c = integrate(integrand, breaks, relative, 1e-24 * scale, kOuterPieces);
+  c.value += point.value;
+  c.error += point.error;
+  return c;
 }
 
 }  // namespace

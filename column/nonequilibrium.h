@@ -8,6 +8,7 @@
 // g a piecewise-constant inlet history relative to C0. Optionally C1 = C2 =
 // CI uniform at T = 0 and a zero-order production gamma1, gamma2 added to
 // the right-hand sides of the two equations (relative to C0, per unit T).
+// A stepwise initial profile (both parts) adds to the uniform CI.
 //
 // The two physical models map onto these equations:
 // - two-site (kinetic sorption, a fraction f of the sites at equilibrium):
@@ -44,6 +45,13 @@ namespace column {
 // kinetic sites (resident), from which with C1 the total follows.
 enum class Mode { kResident, kFlux, kSecond };
 
+// One step of an initial profile: `value` (relative to C0) from Z = x on,
+// until the next step's x.
+struct ProfileStep {
+  double x = 0.0;
+  double value = 0.0;
+};
+
 struct Model {
   engine::Boundary boundary = engine::Boundary::kFirstType;
   Mode mode = Mode::kResident;
@@ -56,17 +64,25 @@ struct Model {
   double initial = 0.0;      // CI / C0, uniform in both parts at T = 0
   double production1 = 0.0;  // gamma1
   double production2 = 0.0;  // gamma2 (with beta = 1 passed on to the first part)
+  // Added to `initial`: 0 before the first step's x; x ascending, >= 0.
+  std::vector<ProfileStep> initial_profile;
 };
 
 // g(T) = value[i] on [time[i], time[i + 1]) and value.back() from
 // time.back() on; 0 before time[0]. Times ascending, finite and >= 0.
+// An exponentially changing part, exponential exp(-rate T) from T = 0 on,
+// adds to the steps.
 struct Inlet {
   std::vector<double> time;
   std::vector<double> value;
+  double exponential = 0.0;
+  double rate = 0.0;
 
   static Inlet step() { return Inlet{{0.0}, {1.0}}; }
   // 1 from T = 0 to T0, then 0.
   static Inlet pulse(double t0) { return Inlet{{0.0, t0}, {1.0, 0.0}}; }
+  // c exp(-rate T) from T = 0 on.
+  static Inlet decaying(double c, double rate) { return Inlet{{}, {}, c, rate}; }
 };
 
 enum class Status {

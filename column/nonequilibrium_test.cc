@@ -76,6 +76,131 @@ TEST(Nonequilibrium, MatchesLaplaceInversionWithinItsEstimate) {
   }
 }
 
+// x:c,... as written for an inlet (time:value,...).
+std::vector<ProfileStep> parse_profile(const std::string& text) {
+  const Inlet pairs = parse_inlet(text);
+  std::vector<ProfileStep> profile;
+  for (std::size_t i = 0; i < pairs.time.size(); ++i) {
+    profile.push_back(ProfileStep{pairs.time[i], pairs.value[i]});
+  }
+  return profile;
+}
+
+// A stepwise initial profile and no inlet against its own Laplace-inversion
+// table (profile_reference.py): within the estimate, the estimate within
+// 1e-10 of the value; with a pulse inlet added, the two responses add.
+TEST(Nonequilibrium, StepwiseInitialProfileMatchesLaplaceInversion) {
+  std::ifstream in(COLUMN_REFERENCE_DIR "/profile_reference.txt");
+  std::string line;
+  int count = 0;
+  while (std::getline(in, line)) {
+    std::istringstream f(line);
+    std::string boundary, mode, profile;
+    Model m;
+    double z = 0.0, t = 0.0, expected = 0.0;
+    f >> boundary >> mode >> m.peclet >> m.retardation >> m.beta >> m.omega >> m.mu1 >> m.mu2 >>
+        profile >> z >> t >> expected;
+    ASSERT_TRUE(f) << line;
+    m.boundary = boundary == "first" ? Boundary::kFirstType : Boundary::kThirdType;
+    m.mode = mode == "flux" ? Mode::kFlux : mode == "second" ? Mode::kSecond : Mode::kResident;
+    m.initial_profile = parse_profile(profile);
+    Estimate e;
+    ASSERT_EQ(concentration(m, Inlet{}, z, t, e), Status::kOk) << line;
+    EXPECT_LE(std::fabs(e.value - expected), e.error) << line << "\n  got " << e.value;
+    EXPECT_LE(e.error, 1e-10 * std::fabs(expected)) << line;
+    // Linear in the profile and the inlet: the inlet's response adds.
+    Model plain = m;
+    plain.initial_profile.clear();
+    Estimate inlet_only, both;
+    ASSERT_EQ(concentration(plain, Inlet::pulse(0.5), z, t, inlet_only), Status::kOk);
+    ASSERT_EQ(concentration(m, Inlet::pulse(0.5), z, t, both), Status::kOk);
+    EXPECT_NEAR(both.value, e.value + inlet_only.value, both.error + e.error + inlet_only.error)
+        << line;
+    ++count;
+  }
+  EXPECT_GE(count, 14);
+}
+
+// A profile of one step from Z = 0 is the uniform initial concentration.
+TEST(Nonequilibrium, ProfileFromTheInletIsTheUniformState) {
+  for (Mode mode : {Mode::kResident, Mode::kFlux, Mode::kSecond}) {
+    for (Boundary b : {Boundary::kFirstType, Boundary::kThirdType}) {
+      for (double beta : {1.0, 0.4}) {
+        Model uniform;
+        uniform.boundary = b;
+        uniform.mode = mode;
+        uniform.peclet = 8.0;
+        uniform.retardation = 2.0;
+        uniform.beta = beta;
+        uniform.omega = 0.6;
+        uniform.mu1 = 0.05;
+        uniform.mu2 = 0.1;
+        uniform.initial = 0.7;
+        Model stepped = uniform;
+        stepped.initial = 0.0;
+        stepped.initial_profile = {{0.0, 0.7}};
+        for (double t : {0.3, 2.0}) {
+          Estimate a, c;
+          ASSERT_EQ(concentration(uniform, Inlet::step(), 0.6, t, a), Status::kOk);
+          ASSERT_EQ(concentration(stepped, Inlet::step(), 0.6, t, c), Status::kOk);
+          EXPECT_NEAR(c.value, a.value, 1e-10 * std::fabs(a.value) + a.error + c.error)
+              << "mode " << static_cast<int>(mode) << " boundary " << static_cast<int>(b)
+              << " beta " << beta << " T " << t;
+        }
+      }
+    }
+  }
+}
+
+// An exponentially changing inlet: with no change it is the continuous
+// inlet scaled, and at a first-type inlet the resident value is the inlet's
+// own. (Its values in the dimensional cases: kit/column_reference.py.)
+TEST(Nonequilibrium, ExponentialInletLimits) {
+  for (Boundary b : {Boundary::kFirstType, Boundary::kThirdType}) {
+    for (double beta : {1.0, 0.4}) {
+      Model m;
+      m.boundary = b;
+      m.peclet = 8.0;
+      m.retardation = 2.0;
+      m.beta = beta;
+      m.omega = 0.6;
+      m.mu1 = 0.05;
+      m.initial = 0.3;
+      for (double t : {0.5, 3.0}) {
+        Estimate step, flat;
+        ASSERT_EQ(concentration(m, Inlet::step(), 0.7, t, step), Status::kOk);
+        ASSERT_EQ(concentration(m, Inlet::decaying(1.0, 0.0), 0.7, t, flat), Status::kOk);
+        EXPECT_NEAR(flat.value, step.value, step.error + flat.error + 1e-12)
+            << "boundary " << static_cast<int>(b) << " beta " << beta << " T " << t;
+      }
+      if (b == Boundary::kFirstType) {
+        Estimate at_inlet;
+        ASSERT_EQ(concentration(m, Inlet::decaying(2.0, 0.7), 0.0, 1.5, at_inlet), Status::kOk);
+        EXPECT_NEAR(at_inlet.value, 2.0 * std::exp(-0.7 * 1.5), 1e-14);
+      }
+    }
+  }
+  Estimate e;
+  Inlet bad = Inlet::decaying(1.0, std::nan(""));
+  EXPECT_EQ(concentration(Model{}, bad, 1.0, 1.0, e), Status::kInvalid);
+}
+
+TEST(Nonequilibrium, RefusesAProfileOutOfOrder) {
+  const std::vector<std::vector<ProfileStep>> bad = {
+      {{0.5, 1.0}, {0.5, 2.0}},
+      {{0.5, 1.0}, {0.2, 2.0}},
+      {{-0.1, 1.0}},
+      {{0.1, std::nan("")}},
+      {{std::numeric_limits<double>::infinity(), 1.0}},
+  };
+  for (const auto& profile : bad) {
+    Model m;
+    m.initial_profile = profile;
+    Estimate e;
+    EXPECT_EQ(concentration(m, Inlet::step(), 1.0, 1.0, e), Status::kInvalid);
+  }
+}
+
 engine::Model engine_model(Boundary boundary, double peclet, double retardation, double decay) {
   engine::Model m;
   m.boundary = boundary;

@@ -119,6 +119,10 @@ bool derive_column(const Case& c, Derived& d, std::string& error) {
   if (two_region && !k.beta && !k.mobile_fraction) {
     return refuse(error, "--model two-region needs --beta or --mobile-fraction");
   }
+  if (k.inlet_exponential && (c.pulse || !k.inlet.empty())) {
+    return refuse(error, std::string("--inlet-exponential and --") + (c.pulse ? "pulse" : "inlet") +
+                             " exclude each other");
+  }
   if (c.pulse && !k.inlet.empty()) {
     return refuse(error, "--pulse and --inlet exclude each other (a pulse is --inlet 0:1,T0:0)");
   }
@@ -129,7 +133,8 @@ bool derive_column(const Case& c, Derived& d, std::string& error) {
   if (independent && !k.decay_sorbed) {
     return refuse(error, "--decay-phase independent needs --decay-sorbed, the sorbed phase's rate");
   }
-  if ((k.initial || k.production || k.production_second) && c.c0 == 0.0) {
+  if ((k.initial || !k.initial_profile.empty() || k.production || k.production_second) &&
+      c.c0 == 0.0) {
     return refuse(error, "--initial and --production are relative to --c0, which must not be 0");
   }
 
@@ -207,6 +212,16 @@ bool derive_column(const Case& c, Derived& d, std::string& error) {
     m.mu1 = (liquid + std::max(0.0, R - 1.0) * sorbed) * per_t;
   }
   m.initial = k.initial ? *k.initial / c.c0 : 0.0;
+  m.initial_profile.clear();
+  for (const ProfileStep& s : k.initial_profile) {
+    if (!std::isfinite(s.value)) return refuse(error, "--initial must hold finite numbers");
+    m.initial_profile.push_back(column::ProfileStep{s.x / L, s.value / c.c0});
+    const std::size_t n = m.initial_profile.size();
+    if (!std::isfinite(m.initial_profile.back().x) ||
+        (n > 1 && !(m.initial_profile[n - 1].x > m.initial_profile[n - 2].x))) {
+      return refuse(error, "--initial distances too close to tell apart on the column's scale");
+    }
+  }
   m.production1 = k.production ? *k.production * per_t / c.c0 : 0.0;
   m.production2 = k.production_second ? *k.production_second * per_t / c.c0 : 0.0;
   column::Inlet& inlet = d.column_inlet;
@@ -220,7 +235,10 @@ bool derive_column(const Case& c, Derived& d, std::string& error) {
       inlet.value.push_back(s.value);
     }
   }
-  const double checks[] = {m.peclet, m.omega, m.mu1, m.mu2, m.production1, m.production2};
+  if (k.inlet_exponential) {
+    inlet = column::Inlet::decaying(k.inlet_exponential->time, k.inlet_exponential->value * per_t);
+  }
+  const double checks[] = {m.peclet, inlet.rate, m.omega, m.mu1, m.mu2, m.production1, m.production2};
   for (double v : checks) {
     if (!std::isfinite(v)) {
       return refuse(error, "the column's dimensionless parameters (P = V L / D, omega, "
@@ -270,7 +288,8 @@ std::string first_column_option(const Case& c) {
                  {k.mobile_fraction.has_value(), "mobile-fraction"},
                  {k.decay_sorbed.has_value(), "decay-sorbed"},
                  {!k.inlet.empty(), k.inlet_file.empty() ? "inlet" : "inlet-file"},
-                 {k.initial.has_value(), "initial"},
+                 {k.inlet_exponential.has_value(), "inlet-exponential"},
+                 {k.initial.has_value() || !k.initial_profile.empty(), "initial"},
                  {k.production.has_value(), "production"},
                  {k.production_second.has_value(), "production-second"},
                  {c.decay_phase == DecayPhase::kSorbed ||

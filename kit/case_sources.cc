@@ -273,8 +273,8 @@ bool set_toml_value(Case& c, const std::string& path, const std::string& key,
     error = "--" + key + " must be true or false";
     return false;
   }
-  if (const auto* array = node.as_array(); array && key == "inlet") {
-    // [[t1, c1], [t2, c2], ...]: the pairs of --inlet.
+  if (const auto* array = node.as_array(); array && (key == "inlet" || key == "initial")) {
+    // [[t1, c1], [t2, c2], ...]: the pairs of --inlet (of --initial, [x, c]).
     std::vector<InletStep> steps;
     for (const toml::node& item : *array) {
       const auto* pair = item.as_array();
@@ -291,7 +291,10 @@ bool set_toml_value(Case& c, const std::string& path, const std::string& key,
         }
       }
       if (!ok) {
-        error = "--inlet must be \"t1:c1,...\" or an array of [t, c] pairs of finite numbers";
+        error = key == "inlet" ? "--inlet must be \"t1:c1,...\" or an array of [t, c] pairs of "
+                                 "finite numbers"
+                               : "--initial must be a number, \"x1:c1,...\" or an array of [x, c] "
+                                 "pairs of finite numbers";
         return false;
       }
       steps.push_back({v[0], v[1]});

@@ -51,10 +51,15 @@ class CaseCurve {
 
 void refuse_unshaped_curve(const Case& c) {
   const ColumnCase& k = c.column;
-  if (k.inlet.empty() && !k.initial && !k.production && !k.production_second) return;
+  if (k.inlet.empty() && !k.inlet_exponential && !k.initial && k.initial_profile.empty() &&
+      !k.production &&
+      !k.production_second) {
+    return;
+  }
   usage_error(std::string("the times take a continuous or pulse inlet into a clean column; --") +
-              (!k.inlet.empty() ? (k.inlet_file.empty() ? "inlet" : "inlet-file")
-               : k.initial      ? "initial"
+              (!k.inlet.empty()     ? (k.inlet_file.empty() ? "inlet" : "inlet-file")
+               : k.inlet_exponential ? "inlet-exponential"
+               : k.initial || !k.initial_profile.empty() ? "initial"
                                 : "production") +
               " gives a curve of no such shape (use the table)");
 }

@@ -91,11 +91,13 @@ constexpr OptionHelp kColumnHelp[] = {
     {"decay-sorbed", "LS", "the sorbed phase's decay rate (with --decay-phase independent)"},
     {"inlet", "t1:c1,...", "inlet history: from each time ti the inlet carries ci C0"},
     {"inlet-file", "CSV", "the inlet history from a CSV of t,c rows"},
-    {"initial", "CI", "uniform initial concentration of the column (default 0)"},
+    {"initial", "CI|x1:c1,...", "initial concentration of the column: uniform (default 0), or "
+                                "from each distance xi on ci"},
     {"production", "G", "zero-order production in the first part, concentration per unit time"},
     {"production-second", "G2", "zero-order production in the second part"},
+    {"inlet-exponential", "C:LAMBDA", "an exponentially changing inlet, C exp(-LAMBDA t) C0"},
 };
-static_assert(std::size(kColumnHelp) == 12);
+static_assert(std::size(kColumnHelp) == 13);
 
 // The whole message, a NUL byte of the input in it written out, not ending
 // the line there.

@@ -12,7 +12,7 @@ namespace kit {
 const char* const kColumnOptionNames[] = {
     "model",        "beta",    "omega",      "column-length", "alpha",
     "mobile-fraction", "decay-sorbed", "inlet", "inlet-file", "initial",
-    "production",   "production-second"};
+    "production",   "production-second", "inlet-exponential"};
 const int kColumnOptionCount = static_cast<int>(std::size(kColumnOptionNames));
 
 namespace {
@@ -76,12 +76,16 @@ const char* column_model_name(ColumnModel model) {
 
 bool uses_column_solution(const ColumnCase& k) {
   return k.model != ColumnModel::kEquilibrium || !k.inlet.empty() || k.initial ||
+         !k.initial_profile.empty() || k.inlet_exponential ||
          k.production || k.production_second;
 }
 
-bool parse_inlet(std::string_view text, std::vector<InletStep>& steps, std::string& error) {
+namespace {
+
+// Pairs a:b,... as read numbers; false with `error` naming `what`.
+bool parse_pairs(std::string_view text, const std::string& what, const char* shape,
+                 std::vector<InletStep>& steps, std::string& error) {
   steps.clear();
-  const std::string what = "--inlet";
   std::size_t at = 0;
   while (at <= text.size()) {
     std::size_t comma = text.find(',', at);
@@ -89,7 +93,7 @@ bool parse_inlet(std::string_view text, std::vector<InletStep>& steps, std::stri
     const std::string_view pair = text.substr(at, comma - at);
     const std::size_t colon = pair.find(':');
     if (colon == std::string_view::npos) {
-      error = what + ": " + quote(pair) + " is not a time:concentration pair";
+      error = what + ": " + quote(pair) + " is not a " + shape + " pair";
       return false;
     }
     InletStep s{};
@@ -100,7 +104,35 @@ bool parse_inlet(std::string_view text, std::vector<InletStep>& steps, std::stri
     steps.push_back(s);
     at = comma + 1;
   }
-  return check_steps(steps, what, error);
+  return true;
+}
+
+}  // namespace
+
+bool parse_inlet(std::string_view text, std::vector<InletStep>& steps, std::string& error) {
+  const std::string what = "--inlet";
+  return parse_pairs(text, what, "time:concentration", steps, error) &&
+         check_steps(steps, what, error);
+}
+
+bool parse_profile(std::string_view text, std::vector<ProfileStep>& steps, std::string& error) {
+  const std::string what = "--initial";
+  std::vector<InletStep> pairs;
+  if (!parse_pairs(text, what, "distance:concentration", pairs, error)) return false;
+  steps.clear();
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].time < 0.0) {
+      error = what + ": distance " + shortest(pairs[i].time) + " is below 0";
+      return false;
+    }
+    if (i > 0 && !(pairs[i].time > pairs[i - 1].time)) {
+      error = what + ": distances must ascend, but " + shortest(pairs[i].time) + " follows " +
+              shortest(pairs[i - 1].time);
+      return false;
+    }
+    steps.push_back(ProfileStep{pairs[i].time, pairs[i].value});
+  }
+  return true;
 }
 
 bool read_inlet_file(const std::string& path, std::vector<InletStep>& steps, std::string& error) {
@@ -160,6 +192,7 @@ bool set_column_number(ColumnCase& k, std::string_view name, double value, std::
                                  : name == "production-second" ? &k.production_second
                                                                : nullptr;
   if (field) {
+    if (field == &k.initial) k.initial_profile.clear();
     *field = value;
     return true;
   }
@@ -187,9 +220,23 @@ bool set_column_option(ColumnCase& k, std::string_view name, std::string_view te
     k.inlet_file.clear();
     return parse_inlet(text, k.inlet, error);
   }
+  if (name == "inlet-exponential") {
+    std::vector<InletStep> pair;
+    if (!parse_pairs(text, option, "concentration:rate", pair, error)) return false;
+    if (pair.size() != 1) {
+      error = option + " takes one concentration:rate pair, C:LAMBDA";
+      return false;
+    }
+    k.inlet_exponential = InletStep{pair[0].time, pair[0].value};
+    return true;
+  }
   if (name == "inlet-file") {
     k.inlet_file = std::string(text);
     return read_inlet_file(k.inlet_file, k.inlet, error);
+  }
+  if (name == "initial" && text.find(':') != std::string_view::npos) {
+    k.initial.reset();
+    return parse_profile(text, k.initial_profile, error);
   }
   double value = 0.0;
   const RealText what = read_real(text, value);

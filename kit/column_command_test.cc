@@ -145,6 +145,23 @@ TEST_F(ColumnFiles, CaseFileAndInletFile) {
             "soltran-kit: error: " + at("odd.toml") +
                 ":2: --inlet must be \"t1:c1,...\" or an array of [t, c] pairs of finite "
                 "numbers\n");
+  // A stepwise initial profile as text and as [x, c] pairs.
+  const std::vector<std::string> layered = {
+      "table", "--boundary", "third", "--velocity", "30", "--dispersion", "40",
+      "--initial", "0:0,10:1,25:0.2", "--inlet", "0:0", "--x", "30", "--t", "0.5,1.5"};
+  const ChildResult by_profile = kit(layered);
+  ASSERT_EQ(by_profile.status, 0) << by_profile.err;
+  for (const char* initial : {"\"0:0,10:1,25:0.2\"", "[[0, 0], [10, 1], [25, 0.2]]"}) {
+    write_file(at("layers.toml"), std::string("boundary = \"third\"\nvelocity = 30\n"
+                                              "dispersion = 40\ninlet = \"0:0\"\ninitial = ") +
+                                      initial + "\nx = [30]\nt = [0.5, 1.5]\n");
+    EXPECT_EQ(kit({"table", at("layers.toml")}).out, by_profile.out) << initial;
+  }
+  write_file(at("odd_layers.toml"), "boundary = \"first\"\ninitial = [[0, true]]\n");
+  EXPECT_EQ(kit({"table", at("odd_layers.toml")}).err,
+            "soltran-kit: error: " + at("odd_layers.toml") +
+                ":2: --initial must be a number, \"x1:c1,...\" or an array of [x, c] pairs of "
+                "finite numbers\n");
   std::vector<std::string> file = options;
   file[13] = "--inlet-file";
   file[14] = at("inlet.csv");
@@ -196,6 +213,19 @@ TEST(ColumnCommand, Refusals) {
       {{"--inlet", "0:1,2:0,1:1"}, "--inlet: times must ascend, but 1 follows 2"},
       {{"--inlet", "0:1,2"}, "--inlet: '2' is not a time:concentration pair"},
       {{"--inlet", "-1:1"}, "--inlet: time -1 is below 0"},
+      {{"--initial", "0:1,2:0,1:1"}, "--initial: distances must ascend, but 1 follows 2"},
+      {{"--initial", "0:1,0:2"}, "--initial: distances must ascend, but 0 follows 0"},
+      {{"--initial", "-1:1"}, "--initial: distance -1 is below 0"},
+      {{"--initial", "0:1,2"}, "--initial: '2' is not a distance:concentration pair"},
+      {{"--inlet-exponential", "1:0.5", "--pulse", "1"},
+       "--inlet-exponential and --pulse exclude each other"},
+      {{"--inlet-exponential", "1:0.5", "--inlet", "0:1"},
+       "--inlet-exponential and --inlet exclude each other"},
+      {{"--inlet-exponential", "1:0.5,2:1"},
+       "--inlet-exponential takes one concentration:rate pair, C:LAMBDA"},
+      {{"--inlet-exponential", "1"}, "--inlet-exponential: '1' is not a concentration:rate pair"},
+      {{"--initial", "0:1", "--c0", "0"},
+       "--initial and --production are relative to --c0, which must not be 0"},
       {{"--beta", "0.5"}, "--beta goes with --model two-site or two-region"},
       {{"--inlet", "0:1", "--pulse", "1"},
        "--pulse and --inlet exclude each other (a pulse is --inlet 0:1,T0:0)"},

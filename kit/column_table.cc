@@ -55,7 +55,16 @@ Json case_json(const Case& c, const Derived& d) {
   Json inlet = Json::array();
   for (const InletStep& s : k.inlet) inlet.push_back(Json::array({s.time, s.value}));
   p["inlet"] = inlet;
-  p["initial"] = optional_number(k.initial);
+  if (k.inlet_exponential) {
+    p["inlet-exponential"] = Json::array({k.inlet_exponential->time, k.inlet_exponential->value});
+  }
+  if (k.initial_profile.empty()) {
+    p["initial"] = optional_number(k.initial);
+  } else {
+    Json profile = Json::array();
+    for (const ProfileStep& s : k.initial_profile) profile.push_back(Json::array({s.x, s.value}));
+    p["initial"] = profile;
+  }
   p["production"] = optional_number(k.production);
   p["production-second"] = optional_number(k.production_second);
   p["length-unit"] = c.length_unit;

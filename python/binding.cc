@@ -65,6 +65,56 @@ std::optional<std::vector<kit::InletStep>> inlet_steps(const py::object& inlet) 
   return steps;
 }
 
+void set_initial(const py::object& initial, CaseArguments& a) {
+  if (initial.is_none()) return;
+  if (py::isinstance<py::str>(initial)) {
+    std::string error;
+    const std::string text = initial.cast<std::string>();
+    if (text.find(':') == std::string::npos) {
+      throw py::type_error("initial must be a number, \"x1:c1,...\" or a sequence of (x, c) pairs");
+    }
+    if (!kit::parse_profile(text, a.initial_profile, error)) {
+      throw std::invalid_argument(python_message(error));
+    }
+    return;
+  }
+  if (py::isinstance<py::float_>(initial) || py::isinstance<py::int_>(initial) ||
+      !py::hasattr(initial, "__iter__")) {
+    try {
+      a.initial = initial.cast<double>();
+      return;
+    } catch (const py::cast_error&) {
+    }
+  } else {
+    try {
+      for (const auto& pair : initial.cast<std::vector<std::pair<double, double>>>()) {
+        a.initial_profile.push_back({pair.first, pair.second});
+      }
+      if (!a.initial_profile.empty()) return;
+    } catch (const py::cast_error&) {
+    }
+  }
+  throw py::type_error("initial must be a number, \"x1:c1,...\" or a sequence of (x, c) pairs");
+}
+
+std::optional<kit::InletStep> exponential_inlet(const py::object& inlet) {
+  if (inlet.is_none()) return std::nullopt;
+  if (py::isinstance<py::str>(inlet)) {
+    kit::ColumnCase k;
+    std::string error;
+    if (!kit::set_column_option(k, "inlet-exponential", inlet.cast<std::string>(), error)) {
+      throw std::invalid_argument(python_message(error));
+    }
+    return k.inlet_exponential;
+  }
+  try {
+    const auto pair = inlet.cast<std::pair<double, double>>();
+    return kit::InletStep{pair.first, pair.second};
+  } catch (const py::cast_error&) {
+    throw py::type_error("inlet_exponential must be \"C:LAMBDA\" or a pair (C, LAMBDA)");
+  }
+}
+
 void raise_kit_error(const kit::Error& e) {
   const std::string message = python_message(e.what());
   if (e.status() == kit::kValueStatus) throw std::overflow_error(message);

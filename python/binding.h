@@ -45,6 +45,11 @@ py::array_t<double> column(const std::vector<double>& values);
 // An inlet history as Python gives it: "t1:c1,t2:c2,..." or a sequence of
 // (t, c) pairs; None: none.
 std::optional<std::vector<kit::InletStep>> inlet_steps(const py::object& inlet);
+// The initial concentration as Python gives it: a number (uniform),
+// "x1:c1,..." or a sequence of (x, c) pairs (stepwise in x); None: none.
+void set_initial(const py::object& initial, CaseArguments& a);
+// An exponentially changing inlet: "C:LAMBDA" or (C, LAMBDA); None: none.
+std::optional<kit::InletStep> exponential_inlet(const py::object& inlet);
 
 template <typename... Leading, typename F, typename... LeadingArgs>
 void def_with_case(py::module_& m, const char* name, F f, const char* doc,
@@ -59,8 +64,8 @@ void def_with_case(py::module_& m, const char* name, F f, const char* doc,
           std::optional<double> beta, std::optional<double> omega,
           std::optional<double> column_length, std::optional<double> alpha,
           std::optional<double> mobile_fraction, std::optional<double> decay_sorbed,
-          py::object inlet, std::optional<double> initial, std::optional<double> production,
-          std::optional<double> production_second) {
+          py::object inlet, py::object initial, std::optional<double> production,
+          std::optional<double> production_second, py::object inlet_exponential) {
         CaseArguments a;
         a.boundary = std::move(boundary);
         a.velocity = velocity;
@@ -82,9 +87,10 @@ void def_with_case(py::module_& m, const char* name, F f, const char* doc,
         a.mobile_fraction = mobile_fraction;
         a.decay_sorbed = decay_sorbed;
         a.inlet = inlet_steps(inlet);
-        a.initial = initial;
+        set_initial(initial, a);
         a.production = production;
         a.production_second = production_second;
+        a.inlet_exponential = exponential_inlet(inlet_exponential);
         return f(leading..., a);
       },
       doc, leading_args..., py::kw_only(), py::arg("boundary"), py::arg("velocity"),
@@ -99,7 +105,7 @@ void def_with_case(py::module_& m, const char* name, F f, const char* doc,
       py::arg("alpha") = py::none(), py::arg("mobile_fraction") = py::none(),
       py::arg("decay_sorbed") = py::none(), py::arg("inlet") = py::none(),
       py::arg("initial") = py::none(), py::arg("production") = py::none(),
-      py::arg("production_second") = py::none());
+      py::arg("production_second") = py::none(), py::arg("inlet_exponential") = py::none());
 }
 
 }  // namespace soltran_python

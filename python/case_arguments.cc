@@ -78,6 +78,19 @@ CheckedCase checked_case(const CaseArguments& a, std::span<const double> x,
   k.mobile_fraction = a.mobile_fraction;
   k.decay_sorbed = a.decay_sorbed;
   k.initial = a.initial;
+  k.inlet_exponential = a.inlet_exponential;
+  if (!a.initial_profile.empty()) {
+    // Checked as the kit checks --initial x1:c1,...
+    std::string text;
+    for (const kit::ProfileStep& step : a.initial_profile) {
+      if (!text.empty()) text += ',';
+      text += kit::shortest(step.x) + ":" + kit::shortest(step.value);
+    }
+    if (!kit::parse_profile(text, k.initial_profile, error)) {
+      throw std::invalid_argument(python_message(error));
+    }
+    k.initial_profile = a.initial_profile;
+  }
   k.production = a.production;
   k.production_second = a.production_second;
   if (a.inlet) {

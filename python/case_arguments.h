@@ -31,6 +31,8 @@ struct CaseArguments {
   std::optional<double> beta, omega, column_length, alpha, mobile_fraction, decay_sorbed;
   std::optional<std::vector<kit::InletStep>> inlet;
   std::optional<double> initial, production, production_second;
+  std::vector<kit::ProfileStep> initial_profile;  // in place of a uniform `initial`
+  std::optional<kit::InletStep> inlet_exponential;  // {c, rate}
 };
 
 // The Python name of a kit name: dashes as underscores ("mobile-fraction"

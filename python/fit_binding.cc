@@ -254,6 +254,15 @@ py::dict fitted_case_arguments(const kit::Case& c) {
     for (const kit::InletStep& s : col.inlet) inlet.append(py::make_tuple(s.time, s.value));
     k["inlet"] = inlet;
   }
+  if (col.inlet_exponential) {
+    k["inlet_exponential"] =
+        py::make_tuple(col.inlet_exponential->time, col.inlet_exponential->value);
+  }
+  if (!col.initial_profile.empty()) {
+    py::list initial;
+    for (const kit::ProfileStep& s : col.initial_profile) initial.append(py::make_tuple(s.x, s.value));
+    k["initial"] = initial;
+  }
   return k;
 }
 

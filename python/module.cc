@@ -227,9 +227,12 @@ any of them evaluates the column solution, with an error estimate below
                 "independent" (the sorbed phase at decay_sorbed)
   inlet         "t1:c1,t2:c2,..." or [(t1, c1), ...]: from each ti the inlet
                 carries ci C0 (instead of pulse)
-  initial       a uniform initial concentration; production and
+  initial       a uniform initial concentration, or stepwise in x:
+                "x1:c1,..." or [(x1, c1), ...], ci from each xi on; production and
                 production_second: zero-order sources of the two parts
                 (concentration per unit time)
+  inlet_exponential  "C:LAMBDA" or (C, LAMBDA): the inlet carries
+                C exp(-LAMBDA t) C0 (instead of pulse and inlet)
 
 Which concentration each closed form is: an effluent record (the outflow
 sampled) is a flux-averaged concentration; a probe in the aquifer or the

@@ -44,9 +44,10 @@ class Case(TypedDict, total=False):
     mobile_fraction: float
     decay_sorbed: float
     inlet: list[tuple[float, float]]
-    initial: float
+    initial: float | list[tuple[float, float]]
     production: float
     production_second: float
+    inlet_exponential: tuple[float, float]
 
 class Times(TypedDict):
     x: npt.NDArray[np.float64]
@@ -99,9 +100,10 @@ def concentration(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> np.float64: ...
 @overload
 def concentration(
@@ -128,9 +130,10 @@ def concentration(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> npt.NDArray[np.float64] | np.float64: ...
 
 def times(
@@ -157,9 +160,10 @@ def times(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> Times:
     """Rise (and for a pulse fall) times of each level at each x; NaN where there is none."""
 
@@ -186,9 +190,10 @@ def peak(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> Peaks:
     """A pulse's peak time and C/C0 at each x."""
 
@@ -275,9 +280,10 @@ def fit(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> FitResult:
     """Transport parameters fitted to observed concentrations, as soltran-kit fit."""
 
@@ -479,9 +485,10 @@ def monte_carlo(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> MonteCarloResult:
     """Monte Carlo of C over the uncertain parameters, locally or on a Dask client."""
 
@@ -528,9 +535,10 @@ def sobol(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> SobolResult:
     """Sobol indices of C at one point, by Saltelli's scheme and Jansen's estimators."""
 
@@ -572,9 +580,10 @@ def morris(
     mobile_fraction: float | None = None,
     decay_sorbed: float | None = None,
     inlet: str | Sequence[tuple[float, float]] | None = None,
-    initial: float | None = None,
+    initial: float | str | Sequence[tuple[float, float]] | None = None,
     production: float | None = None,
     production_second: float | None = None,
+    inlet_exponential: str | tuple[float, float] | None = None,
 ) -> MorrisResult:
     """Morris elementary effects of C at one point, or of an arrival time at x."""
 

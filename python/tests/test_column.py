@@ -55,6 +55,27 @@ def test_an_inlet_as_text_or_pairs_and_a_pulse_alike():
     assert np.array_equal(pairs, text) and np.array_equal(pairs, pulse)
 
 
+def test_an_initial_profile_and_an_exponential_inlet_as_text_or_pairs():
+    case = dict(boundary="third", velocity=30.0, dispersion=40.0, model="two-site", beta=0.5,
+                alpha=1.0, inlet="0:0")
+    t = np.array([0.5, 1.5, 3.0])
+    pairs = soltran.concentration(30.0, t, initial=[(0, 0), (10, 1), (25, 0.2)], **case)
+    text = soltran.concentration(30.0, t, initial="0:0,10:1,25:0.2", **case)
+    assert np.array_equal(pairs, text)
+    uniform = soltran.concentration(30.0, t, initial=0.8, **case)
+    stepped = soltran.concentration(30.0, t, initial=[(0, 0.8)], **case)
+    assert stepped == pytest.approx(uniform, rel=1e-10)
+    # An exponentially changing inlet as text or a pair.
+    text = soltran.concentration(30.0, t, inlet_exponential="1:0.4", boundary="third",
+                                 velocity=30.0, dispersion=40.0)
+    pair = soltran.concentration(30.0, t, inlet_exponential=(1, 0.4), boundary="third",
+                                 velocity=30.0, dispersion=40.0)
+    assert np.array_equal(text, pair) and 0 < text[0] < 1
+    # The profile is the initial state: at t = 0, the step the point is in.
+    assert soltran.concentration([5.0, 15.0, 30.0], 0.0, initial=[(10, 1), (25, 0.2)],
+                                 **case) == pytest.approx([0.0, 1.0, 0.2])
+
+
 TRITIUM = dict(boundary="third", velocity=30.0, dispersivity=1.0, pulse=3.102,
                concentration="flux")
 
@@ -100,6 +121,17 @@ def test_a_column_parameter_by_its_python_name():
     (dict(inlet="0:1,x:0"), ValueError, "inlet: 'x' is not a finite number"),
     (dict(inlet=3), TypeError, 'inlet must be "t1:c1,t2:c2,..." or a sequence of (t, c) pairs'),
     (dict(beta=0.5), ValueError, "beta goes with model two-site or two-region"),
+    (dict(initial=[(2, 1), (1, 0)]), ValueError,
+     "initial: distances must ascend, but 1 follows 2"),
+    (dict(initial="0:1,-1:0"), ValueError, "initial: distance -1 is below 0"),
+    (dict(initial="high"), TypeError,
+     'initial must be a number, "x1:c1,..." or a sequence of (x, c) pairs'),
+    (dict(inlet_exponential="1:0.5", pulse=1.0), ValueError,
+     "inlet_exponential and pulse exclude each other"),
+    (dict(inlet_exponential=1.0), TypeError,
+     'inlet_exponential must be "C:LAMBDA" or a pair (C, LAMBDA)'),
+    (dict(initial=[(1, 2, 3)]), TypeError,
+     'initial must be a number, "x1:c1,..." or a sequence of (x, c) pairs'),
 ])
 def test_refusals(arguments, error, message):
     with pytest.raises(error) as raised:
