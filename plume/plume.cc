@@ -210,8 +210,15 @@ class Kernel final : public Integrand {
  private:
   void evaluate_batch(const double* u, int n, double* f, double* rel) const {
     double tau[kMaxBatch], exponent[kMaxBatch] = {}, e[kMaxBatch];
+    if (linear_) {
+      for (int i = 0; i < n; ++i) tau[i] = t_ - u[i];
+    } else {
+      // The nodes' exps together (zeros beyond n, whole vectors of 8).
+      double padded_u[kMaxBatch] = {};
+      for (int i = 0; i < n; ++i) padded_u[i] = u[i];
+      exps(padded_u, tau, std::min(kMaxBatch, (n + 7) / 8 * 8));
+    }
     for (int i = 0; i < n; ++i) {
-      tau[i] = linear_ ? t_ - u[i] : engine::exp(u[i]);
       exponent[i] = exponent_at(tau[i], linear_ ? u[i] : t_ - tau[i], rel[i]);
     }
     // Whole vectors of 8 (zeros beyond n) keep the remainder off the scalar path.
