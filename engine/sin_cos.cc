@@ -54,7 +54,7 @@ double sin_kernel(double hi, double lo) {
 // cos(hi + lo) for |hi| <= pi/4 + a little, |lo| tiny.
 double cos_kernel(double hi, double lo) {
   const double z = hi * hi;
-  // cos r = 1 - r^2/2 + r^4 C(r^2), C = 1/4! - z/6! + ... + z^7/18!.
+  // cos r = 1 - r^2/2 + r^4 C(r^2), C = 1/4! - z/6! + ... - z^7/18!.
   double p = -1.0 / 6402373705728000.0;
   p = 1.0 / 20922789888000.0 + z * p;
   p = -1.0 / 87178291200.0 + z * p;
