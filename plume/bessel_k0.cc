@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "engine/exp.h"
+#include "engine/sinh.h"
 
 namespace plume {
 
@@ -31,7 +32,7 @@ double scaled_bessel_k0(double x) {
   constexpr double h = 0.075;
   double sum = 0.5;
   for (int k = 1; k < 2000; ++k) {
-    const double s = std::sinh(0.5 * h * k);
+    const double s = engine::sinh(0.5 * h * k);
     const double exponent = -2 * x * s * s;
     if (exponent < -45) break;
     sum += engine::exp(exponent);

@@ -100,7 +100,9 @@ engine::DoubleDouble midpoint_square(double a, double b) {
 // callers' arrays have room and zeros there), which keeps the remainder off
 // the scalar path: the same bits either way.
 constexpr int kLanes = 8;
+#if PLUME_ENGINE_VECTOR
 int padded(int n) { return (n + kLanes - 1) / kLanes * kLanes; }
+#endif
 
 void exp_all(const double* in, double* out, int n) {
 #if PLUME_ENGINE_VECTOR

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/exp.h"
+#include "engine/log.h"
+#include "engine/sin_cos.h"
 #include "plume/adaptive_gauss.h"
 #include "plume/bessel_k0.h"
 #include "plume/erf_difference.h"
@@ -125,7 +127,7 @@ double vertical_factor(const Case& c, double z, double s) {
     const double amplitude = 4 / (m * kPi);
     if (decay > 745 || amplitude * engine::exp(-decay) <= 1e-17 * lead) break;
     const double w = m * kPi / h;
-    sum += 2 / (m * kPi) * (std::sin(w * c.z2) - std::sin(w * c.z1)) * std::cos(w * z) *
+    sum += 2 / (m * kPi) * (engine::sin(w * c.z2) - engine::sin(w * c.z1)) * engine::cos(w * z) *
            engine::exp(-decay);
   }
   return sum;
@@ -155,7 +157,7 @@ double finite_point_vertical(const Case& c, double z, double tau) {
   for (int m = 1; m < 200; ++m) {
     const double decay = m * m * kPi * kPi / (4 * q);
     if (decay > 745 || 2 * engine::exp(-decay) <= 1e-17) break;
-    sum += 2 * std::cos(m * kPi * z / h) * engine::exp(-decay);
+    sum += 2 * engine::cos(m * kPi * z / h) * engine::exp(-decay);
   }
   return sum / h;
 }
@@ -208,8 +210,15 @@ class Kernel final : public Integrand {
  private:
   void evaluate_batch(const double* u, int n, double* f, double* rel) const {
     double tau[kMaxBatch], exponent[kMaxBatch] = {}, e[kMaxBatch];
+    if (linear_) {
+      for (int i = 0; i < n; ++i) tau[i] = t_ - u[i];
+    } else {
+      // The nodes' exps together (zeros beyond n, whole vectors of 8).
+      double padded_u[kMaxBatch] = {};
+      for (int i = 0; i < n; ++i) padded_u[i] = u[i];
+      exps(padded_u, tau, std::min(kMaxBatch, (n + 7) / 8 * 8));
+    }
     for (int i = 0; i < n; ++i) {
-      tau[i] = linear_ ? t_ - u[i] : std::exp(u[i]);
       exponent[i] = exponent_at(tau[i], linear_ ? u[i] : t_ - tau[i], rel[i]);
     }
     // Whole vectors of 8 (zeros beyond n) keep the remainder off the scalar path.
@@ -307,14 +316,14 @@ class Kernel final : public Integrand {
   // (transverse and vertical) and keeps the quadratic exponent; r2 the sum
   // of the squared distances over the dispersion coefficients.
   double log_bound(double u) const {
-    const double tau = std::exp(u);
+    const double tau = engine::exp(u);
     const Case& c = c_;
     const double along = x_ - c.v * tau;
     double e = -along * along / (4 * c.dx * tau) - c.k * tau - extra_r2_ / (4 * tau);
     if (c.ks != 0) e -= c.ks * (t_ - tau);
-    double prefactor = std::log(std::fabs(scale_));
+    double prefactor = engine::log(std::fabs(scale_));
     if (c.kind == Source::kPoint && c.vertical == Vertical::kFinite)
-      prefactor += std::log(2 / std::sqrt(4 * kPi * c.dz * tau) + 1 / c.h);
+      prefactor += engine::log(2 / std::sqrt(4 * kPi * c.dz * tau) + 1 / c.h);
     else if (c.kind != Source::kWell)
       prefactor -= 0.5 * u;
     return prefactor + e;
@@ -347,7 +356,7 @@ void peak(double a, double b, double r2, double tau_lo, double tau_hi, double& u
   }
   if (!(tau > 0) || !finite(tau)) tau = 1;
   tau = std::clamp(tau, tau_lo, tau_hi);
-  u = std::log(tau);
+  u = engine::log(tau);
   const double curvature = std::fabs(b) * tau + r2 / (4 * tau);
   width = curvature > 0 ? 1 / std::sqrt(curvature) : 1;
   width = std::min(width, 4.0);
@@ -437,8 +446,8 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
   kernel.set_offsets(offsets);
 
   double u_peak, width;
-  const double u_lo = lo > 0 ? std::log(lo) : -kInf;
-  const double u_hi = steady ? kInf : std::log(t);
+  const double u_lo = lo > 0 ? engine::log(lo) : -kInf;
+  const double u_hi = steady ? kInf : engine::log(t);
   const double tau_hi = steady ? std::numeric_limits<double>::max() : t;
   peak(a_power, b, r2, lo, tau_hi, u_peak, width);
   u_peak = std::clamp(u_peak, u_lo, u_hi);
@@ -493,10 +502,10 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
   // edges and its size.
   if (is_boundary_source(c.kind)) {
     for (double d : {std::fabs(y) + c.half_width, std::fabs(std::fabs(y) - c.half_width)})
-      if (d > 0) points.push_back(std::log(d * d / (4 * c.dy)));
+      if (d > 0) points.push_back(engine::log(d * d / (4 * c.dy)));
     if (c.kind == Source::kPatch)
       for (double d : {std::fabs(z - c.z1), std::fabs(z - c.z2), c.z2 - c.z1})
-        if (d > 0) points.push_back(std::log(d * d / (4 * c.dz)));
+        if (d > 0) points.push_back(engine::log(d * d / (4 * c.dz)));
   }
   std::sort(points.begin(), points.end());
   std::vector<double> breaks;
@@ -516,7 +525,7 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
   };
   const auto level = [&](double u) {
     const double plain = kernel.log_bound(u);
-    return Level{plain, plain - offsets / (4 * std::exp(u))};
+    return Level{plain, plain - offsets / (4 * engine::exp(u))};
   };
   double u_banded = u_peak, unused;
   if (offsets > 0) peak(a_power, b, r2 + offsets, lo, tau_hi, u_banded, unused);
@@ -567,7 +576,7 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
     for (double p : fine) {
       if (p == u_hi) w.push_back(0);
       else if (p == u_lo) w.push_back(c.duration);
-      else w.push_back(t - std::exp(p));
+      else w.push_back(t - engine::exp(p));
     }
     std::sort(w.begin(), w.end());
     w.erase(std::unique(w.begin(), w.end()), w.end());
@@ -583,7 +592,7 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
       double top = std::max(kernel.log_bound(left), kernel.log_bound(right));
       if (u_peak >= left && u_peak <= right) top = std::max(top, kernel.log_bound(u_peak));
       top += 1;
-      bounds.push_back(top > 700 ? kInf : std::exp(top) * (right - left));
+      bounds.push_back(top > 700 ? kInf : engine::exp(top) * (right - left));
     }
   }
   const QuadratureResult q = integrate(kernel, fine, tolerance, linear ? nullptr : &bounds);
@@ -599,7 +608,7 @@ Value convolution(const Case& c, double x, double y, double z, double t, double 
     error += kEpsilon * q.variation;
     double rel;
     const auto end_shift = [&](double u) {
-      return std::fabs(kernel.at(std::exp(u), t - std::exp(u), rel)) * (std::fabs(u) + 1) * 2 *
+      return std::fabs(kernel.at(engine::exp(u), t - engine::exp(u), rel)) * (std::fabs(u) + 1) * 2 *
              kEpsilon;
     };
     if (start == u_lo) error += end_shift(start);

@@ -9,8 +9,9 @@
 #   aarch64  Debian's g++-aarch64-linux-gnu, run under qemu-user: the whole
 #            tree but the figures and the Python module (the library, the
 #            calculator and soltran-kit built), the engine's, the output
-#            file's and the kit's tests run; the calculator's rooms keep
-#            their tests for x86 (SOLTRAN_CALCULATOR_TESTS)
+#            file's, the plume's (its bit table too) and the kit's tests run;
+#            the calculator's rooms keep their tests for x86
+#            (SOLTRAN_CALCULATOR_TESTS)
 #   wasm32   Debian's emscripten, run under node, the engine room alone
 #
 # The packages: scripts/install-deps.sh build test kit arm64 wasm. Build

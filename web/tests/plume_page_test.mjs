@@ -2,10 +2,9 @@
 // native kit's for the downloaded case, its refusals are the kit's, and its
 // colours follow its values along the colour bar.
 //
-// The plume room takes the C library's exp, log, sin and cos, whose last
-// bits differ between the native build's library and the module's, and its
-// error estimates magnify them: the tables agree in their layout and
-// coordinates byte for byte, and in their values within the estimates.
+// The plume room computes on the engine's own elementary functions, not the
+// C library's (whose last bits differ between the native build and the
+// module), so the tables agree byte for byte, values and estimates too.
 import assert from 'node:assert/strict';
 import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -55,32 +54,14 @@ function kitOptions(fields, lists = {}) {
   return args;
 }
 
-// The two tables as the same points with values that agree: each C of one
-// within the two estimates of the other, the estimates within 1e-3 of each
-// other (or both below the doubles' normal range). How many rows are the
-// same bytes.
+// The two tables the same bytes, reporting the first row that differs.
 function assertSameTable(page, kitTable) {
   const a = page.trimEnd().split('\n');
   const b = kitTable.trimEnd().split('\n');
   assert.equal(a[0], b[0]);
   assert.equal(a.length, b.length);
-  const columns = a[0].split(',');
-  const at = (name) => columns.indexOf(name);
-  let same = 0;
-  for (let k = 1; k < a.length; ++k) {
-    if (a[k] === b[k]) { ++same; continue; }
-    const p = a[k].split(','), q = b[k].split(',');
-    assert.equal(p.slice(0, at('c_rel')).join(','), q.slice(0, at('c_rel')).join(','), `row ${k}: the point`);
-    const [pc, qc, pe, qe] = [p[at('c')], q[at('c')], p[at('c_err')], q[at('c_err')]].map(Number);
-    assert.ok(Math.abs(pc - qc) <= pe + qe, `row ${k}: C ${pc} against ${qc}, estimates ${pe} and ${qe}`);
-    const scale = pc / Number(p[at('c_rel')]);
-    if (Number.isFinite(scale)) {
-      assert.ok(Math.abs(Number(p[at('c_rel')]) - Number(q[at('c_rel')])) * Math.abs(scale) <= pe + qe, `row ${k}: C/C0`);
-    }
-    assert.ok(Math.abs(pe - qe) <= 1e-3 * Math.max(pe, qe) || Math.max(pe, qe) < 2.2250738585072014e-308,
-      `row ${k}: estimates ${pe} and ${qe}`);
-  }
-  return same;
+  for (let k = 1; k < a.length; ++k) assert.equal(a[k], b[k], `row ${k}`);
+  assert.equal(page, kitTable);
 }
 
 let served;
@@ -130,8 +111,7 @@ describe('the plume table is the kit\'s for the downloaded case, byte for byte',
       const run = runKit(['plume.toml'], dir);
       rmSync(dir, { recursive: true });
       assert.equal(run.status, 0, run.stderr);
-      const same = assertSameTable(csv, run.stdout);
-      console.log(`# ${name}: ${same} of ${rows.length - 1} rows the kit's bytes`);
+      assertSameTable(csv, run.stdout);
       // And the same case as options: the file held the form's case.
       const cells = rows.slice(1).map((r) => r.split(','));
       const options = runKit(kitOptions(fields, { x: [...new Set(cells.map((c) => c[0]))].join(','),
