@@ -4,12 +4,12 @@
 // the error estimates) the native kit's bytes, their case files run by the
 // kit and opened back, their refusals the kit's.
 import assert from 'node:assert/strict';
-import { mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { caseUrl, launch, missing, openPage, runKit, serve } from './harness.mjs';
+import { caseUrl, launch, missing, openPage, runKit, serve, site } from './harness.mjs';
 
 const why = missing();
 if (why) {
@@ -118,6 +118,18 @@ test('the model and its parameters set through the form', async () => {
   const csv = await page.evaluate(() => window.soltranPage.csv('btc'));
   assert.equal(csv, kitCsv({ ...base, model: 'two-region', beta: '0.5', omega: '', 'column-length': '',
     'mobile-fraction': '0.7', alpha: '0.1' }, csv));
+  // The view kept beside the others' (a CI artefact): the curve drawn.
+  const shots = join(site, '..', 'web-screenshots');
+  mkdirSync(shots, { recursive: true });
+  await page.waitForFunction(() => {
+    const canvas = document.querySelector('#btc-chart canvas');
+    if (!canvas) return false;
+    const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    let n = 0;
+    for (let i = 0; i < data.length; i += 4) if (data[i + 3] > 0 && data[i + 2] > 150 && data[i] < 80) ++n;
+    return n > 100;
+  }, null, { timeout: 5000 });
+  await page.screenshot({ path: join(shots, 'page-column.png'), fullPage: true });
   await page.close();
 });
 
