@@ -231,3 +231,21 @@ describe('a column case file opened: the inlet as [t, c] pairs, the kit\'s refus
     });
   }
 });
+
+test('the page\'s fit leaves a column case to the kit, and says so', async () => {
+  const { page } = await openPage(browser, caseUrl(served.url, { ...base, 'fit-velocity': '1' }));
+  await page.setInputFiles('#obs-open', { name: 'obs.csv', mimeType: 'text/csv',
+    buffer: Buffer.from('x,t,c\n10,10,0.3\n10,20,0.8\n10,30,1.2\n') });
+  await page.waitForFunction(() => !document.getElementById('fit-run').disabled);
+  await page.click('#fit-run');
+  assert.equal(await page.textContent('#fit-message'),
+    'the page fits the closed-form models; a column case (--model) is fitted by soltran-kit fit');
+  assert.equal(await page.evaluate(() => window.soltranPage.fit()), null);
+  // Without the column options the same case is fitted.
+  await page.selectOption('#model', 'equilibrium');
+  for (const id of ['beta', 'omega', 'column-length']) await page.fill(`#${id}`, '');
+  await page.click('#fit-run');
+  assert.equal(await page.textContent('#fit-message'), '');
+  assert.ok(await page.evaluate(() => window.soltranPage.fit()));
+  await page.close();
+});
