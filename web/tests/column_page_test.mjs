@@ -69,10 +69,12 @@ const cases = [
 
 let served;
 let browser;
+let small;  // the page with short default grids: a column case opened into it computes little
 
 before(async () => {
   served = await serve();
   browser = await launch();
+  small = caseUrl(served.url, { 'btc-n': '5', 'prof-n': '5' });
 });
 after(async () => {
   await browser?.close();
@@ -175,7 +177,7 @@ test('the downloaded column case runs in the kit to the view\'s CSV and opens ba
     const run = runKit([file]);
     assert.equal(run.status, 0, run.stderr);
     assert.equal(run.stdout, csv, view);
-    const fresh = await openPage(browser, served.url);
+    const fresh = await openPage(browser, small);
     await fresh.page.setInputFiles('#case-open', { name: 'case.toml', mimeType: 'text/plain',
       buffer: readFileSync(file) });
     await fresh.page.waitForFunction(() => document.getElementById('case-open-message').textContent === 'Opened case.toml.');
@@ -208,7 +210,7 @@ describe('a column case file opened: the inlet as [t, c] pairs, the kit\'s refus
       const dir = mkdtempSync(join(tmpdir(), 'soltran-web-'));
       writeFileSync(join(dir, 'case.toml'), text);
       const run = runKit(['case.toml'], dir);
-      const { page } = await openPage(browser, served.url);
+      const { page } = await openPage(browser, small);
       await page.setInputFiles('#case-open', { name: 'case.toml', mimeType: 'text/plain', buffer: Buffer.from(text) });
       await page.waitForFunction(() => document.getElementById('case-open-message').textContent !== '');
       const message = await page.textContent('#case-open-message');

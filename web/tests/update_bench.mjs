@@ -44,7 +44,7 @@ const plume = await map.page.evaluate(async (n) => {
 }, plumeRuns);
 // A two-site column case: 500 values of the column room's quadrature in
 // each curve, the velocity changed before each run.
-const columnRuns = Math.max(1, Math.floor(runs / 10));
+const columnRuns = Math.max(1, Math.floor(runs / 40));
 const column = await openPage(browser, caseUrl(served.url, { ...fields, retardation: '3', model: 'two-site',
   beta: '0.4', omega: '0.8', 'column-length': '10', 'btc-x': '10', 'btc-t1': '60', 'prof-t': '30',
   'prof-x1': '20' }));
