@@ -16,6 +16,8 @@
 #include "engine/derivatives.h"
 #include "engine/flux.h"
 #include "kit/case.h"
+#include "kit/column_case.h"
+#include "kit/engine_points.h"
 #include "kit/fit_observations.h"
 #include "kit/message_text.h"
 #include "kit/plume_case.h"
@@ -55,6 +57,7 @@ bool read_number(std::string_view name, std::string_view text, double& value) {
 
 std::vector<double> list;      // the last list read
 std::vector<double> observed;  // the last observations read: x, t, c of each
+std::vector<double> column_error;  // the error estimates of the last column values
 
 // A comma-separated list as the kit's --x and --t read one, with its
 // messages; a range a:b:n is left to the page's own grids.
@@ -108,6 +111,11 @@ bool set_field(std::string_view name, std::string_view text) {
     }
     return true;
   }
+  if (kit::is_column_option(name)) {
+    std::string error;
+    if (!kit::set_column_option(c.column, name, text, error)) return refuse(error);
+    return true;
+  }
   if (kit::is_plume_option(name)) {
     std::string error;
     if (!kit::set_plume_option(c.plume, name, text, error)) return refuse(error);
@@ -118,8 +126,13 @@ bool set_field(std::string_view name, std::string_view text) {
       c.decay_phase = kit::DecayPhase::kDissolved;
     } else if (text == "both") {
       c.decay_phase = kit::DecayPhase::kBoth;
+    } else if (text == "sorbed") {
+      c.decay_phase = kit::DecayPhase::kSorbed;
+    } else if (text == "independent") {
+      c.decay_phase = kit::DecayPhase::kIndependent;
     } else {
-      return refuse("--decay-phase must be dissolved or both, not " + kit::quote(text));
+      return refuse("--decay-phase must be dissolved or both (a column's also sorbed or "
+                    "independent), not " + kit::quote(text));
     }
     return true;
   }
@@ -369,7 +382,18 @@ long web_evaluate(const double* x, const double* t, std::size_t n, double* c,
                   std::int32_t* status) {
   if (!derived_ok) return -1;
   std::vector<engine::Status> s(n);
-  if (the_derived.mode == engine::Mode::kResident) {
+  if (the_derived.column) {
+    // A column case: the column room's values (their error estimates in
+    // web_column_errors()), refused and unrepresentable points as the
+    // kit's column table tells them.
+    column_error.assign(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+      const solutions::Status p = kit::column_point(the_derived, x[i], t[i], c[i], column_error[i]);
+      s[i] = p != solutions::Status::kOk               ? engine::Status::kInvalid
+             : !std::isfinite(c[i] * the_case.c0)      ? engine::Status::kOverflow
+                                                       : engine::Status::kOk;
+    }
+  } else if (the_derived.mode == engine::Mode::kResident) {
     engine::concentrations(the_derived.model, x, t, n, c, s.data());
   } else {
     // The flux-averaged and total forms point by point, as the kit's table.
@@ -384,6 +408,11 @@ long web_evaluate(const double* x, const double* t, std::size_t n, double* c,
   }
   return first;
 }
+
+// 1 when the checked case is a column case, whose values carry error
+// estimates: those of the last web_evaluate, relative to C0.
+int web_column() { return derived_ok && the_derived.column ? 1 : 0; }
+const double* web_column_errors() { return column_error.data(); }
 
 // The kit's message for a point the engine could not give (status 1
 // invalid, 2 overflow), in web_message().
@@ -513,6 +542,12 @@ int web_fit(const char* names) {
     kit::Derived d;
     std::string why;
     if (!kit::derive(model.fitted_case(), d, why)) return refuse(why);
+    // The page's fit has the closed forms' values and slopes only.
+    if (d.column) {
+      return refuse("the page fits the closed-form models; a column case (--" +
+                    kit::first_column_option(model.fitted_case()) +
+                    ") is fitted by soltran-kit fit");
+    }
   }
   web::LeastSquares problem;
   problem.n = n;

@@ -13,12 +13,15 @@ const CASE_FIELDS = ['source', 'boundary', 'concentration', 'c0', 'velocity', 'd
 const PLUME_FIELDS = ['source-width', 'source-thickness', 'mass-rate', 'porosity',
   'aquifer-thickness', 'dispersivity-transverse', 'dispersivity-vertical', 'source-decay',
   'tolerance'];
+// The column's options in the kit's order (a 1-D case's only).
+const COLUMN_FIELDS = ['model', 'beta', 'omega', 'column-length', 'alpha', 'mobile-fraction',
+  'decay-sorbed', 'inlet', 'initial', 'production', 'production-second'];
 const VIEW_FIELDS = ['btc-x', 'btc-t0', 'btc-t1', 'btc-n', 'prof-t', 'prof-x0', 'prof-x1', 'prof-n',
   'plume-t', 'plume-z', 'plume-x0', 'plume-x1', 'plume-nx', 'plume-y0', 'plume-y1', 'plume-ny'];
 const UNIT_FIELDS = ['length-unit', 'time-unit', 'conc-unit'];
 const FIT_FIELDS = ['fit-velocity', 'fit-dispersion', 'fit-retardation', 'fit-decay', 'fit-c0', 'fit-pulse'];
 const AXIS_FIELDS = ['log-c', 'log-t', 'log-x', 'water-table', 'log-map', ...FIT_FIELDS];
-const ALL_FIELDS = [...UNIT_FIELDS, ...CASE_FIELDS, ...PLUME_FIELDS, ...VIEW_FIELDS];
+const ALL_FIELDS = [...UNIT_FIELDS, ...CASE_FIELDS, ...COLUMN_FIELDS, ...PLUME_FIELDS, ...VIEW_FIELDS];
 const MOST_VALUES = 100000;  // per curve: the page stays responsive
 const COLOURS = ['#1f5fbf', '#c0392b', '#2e8b57', '#8e44ad', '#d35400', '#16a085', '#7f8c8d'];
 
@@ -82,7 +85,11 @@ class Engine {
       const status = this.m.HEAP32[ps / 4 + first];
       return { error: this.m.UTF8ToString(this.m._web_point_error(x[first], t[first], status)) };
     }
-    return { c: Float64Array.from(this.m.HEAPF64.subarray(pc / 8, pc / 8 + n)) };
+    const c = Float64Array.from(this.m.HEAPF64.subarray(pc / 8, pc / 8 + n));
+    if (!this.m._web_column()) return { c };
+    // A column case's values come with the quadrature's error estimates.
+    const pe = this.m._web_column_errors() / 8;
+    return { c, err: Float64Array.from(this.m.HEAPF64.subarray(pe, pe + n)) };
   }
   c0() { return this.m._web_c0(); }
   // An observation file's bytes read by the kit's reader: x, t, c of each
@@ -256,7 +263,7 @@ class Page {
     const source = sourceOf();
     const options = ['source', 'boundary', 'concentration', 'c0', 'velocity', mode,
       ...(mode === 'dispersivity' ? ['diffusion'] : []), 'retardation', 'decay', 'decay-phase',
-      'pulse', ...PLUME_FIELDS].filter((id) => appliesTo($(id), source));
+      'pulse', ...COLUMN_FIELDS, ...PLUME_FIELDS].filter((id) => appliesTo($(id), source));
     if (source && appliesTo($('water-table'), source) && $('water-table').checked) {
       const error = engine.set('water-table', 'true');
       if (error) return { field: 'water-table', error };
@@ -265,7 +272,8 @@ class Page {
       const text = valueOf(option);
       // An empty field is an option not given: the kit's default, or its
       // message for a required one.
-      if (text === '') continue;
+      // The equilibrium model is the kit's default, not an option given.
+      if (text === '' || (option === 'model' && text === 'equilibrium')) continue;
       const error = engine.set(option, text);
       if (error) return { field: option, error };
     }
@@ -304,7 +312,7 @@ class Page {
     const result = engine.evaluate(px, pt);
     if (result.error) return { view, error: result.error };
     const computed = performance.now();
-    this.tables[view] = { x: px, t: pt, c: result.c, c0: engine.c0(), xs, ts };
+    this.tables[view] = { x: px, t: pt, c: result.c, err: result.err ?? null, c0: engine.c0(), xs, ts };
     $(`${view}-csv`).disabled = false;
     $(`${view}-toml`).disabled = false;
     this.draw(view, xs, ts, result.c);
@@ -313,6 +321,19 @@ class Page {
     if (this.timings.length > 200) this.timings.shift();
     const mode = valueOf('concentration');
     const against = mode === 'flux' && valueOf('boundary') === 'first' && Number(valueOf('velocity')) < 0;
+    if (result.err) {
+      // The column room's quadrature states its own error at each value.
+      let largest = 0;
+      let relative = 0;
+      for (let k = 0; k < n; ++k) {
+        largest = Math.max(largest, result.err[k]);
+        if (result.c[k] !== 0) relative = Math.max(relative, result.err[k] / Math.abs(result.c[k]));
+      }
+      $(`${view}-accuracy`).textContent = `${n} values computed by the column solution's adaptive ` +
+        'quadrature, each with its error estimate (c_err in the CSV), aimed at a relative error of ' +
+        `1e-12: here at most ${largest.toPrecision(2)} in C/C0, ${relative.toPrecision(2)} relative.`;
+      return null;
+    }
     $(`${view}-accuracy`).textContent = against
       ? `${n} values computed. The flux-averaged concentration of a first-type inlet against the flow ` +
         '(V < 0) has no error bound: treat its values with care.'
@@ -569,9 +590,12 @@ class Page {
     const table = this.tables[view];
     if (!table) return null;
     const s = (v) => this.engine.shortest(v);
-    const lines = ['x,t,c_rel,c'];
+    const err = table.err;
+    const lines = [err ? 'x,t,c_rel,c,c_err' : 'x,t,c_rel,c'];
+    const scale = Math.abs(table.c0);
     for (let k = 0; k < table.c.length; ++k) {
-      lines.push(`${s(table.x[k])},${s(table.t[k])},${s(table.c[k])},${s(table.c[k] * table.c0)}`);
+      lines.push(`${s(table.x[k])},${s(table.t[k])},${s(table.c[k])},${s(table.c[k] * table.c0)}` +
+        (err ? `,${s(err[k] * scale)}` : ''));
     }
     return `${lines.join('\n')}\n`;
   }
@@ -600,6 +624,14 @@ class Page {
       lines.push(`${name} = ${tomlNumber(engine.shortest(engine.number(name, text).value))}`);
     }
     lines.push(`decay-phase = ${tomlString(valueOf('decay-phase'))}`);
+    if (valueOf('model') !== 'equilibrium') lines.push(`model = ${tomlString(valueOf('model'))}`);
+    for (const name of COLUMN_FIELDS.slice(1)) {
+      const text = valueOf(name);
+      if (text === '') continue;
+      // The inlet as the option's text, which the kit's key takes as well.
+      lines.push(`${name} = ${name === 'inlet' ? tomlString(text)
+        : tomlNumber(engine.shortest(engine.number(name, text).value))}`);
+    }
     const list = (values) => `[${Array.from(values, (v) => tomlNumber(engine.shortest(v))).join(', ')}]`;
     lines.push(`x = ${list(table.xs)}`, `t = ${list(table.ts)}`);
     return `${lines.join('\n')}\n`;
@@ -649,6 +681,8 @@ class Page {
     $('concentration').value = f.concentration ?? 'resident';
     $('source').value = '';
     $('decay-phase').value = f['decay-phase'] ?? 'dissolved';
+    $('model').value = f.model ?? 'equilibrium';
+    for (const key of COLUMN_FIELDS.slice(1)) $(key).value = f[key] ?? '';
     const s = (v) => engine.shortest(v);
     const [listId, fromId, toId, countId, list, range] = view === 'btc'
       ? ['btc-x', 'btc-t0', 'btc-t1', 'btc-n', read.x, read.t]
@@ -695,6 +729,8 @@ class Page {
     for (const key of ['dispersion', 'dispersivity']) if (f[key] !== undefined) $(key).value = f[key];
     $('decay-phase').value = f['decay-phase'] ?? 'dissolved';
     $('water-table').checked = f['water-table'] === 'true';
+    $('model').value = 'equilibrium';
+    for (const key of COLUMN_FIELDS.slice(1)) $(key).value = '';
     $('plume-t').value = s(t[0]);
     $('plume-z').value = s(z.length ? z[0] : 0);
     const ys = y.length ? y : [0];

@@ -7,12 +7,12 @@
 export const PAGE_KEYS = ['boundary', 'concentration', 'c0', 'velocity', 'dispersion', 'dispersivity', 'diffusion',
   'retardation', 'decay', 'decay-phase', 'pulse', 'x', 't', 'length-unit', 'time-unit', 'conc-unit',
   'source', 'source-width', 'source-thickness', 'mass-rate', 'porosity', 'aquifer-thickness', 'water-table',
-  'dispersivity-transverse', 'dispersivity-vertical', 'source-decay', 'tolerance', 'y', 'z'];
-const KIT_ONLY_KEYS = ['arithmetic', 'approximation', 'compare', 'model', 'beta', 'omega',
-  'column-length', 'alpha', 'mobile-fraction', 'decay-sorbed', 'inlet', 'inlet-file', 'initial',
-  'production', 'production-second'];
+  'dispersivity-transverse', 'dispersivity-vertical', 'source-decay', 'tolerance', 'y', 'z',
+  'model', 'beta', 'omega', 'column-length', 'alpha', 'mobile-fraction', 'decay-sorbed', 'inlet',
+  'initial', 'production', 'production-second'];
+const KIT_ONLY_KEYS = ['arithmetic', 'approximation', 'compare', 'inlet-file'];
 const LIST_KEYS = ['x', 't', 'y', 'z'];
-const WORD_KEYS = ['boundary', 'concentration', 'source', 'decay-phase', 'length-unit', 'time-unit', 'conc-unit'];
+const WORD_KEYS = ['boundary', 'concentration', 'source', 'decay-phase', 'model', 'length-unit', 'time-unit', 'conc-unit'];
 // The tables the uncertainty subcommand reads; every other one runs without them.
 const SKIPPED_TABLES = ['uncertain', 'correlation'];
 const SMALLEST_NORMAL = 2.2250738585072014e-308;
@@ -291,6 +291,19 @@ export function readCaseFile(engine, source, name) {
       if (WORD_KEYS.includes(key)) return refuse(`--${key} takes a word, not a number`);
       if (isList) lists[key] = [v.value];
       else fields[key] = engine.shortest(v.value);
+    } else if (v.type === 'array' && key === 'inlet') {
+      // [[t, c], ...]: the option's text t:c,... for the form's field.
+      const steps = [];
+      for (const pair of v.items) {
+        const numbers = pair.type === 'array' && pair.items.length === 2 &&
+          pair.items.every((item) => (item.type === 'integer' || item.type === 'float') && Number.isFinite(item.value));
+        if (!numbers) return refuse('--inlet must be "t1:c1,..." or an array of [t, c] pairs of finite numbers');
+        steps.push(pair.items.map((item) => engine.shortest(item.value)).join(':'));
+      }
+      const text = steps.join(',');
+      const error = engine.set(key, text);
+      if (error) return refuse(error);
+      fields[key] = text;
     } else if (v.type === 'array') {
       if (!isList) return refuse(`--${key} takes one value, not an array`);
       const values = [];

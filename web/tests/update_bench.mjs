@@ -42,6 +42,20 @@ const plume = await map.page.evaluate(async (n) => {
   }
   return window.soltranPage.timings().filter((t) => t.view === 'plume');
 }, plumeRuns);
+// A two-site column case: 500 values of the column room's quadrature in
+// each curve, the velocity changed before each run.
+const columnRuns = Math.max(1, Math.floor(runs / 40));
+const column = await openPage(browser, caseUrl(served.url, { ...fields, retardation: '3', model: 'two-site',
+  beta: '0.4', omega: '0.8', 'column-length': '10', 'btc-x': '10', 'btc-t1': '60', 'prof-t': '30',
+  'prof-x1': '20' }));
+const columnTimes = await column.page.evaluate((n) => {
+  const velocity = document.getElementById('velocity');
+  for (let i = 0; i < n; ++i) {
+    velocity.value = String(1 + (i % 50) / 100);
+    window.soltranPage.update();
+  }
+  return window.soltranPage.timings().filter((t) => t.view === 'btc');
+}, columnRuns);
 // The fit of V and D to 48 observations (two wells), from a start off.
 const fitting = await openPage(browser, caseUrl(served.url, { velocity: '0.7', dispersion: '0.2',
   'fit-velocity': '1', 'fit-dispersion': '1' }));
@@ -79,4 +93,5 @@ console.log(`one curve of 500 values, evaluated and set in its chart: ${stats(bt
 console.log(`the whole update (both views checked, computed, drawn): ${stats(result.whole)}`);
 console.log(`plume map of ${plume[0].values} exact values, evaluated: ${stats(plume.map((t) => t.evaluateMs))}`);
 console.log(`plume map, evaluated and drawn: ${stats(plume.map((t) => t.totalMs))}`);
+console.log(`two-site column, one curve of 500 values, evaluated: ${stats(columnTimes.map((t) => t.evaluateMs))}`);
 console.log(`fit of V and D to 48 observations (${fits.iterations} iterations), with the page's update: ${stats(fits.times)}`);
