@@ -106,6 +106,8 @@ constexpr double kStationary = 1e-8;
 // rounding of the model and of the observations' digits: the start fits.
 constexpr double kRounding = 1e-12;
 constexpr double kGtol = 1e-10;
+// Fitted parameters up to which the steps come from the normal equations.
+constexpr std::size_t kNormalEquationsAtMost = 6;
 // Observations per thread of the model's evaluations: below, waking a
 // thread costs about what it saves (a point's value and derivatives take
 // some tens of nanoseconds on the vector paths).
@@ -1368,9 +1370,12 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     std::size_t iterations = 0;
     std::vector<double> v;
   };
-  const auto solve = [&](const gsl_multifit_nlinear_trs* trs) {
+  const auto solve = [&](const gsl_multifit_nlinear_trs* trs, bool normal_equations) {
     gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
     parameters.trs = trs;
+    if (normal_equations) {
+      parameters.solver = gsl_multifit_nlinear_solver_cholesky;
+    }
     std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> workspace(
         gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, p));
     if (!workspace) throw std::bad_alloc();
@@ -1400,13 +1405,18 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     bool accelerate = start.arithmetic != Arithmetic::kEngine || plume;
     MatrixPtr optimum_J;  // J at the clean optimum, for its statistics
     if (!accelerate) {
-      run = solve(gsl_multifit_nlinear_trs_lm);
+      // A few parameters: the steps from the normal equations' Cholesky
+      // factor, J'J formed once per Jacobian, rather than a QR factorization
+      // over every observation (GSL's reference BLAS makes each of its
+      // Householder norms a loop of divisions). The log coordinates keep J'J
+      // well conditioned; a singular one leaves for the accelerated run below.
+      run = solve(gsl_multifit_nlinear_trs_lm, p <= kNormalEquationsAtMost);
       accelerate = run.status != GSL_SUCCESS || singular_at(problem, run.v, optimum_J);
     }
     if (accelerate) {
       problem.use_derivatives(false);
       optimum_J.reset();
-      run = solve(gsl_multifit_nlinear_trs_lmaccel);
+      run = solve(gsl_multifit_nlinear_trs_lmaccel, false);
     }
     kept_J = std::move(optimum_J);
   }
