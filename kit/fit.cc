@@ -108,6 +108,9 @@ constexpr double kRounding = 1e-12;
 constexpr double kGtol = 1e-10;
 // Fitted parameters up to which the steps come from the normal equations.
 constexpr std::size_t kNormalEquationsAtMost = 6;
+// A reduction of the sum of squares this small against it is its rounding
+// (some tens of ulps over the model's values and the sum).
+constexpr double kResolution = 1e-14;
 // Observations per thread of the model's evaluations: below, waking a
 // thread costs about what it saves (a point's value and derivatives take
 // some tens of nanoseconds on the vector paths).
@@ -741,6 +744,54 @@ int solver_df(const gsl_vector* u, void* data, gsl_matrix* J) {
   return s.problem->stopped() ? GSL_EBADFUNC : GSL_SUCCESS;
 }
 
+// Whether the Gauss-Newton step from the solver's position would lower the
+// sum of squares by less than its rounding: f'J (J'J)^-1 J'f <= kResolution
+// f'f. Every trial step from there is rejected (GSL tries fifteen, each an
+// evaluation of the model, before it reports the step it has as the
+// optimum), so the position is that optimum already.
+bool below_resolution(gsl_multifit_nlinear_workspace* w) {
+  const gsl_matrix* J = gsl_multifit_nlinear_jac(w);
+  const gsl_vector* f = gsl_multifit_nlinear_residual(w);
+  const std::size_t n = J->size1, p = J->size2;
+  if (p > kNormalEquationsAtMost) return false;
+  double a[kNormalEquationsAtMost * kNormalEquationsAtMost] = {};
+  double g[kNormalEquationsAtMost] = {};
+  double phi = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double* row = J->data + i * J->tda;
+    const double fi = f->data[i * f->stride];
+    phi += fi * fi;
+    for (std::size_t k = 0; k < p; ++k) {
+      g[k] += row[k] * fi;
+      for (std::size_t l = 0; l <= k; ++l) a[k * p + l] += row[k] * row[l];
+    }
+  }
+  if (!(phi > 0.0) || !std::isfinite(phi)) return false;
+  // The Cholesky factor of J'J in its lower triangle; a singular or
+  // indefinite one says nothing here.
+  for (std::size_t k = 0; k < p; ++k) {
+    for (std::size_t l = 0; l <= k; ++l) {
+      double sum = a[k * p + l];
+      for (std::size_t m = 0; m < l; ++m) sum -= a[k * p + m] * a[l * p + m];
+      if (l == k) {
+        if (!(sum > 0.0)) return false;
+        a[k * p + k] = std::sqrt(sum);
+      } else {
+        a[k * p + l] = sum / a[l * p + l];
+      }
+    }
+  }
+  // g'(J'J)^-1 g = |L^-1 g|^2.
+  double predicted = 0.0;
+  for (std::size_t k = 0; k < p; ++k) {
+    double sum = g[k];
+    for (std::size_t m = 0; m < k; ++m) sum -= a[k * p + m] * g[m];
+    g[k] = sum / a[k * p + k];
+    predicted += g[k] * g[k];
+  }
+  return std::isfinite(predicted) && predicted <= kResolution * phi;
+}
+
 // GSL's driver loop (gsl_multifit_nlinear_driver, the same statuses), but
 // leaving at once when the fit is interrupted: GSL's own loop discards a
 // failed evaluation's status and would go on to its iteration limit, each
@@ -759,6 +810,10 @@ int drive(std::size_t max_iterations, const Problem& problem, int& info,
     }
     ++iterations;
     status = gsl_multifit_nlinear_test(kXtol, kGtol, 0.0, &info, w);
+    if (status == GSL_CONTINUE && iterations < max_iterations && below_resolution(w)) {
+      info = 1;  // the step left is smaller than the sum of squares can tell
+      status = GSL_SUCCESS;
+    }
   } while (status == GSL_CONTINUE && iterations < max_iterations);
   // Converged to within the arithmetic's reach.
   if (status == GSL_ETOLF || status == GSL_ETOLX || status == GSL_ETOLG) {
