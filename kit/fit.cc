@@ -235,6 +235,10 @@ struct Coordinate {
   }
 };
 
+// J(i, k) in place: the Jacobian's n p cells are set each time it is
+// formed, and gsl_matrix_set is a call into the library with its checks.
+double& cell(gsl_matrix* J, std::size_t i, std::size_t k) { return J->data[i * J->tda + k]; }
+
 // The weighted residuals of the model as a function of the logarithms of
 // the fitted parameters. Each group of observations is a case of its own
 // (the shared values in all of them, a group's own values in its case
@@ -464,7 +468,7 @@ class Problem {
         const double d = usable ? static_cast<double>(
                                       (static_cast<long double>(plus_[i]) - minus_[i]) / step)
                                 : 0.0;
-        gsl_matrix_set(J, i, k, d * scale[k]);
+        cell(J, i, k) = d * scale[k];
       }
     }
   }
@@ -579,7 +583,7 @@ class Problem {
       for (std::size_t j = 0; j < member.index.size(); ++j) {
         const std::size_t i = member.index[j];
         if (!applies(k, group)) {
-          gsl_matrix_set(J, i, k, 0.0);
+          cell(J, i, k) = 0.0;
           continue;
         }
         const engine::Gradient& g = member.gradient[j];
@@ -614,7 +618,7 @@ class Problem {
           default:  // a column's: differences
             break;
         }
-        gsl_matrix_set(J, i, k, root_weight_[i] * d * scale[k]);
+        cell(J, i, k) = root_weight_[i] * d * scale[k];
       }
     }
   }
