@@ -800,7 +800,10 @@ bool below_resolution(gsl_multifit_nlinear_workspace* w) {
 // leaving at once when the fit is interrupted: GSL's own loop discards a
 // failed evaluation's status and would go on to its iteration limit, each
 // iteration's linear algebra over every observation still done.
-int drive(std::size_t max_iterations, const Problem& problem, int& info,
+// `stop_at_rounding`: also where below_resolution says the optimum is
+// reached (for the engine's own Jacobians; differences and the plume's
+// quadratures round more coarsely than that test assumes).
+int drive(std::size_t max_iterations, const Problem& problem, bool stop_at_rounding, int& info,
           gsl_multifit_nlinear_workspace* w) {
   std::size_t iterations = 0;
   int status = GSL_SUCCESS;
@@ -814,7 +817,8 @@ int drive(std::size_t max_iterations, const Problem& problem, int& info,
     }
     ++iterations;
     status = gsl_multifit_nlinear_test(kXtol, kGtol, 0.0, &info, w);
-    if (status == GSL_CONTINUE && iterations < max_iterations && below_resolution(w)) {
+    if (status == GSL_CONTINUE && stop_at_rounding && iterations < max_iterations &&
+        below_resolution(w)) {
       info = 1;  // the step left is smaller than the sum of squares can tell
       status = GSL_SUCCESS;
     }
@@ -1441,7 +1445,8 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     Run run;
     run.status = gsl_multifit_nlinear_init(u0.get(), &fdf, workspace.get());
     if (run.status == GSL_SUCCESS) {
-      run.status = drive(options.max_iterations, problem, run.info, workspace.get());
+      run.status =
+          drive(options.max_iterations, problem, normal_equations, run.info, workspace.get());
     }
     if (problem.stopped()) throw FitInterrupted();
     run.iterations = gsl_multifit_nlinear_niter(workspace.get());
