@@ -801,8 +801,9 @@ bool below_resolution(gsl_multifit_nlinear_workspace* w) {
 // failed evaluation's status and would go on to its iteration limit, each
 // iteration's linear algebra over every observation still done.
 // `stop_at_rounding`: also where below_resolution says the optimum is
-// reached (for the engine's own Jacobians; differences and the plume's
-// quadratures round more coarsely than that test assumes).
+// reached (the plain run under the engine's arithmetic; the accelerated
+// run, the plume's quadratures and the calculator's arithmetic keep GSL's
+// own tests, whose stopping points their checks were made with).
 int drive(std::size_t max_iterations, const Problem& problem, bool stop_at_rounding, int& info,
           gsl_multifit_nlinear_workspace* w) {
   std::size_t iterations = 0;
