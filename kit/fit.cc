@@ -106,6 +106,11 @@ constexpr double kStationary = 1e-8;
 // rounding of the model and of the observations' digits: the start fits.
 constexpr double kRounding = 1e-12;
 constexpr double kGtol = 1e-10;
+// Fitted parameters up to which the steps come from the normal equations.
+constexpr std::size_t kNormalEquationsAtMost = 6;
+// A reduction of the sum of squares this small against it is its rounding
+// (some tens of ulps over the model's values and the sum).
+constexpr double kResolution = 1e-14;
 // Observations per thread of the model's evaluations: below, waking a
 // thread costs about what it saves (a point's value and derivatives take
 // some tens of nanoseconds on the vector paths).
@@ -229,6 +234,10 @@ struct Coordinate {
                                std::cos(static_cast<long double>(u)));
   }
 };
+
+// J(i, k) in place: the Jacobian's n p cells are set each time it is
+// formed, and gsl_matrix_set is a call into the library with its checks.
+double& cell(gsl_matrix* J, std::size_t i, std::size_t k) { return J->data[i * J->tda + k]; }
 
 // The weighted residuals of the model as a function of the logarithms of
 // the fitted parameters. Each group of observations is a case of its own
@@ -459,7 +468,7 @@ class Problem {
         const double d = usable ? static_cast<double>(
                                       (static_cast<long double>(plus_[i]) - minus_[i]) / step)
                                 : 0.0;
-        gsl_matrix_set(J, i, k, d * scale[k]);
+        cell(J, i, k) = d * scale[k];
       }
     }
   }
@@ -574,7 +583,7 @@ class Problem {
       for (std::size_t j = 0; j < member.index.size(); ++j) {
         const std::size_t i = member.index[j];
         if (!applies(k, group)) {
-          gsl_matrix_set(J, i, k, 0.0);
+          cell(J, i, k) = 0.0;
           continue;
         }
         const engine::Gradient& g = member.gradient[j];
@@ -609,7 +618,7 @@ class Problem {
           default:  // a column's: differences
             break;
         }
-        gsl_matrix_set(J, i, k, root_weight_[i] * d * scale[k]);
+        cell(J, i, k) = root_weight_[i] * d * scale[k];
       }
     }
   }
@@ -739,11 +748,63 @@ int solver_df(const gsl_vector* u, void* data, gsl_matrix* J) {
   return s.problem->stopped() ? GSL_EBADFUNC : GSL_SUCCESS;
 }
 
+// Whether the Gauss-Newton step from the solver's position would lower the
+// sum of squares by less than its rounding: f'J (J'J)^-1 J'f <= kResolution
+// f'f. Every trial step from there is rejected (GSL tries fifteen, each an
+// evaluation of the model, before it reports the step it has as the
+// optimum), so the position is that optimum already.
+bool below_resolution(gsl_multifit_nlinear_workspace* w) {
+  const gsl_matrix* J = gsl_multifit_nlinear_jac(w);
+  const gsl_vector* f = gsl_multifit_nlinear_residual(w);
+  const std::size_t n = J->size1, p = J->size2;
+  if (p > kNormalEquationsAtMost) return false;
+  double a[kNormalEquationsAtMost * kNormalEquationsAtMost] = {};
+  double g[kNormalEquationsAtMost] = {};
+  double phi = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double* row = J->data + i * J->tda;
+    const double fi = f->data[i * f->stride];
+    phi += fi * fi;
+    for (std::size_t k = 0; k < p; ++k) {
+      g[k] += row[k] * fi;
+      for (std::size_t l = 0; l <= k; ++l) a[k * p + l] += row[k] * row[l];
+    }
+  }
+  if (!(phi > 0.0) || !std::isfinite(phi)) return false;
+  // The Cholesky factor of J'J in its lower triangle; a singular or
+  // indefinite one says nothing here.
+  for (std::size_t k = 0; k < p; ++k) {
+    for (std::size_t l = 0; l <= k; ++l) {
+      double sum = a[k * p + l];
+      for (std::size_t m = 0; m < l; ++m) sum -= a[k * p + m] * a[l * p + m];
+      if (l == k) {
+        if (!(sum > 0.0)) return false;
+        a[k * p + k] = std::sqrt(sum);
+      } else {
+        a[k * p + l] = sum / a[l * p + l];
+      }
+    }
+  }
+  // g'(J'J)^-1 g = |L^-1 g|^2.
+  double predicted = 0.0;
+  for (std::size_t k = 0; k < p; ++k) {
+    double sum = g[k];
+    for (std::size_t m = 0; m < k; ++m) sum -= a[k * p + m] * g[m];
+    g[k] = sum / a[k * p + k];
+    predicted += g[k] * g[k];
+  }
+  return std::isfinite(predicted) && predicted <= kResolution * phi;
+}
+
 // GSL's driver loop (gsl_multifit_nlinear_driver, the same statuses), but
 // leaving at once when the fit is interrupted: GSL's own loop discards a
 // failed evaluation's status and would go on to its iteration limit, each
 // iteration's linear algebra over every observation still done.
-int drive(std::size_t max_iterations, const Problem& problem, int& info,
+// `stop_at_rounding`: also where below_resolution says the optimum is
+// reached (the plain run under the engine's arithmetic; the accelerated
+// run, the plume's quadratures and the calculator's arithmetic keep GSL's
+// own tests, whose stopping points their checks were made with).
+int drive(std::size_t max_iterations, const Problem& problem, bool stop_at_rounding, int& info,
           gsl_multifit_nlinear_workspace* w) {
   std::size_t iterations = 0;
   int status = GSL_SUCCESS;
@@ -757,6 +818,11 @@ int drive(std::size_t max_iterations, const Problem& problem, int& info,
     }
     ++iterations;
     status = gsl_multifit_nlinear_test(kXtol, kGtol, 0.0, &info, w);
+    if (status == GSL_CONTINUE && stop_at_rounding && iterations < max_iterations &&
+        below_resolution(w)) {
+      info = 1;  // the step left is smaller than the sum of squares can tell
+      status = GSL_SUCCESS;
+    }
   } while (status == GSL_CONTINUE && iterations < max_iterations);
   // Converged to within the arithmetic's reach.
   if (status == GSL_ETOLF || status == GSL_ETOLX || status == GSL_ETOLG) {
@@ -1368,16 +1434,20 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     std::size_t iterations = 0;
     std::vector<double> v;
   };
-  const auto solve = [&](const gsl_multifit_nlinear_trs* trs) {
+  const auto solve = [&](const gsl_multifit_nlinear_trs* trs, bool normal_equations) {
     gsl_multifit_nlinear_parameters parameters = gsl_multifit_nlinear_default_parameters();
     parameters.trs = trs;
+    if (normal_equations) {
+      parameters.solver = gsl_multifit_nlinear_solver_cholesky;
+    }
     std::unique_ptr<gsl_multifit_nlinear_workspace, WorkspaceFree> workspace(
         gsl_multifit_nlinear_alloc(gsl_multifit_nlinear_trust, &parameters, n, p));
     if (!workspace) throw std::bad_alloc();
     Run run;
     run.status = gsl_multifit_nlinear_init(u0.get(), &fdf, workspace.get());
     if (run.status == GSL_SUCCESS) {
-      run.status = drive(options.max_iterations, problem, run.info, workspace.get());
+      run.status =
+          drive(options.max_iterations, problem, normal_equations, run.info, workspace.get());
     }
     if (problem.stopped()) throw FitInterrupted();
     run.iterations = gsl_multifit_nlinear_niter(workspace.get());
@@ -1400,13 +1470,18 @@ FitResult fit(const Case& start_case, const Observations& obs, const FitOptions&
     bool accelerate = start.arithmetic != Arithmetic::kEngine || plume;
     MatrixPtr optimum_J;  // J at the clean optimum, for its statistics
     if (!accelerate) {
-      run = solve(gsl_multifit_nlinear_trs_lm);
+      // A few parameters: the steps from the normal equations' Cholesky
+      // factor, J'J formed once per Jacobian, rather than a QR factorization
+      // over every observation (GSL's reference BLAS makes each of its
+      // Householder norms a loop of divisions). The log coordinates keep J'J
+      // well conditioned; a singular one leaves for the accelerated run below.
+      run = solve(gsl_multifit_nlinear_trs_lm, p <= kNormalEquationsAtMost);
       accelerate = run.status != GSL_SUCCESS || singular_at(problem, run.v, optimum_J);
     }
     if (accelerate) {
       problem.use_derivatives(false);
       optimum_J.reset();
-      run = solve(gsl_multifit_nlinear_trs_lmaccel);
+      run = solve(gsl_multifit_nlinear_trs_lmaccel, false);
     }
     kept_J = std::move(optimum_J);
   }

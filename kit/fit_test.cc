@@ -230,6 +230,38 @@ FitOptions fitting(std::initializer_list<FitParameter> names) {
   return options;
 }
 
+#include "kit/fit_rounding_reference.inc"
+
+// Many observations make the sum of squares' rounding coarse: a fit that
+// stops where the step left can no longer lower it must still be at the
+// optimum, to about what that rounding allows (the independent fit's).
+TEST(Fit, ManyObservationsReachTheOptimum) {
+  // The observations as fit_rounding_reference.py builds them.
+  constexpr int kWells = 5, kTimes = 200;
+  constexpr double kV0 = 0.5, kD0 = 1.25;
+  Observations o;
+  std::size_t i = 0;
+  for (int w = 1; w <= kWells; ++w) {
+    for (int k = 0; k < kTimes; ++k, ++i) {
+      const double x = 5.0 * w, t = 2.0 + 118.0 * k / (kTimes - 1);
+      const double s = 2.0 * std::sqrt(kD0 * t);
+      const double c = 0.5 * (std::erfc((x - kV0 * t) / s) +
+                              std::exp(kV0 * x / kD0) * std::erfc((x + kV0 * t) / s));
+      const double noise = static_cast<double>(static_cast<long>((7919 * i) % 201) - 100) / 1e4;
+      o.points.push_back({x, t, c + noise, 1.0});
+    }
+  }
+  const FitOptions options = fitting({FitParameter::kVelocity, FitParameter::kDispersion});
+  const Case start =
+      case_of(1, 0, {kV0, kD0, 0, 1, 0, 1, 0}, {0.35, 1.9, 0, 1, 0, 1, 0}, Arithmetic::kEngine);
+  const FitResult r = fit(start, o, options);
+  ASSERT_TRUE(r.converged) << r.reason;
+  EXPECT_EQ(r.stop, FitStop::kSmallStep);
+  EXPECT_LE(relative_error(result_of(r, FitParameter::kVelocity).estimate, kManyVelocity), 1e-8);
+  EXPECT_LE(relative_error(result_of(r, FitParameter::kDispersion).estimate, kManyDispersion),
+            1e-8);
+}
+
 // Velocity, dispersion and retardation from one curve: only V/R and D/R
 // count, so J^T W J is singular; the warning names all three and no
 // standard error, interval or correlation is given.
