@@ -89,6 +89,9 @@ double mean_by_rule(double h, const Term& term) {
 // solution, g = -delta^2 - DK t, formed without A or B^2.
 struct AtTime {
   double S, delta, g, eg, Bm, Bp, b0;
+  double rS;        // 1 / S
+  bool reciprocal;  // quotients by S taken as products by rS
+  double over_S(double v) const { return reciprocal ? v * rS : v / S; }
 };
 
 // exp(hi + lo) = exp(hi) (1 + lo) to within a unit in the last place.
@@ -112,7 +115,11 @@ DoubleDouble exponent(const Flow& f, DoubleDouble d, DoubleDouble time, double d
     return dd::negate(dd::add({square, 0.0}, dd::multiply(f.dk, time)));
   }
   const DoubleDouble spread = dd::times_four(dd::multiply(f.dx, time));
-  return dd::negate(dd::add(dd::divide(dd::multiply(d, d), spread), dd::multiply(f.dk, time)));
+  // By the reciprocal of the spread, which a row's points share.
+  const DoubleDouble quotient = dd::reciprocal_usable(spread.hi)
+                                    ? dd::divide(dd::multiply(d, d), spread, 1.0 / spread.hi)
+                                    : dd::divide(dd::multiply(d, d), spread);
+  return dd::negate(dd::add(quotient, dd::multiply(f.dk, time)));
 }
 
 // The time is a double-double: a pulse's quadrature nodes t - T0 + s keep
@@ -133,8 +140,12 @@ AtTime at_time(const Flow& f, double x, DoubleDouble time, Terms terms = Terms::
   const bool beyond = !(magnitude(f.VX * t) <= 0x1p1000 && magnitude(f.U * t) <= 0x1p1000);
   const DoubleDouble d = beyond ? DoubleDouble{x - f.VX * t, 0.0}
                                 : dd::add({x, 0.0}, dd::negate(dd::multiply(f.vx, time)));
-  a.delta = d.hi / a.S;
-  a.b0 = (x + f.VX * t) / a.S;
+  // The quotients by S as products by its reciprocal, which a row's points
+  // share (1/2 eps more each).
+  a.reciprocal = dd::reciprocal_usable(a.S);
+  a.rS = 1.0 / a.S;
+  a.delta = a.over_S(d.hi);
+  a.b0 = a.over_S(x + f.VX * t);
   a.g = a.eg = 0.0;
   if (terms != Terms::kPlan) {
     const DoubleDouble g = exponent(f, d, time, a.delta);
@@ -146,8 +157,8 @@ AtTime at_time(const Flow& f, double x, DoubleDouble time, Terms terms = Terms::
     return a;
   }
   // Near the front x - U t cancels: from the double-double U and t.
-  a.Bm = (beyond ? x - f.U * t : dd::add({x, 0.0}, dd::negate(dd::multiply(f.u, time))).hi) / a.S;
-  a.Bp = (x + f.U * t) / a.S;
+  a.Bm = a.over_S(beyond ? x - f.U * t : dd::add({x, 0.0}, dd::negate(dd::multiply(f.u, time))).hi);
+  a.Bp = a.over_S(x + f.U * t);
   return a;
 }
 
@@ -407,7 +418,7 @@ double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble ti
     // VX/sqrt(pi DX tau) exp(-delta^2) - VX^2/(2 DX) exp(VX x/DX) erfc(b0),
     // with 1/sqrt(pi) - (VX tau/S) J_0(b0) = J_1(b0) + (x/S) J_0(b0).
     const Pair j = J_pair(0, a.b0);
-    return a.eg * (((2.0 * f.VX) / a.S) * (j.high + (x / a.S) * j.low));
+    return a.eg * (((2.0 * f.VX) / a.S) * (j.high + a.over_S(x) * j.low));
   }
   // Against the flow b0 < 0: exp(g) erfcx(b0) = 2 exp(A3) - exp(g) J_0(-b0),
   // A3 = VX x/DX - DK tau, without the product of a huge and a tiny factor

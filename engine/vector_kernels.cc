@@ -293,12 +293,25 @@ HWY_INLINE Pair<V> divide(Pair<V> a, Pair<V> b) {
   return fast_two_sum(q1, hn::Div(r.hi, b.hi));
 }
 
+// The same by rb = 1 / b.hi (dd::divide with a reciprocal).
+template <class V>
+HWY_INLINE Pair<V> divide(Pair<V> a, Pair<V> b, V rb) {
+  const V q1 = hn::Mul(a.hi, rb);
+  const Pair<V> r = add(a, negate(multiply(b, q1)));
+  return fast_two_sum(q1, hn::Mul(r.hi, rb));
+}
+
 // The products of a row's time by the model's rates, the same in every
 // lane: formed once a row rather than once a vector.
+// The quotients by S and by the spread 4 DX t are products by their
+// reciprocals where those are usable (concentration.cc's at_time and
+// exponent make the same choice point by point).
 template <class V>
 struct RowTerms {
   Pair<V> time, vx_t, u_t, spread, dk_t;
-  V S;
+  V S, rS, r_spread;
+  bool by_rS, by_r_spread;
+  HWY_INLINE V over_S(V v) const { return by_rS ? hn::Mul(v, rS) : hn::Div(v, S); }
 };
 
 template <class V>
@@ -306,12 +319,18 @@ HWY_INLINE RowTerms<V> row_terms(const Flow& f, double hi, double lo) {
   const hn::ScalableTag<double> d;
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const Pair<V> time{hn::Set(d, hi), hn::Set(d, lo)};
+  const double S = 2.0 * std::sqrt(f.DX * hi);
+  const DoubleDouble spread = dd::times_four(dd::multiply(f.dx, {hi, lo}));
   return RowTerms<V>{time,
                      multiply(dd_of(f.vx), time),
                      multiply(dd_of(f.u), time),
-                     times_four(multiply(dd_of(f.dx), time)),
+                     dd_of(spread),
                      multiply(dd_of(f.dk), time),
-                     hn::Set(d, 2.0 * std::sqrt(f.DX * hi))};
+                     hn::Set(d, S),
+                     hn::Set(d, 1.0 / S),
+                     hn::Set(d, 1.0 / spread.hi),
+                     dd::reciprocal_usable(S),
+                     dd::reciprocal_usable(spread.hi)};
 }
 
 // concentration.cc's exponent(), lane by lane, the row's products given.
@@ -319,7 +338,10 @@ template <class V>
 HWY_INLINE Pair<V> exponent_lanes(const RowTerms<V>& row, Pair<V> dist, V delta) {
   const hn::ScalableTag<double> d;
   const V square = hn::Mul(delta, delta);
-  const Pair<V> direct = negate(add(divide(multiply(dist, dist), row.spread), row.dk_t));
+  const Pair<V> square_dist = multiply(dist, dist);
+  const Pair<V> direct = negate(add(row.by_r_spread ? divide(square_dist, row.spread, row.r_spread)
+                                                    : divide(square_dist, row.spread),
+                                    row.dk_t));
   const Pair<V> moderate = negate(add(Pair<V>{square, hn::Zero(d)}, row.dk_t));
   const auto in_range = hn::Le(hn::Abs(dist.hi), hn::Set(d, 0x1p480));
   const auto finite = hn::Le(square, hn::Set(d, 0x1p900));
@@ -344,14 +366,14 @@ HWY_INLINE V first_type_lanes(const Flow& f, const RowTerms<V>& row, V Ut, V x) 
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const Pair<V> xs{x, zero};
   const Pair<V> dist = add(xs, negate(row.vx_t));
-  const V eg = exp_of(exponent_lanes(row, dist, hn::Div(dist.hi, row.S)));
-  const V Bm = hn::Div(add(xs, negate(row.u_t)).hi, row.S);
+  const V eg = exp_of(exponent_lanes(row, dist, row.over_S(dist.hi)));
+  const V Bm = row.over_S(add(xs, negate(row.u_t)).hi);
   // J_0(B+) and J_0(|B_|): ahead of the front J_0(B_), behind it J_0(-B_).
   // Where every lane's exp(g) is 0 both products are 0 whatever the J_0
   // (at most 1 for the arguments of valid lanes), so they are not formed.
   V j_plus = zero, j_minus = zero;
   if (!hn::AllTrue(d, hn::Eq(eg, zero))) {
-    const V Bp = hn::Div(hn::Add(x, Ut), row.S);
+    const V Bp = row.over_S(hn::Add(x, Ut));
     scaled_erfc_two(0, Bp, hn::Abs(Bm), j_plus, j_minus);
   }
   const V plus = hn::Mul(eg, j_plus);
@@ -579,10 +601,10 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
   const V Sv = row.S;
   const Pair<V> xs{x, zero};
   const Pair<V> dist = add(xs, negate(row.vx_t));
-  const V delta = hn::Div(dist.hi, Sv);
+  const V delta = row.over_S(dist.hi);
   const V eg = exp_of(exponent_lanes(row, dist, delta));
-  const V Bm = hn::Div(add(xs, negate(row.u_t)).hi, Sv);
-  const V b0 = hn::Div(hn::Add(x, hn::Set(d, f.VX * t)), Sv);
+  const V Bm = row.over_S(add(xs, negate(row.u_t)).hi);
+  const V b0 = row.over_S(hn::Add(x, hn::Set(d, f.VX * t)));
   const double weight = f.VX / f.sum;
   const double c = (2.0 * f.VX) * t / S;
   const double db = f.diff * t / S;
@@ -696,9 +718,12 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
 // nodes that go in vectors only.
 struct NodeTerms {
   enum Field { kOffset, kTau, kS, kVxHi, kVxLo, kSpreadHi, kSpreadLo, kDkHi, kDkLo, kVxTau, kRate,
-               kFields };
+               kRS, kRSpread, kFields };
   static constexpr std::size_t kMostNodes = kMostPulsePieces * kUnitGaussPoints;
   int pieces = 0, points = 0;
+  // Every node's S and spread have usable reciprocals (else the nodes are
+  // taken one by one, as the scalar path takes such quotients).
+  bool reciprocal = true;
   struct Free {
     void operator()(double* p) const { std::free(p); }
   };
@@ -723,6 +748,7 @@ void plan_nodes(const Flow& f, double t, double T0, int pieces, int points, Node
   const auto begin_v = dd_of(dd::two_sum(t, -T0));
   terms.pieces = pieces;
   terms.points = points;
+  terms.reciprocal = true;
   const auto store = [&](NodeTerms::Field field, V v, std::size_t at) {
     hn::StoreU(v, d, terms.at(field) + at);
   };
@@ -747,6 +773,14 @@ void plan_nodes(const Flow& f, double t, double T0, int pieces, int points, Node
       store(NodeTerms::kDkLo, dk_t.lo, at);
       store(NodeTerms::kVxTau, hn::Mul(hn::Set(d, f.VX), tau), at);
       store(NodeTerms::kRate, hn::Div(hn::Set(d, 2.0 * f.VX), S), at);
+      const auto one = hn::Set(d, 1.0);
+      store(NodeTerms::kRS, hn::Div(one, S), at);
+      store(NodeTerms::kRSpread, hn::Div(one, spread.hi), at);
+      const auto usable = [&](V v) {
+        const V m = hn::Abs(v);
+        return hn::AllTrue(d, hn::And(hn::Ge(m, hn::Set(d, 0x1p-1000)), hn::Le(m, hn::Set(d, 0x1p1000))));
+      };
+      terms.reciprocal = terms.reciprocal && usable(S) && usable(spread.hi);
     }
   }
 }
@@ -776,20 +810,21 @@ double third_type_quadrature(const Flow& f, double x, double t, double T0, int p
   for (int k = 0; k < pieces; ++k) {
     const double* offset = terms.at(NodeTerms::kOffset) + k * points;
     std::size_t i = 0;
-    for (; i + lanes <= static_cast<std::size_t>(points); i += lanes) {
+    for (; terms.reciprocal && i + lanes <= static_cast<std::size_t>(points); i += lanes) {
       const std::size_t at = k * points + i;
-      const auto S = load(NodeTerms::kS, at);
+      const auto rS = load(NodeTerms::kRS, at);
       const Pair<V> vx_t{load(NodeTerms::kVxHi, at), load(NodeTerms::kVxLo, at)};
       const Pair<V> spread{load(NodeTerms::kSpreadHi, at), load(NodeTerms::kSpreadLo, at)};
       const Pair<V> dk_t{load(NodeTerms::kDkHi, at), load(NodeTerms::kDkLo, at)};
       const auto dist = add(xs, negate(vx_t));
-      const auto g = negate(add(divide(multiply(dist, dist), spread), dk_t));
+      const auto g =
+          negate(add(divide(multiply(dist, dist), spread, load(NodeTerms::kRSpread, at)), dk_t));
       const auto eg = exp_of(g);
-      const auto b0 = hn::Div(hn::Add(xv, load(NodeTerms::kVxTau, at)), S);
+      const auto b0 = hn::Mul(hn::Add(xv, load(NodeTerms::kVxTau, at)), rS);
       V low, high;
       scaled_erfc_pair_lanes(0, b0, low, high);
       const auto value = hn::Mul(
-          eg, hn::Mul(load(NodeTerms::kRate, at), hn::Add(high, hn::Mul(hn::Div(xv, S), low))));
+          eg, hn::Mul(load(NodeTerms::kRate, at), hn::Add(high, hn::Mul(hn::Mul(xv, rS), low))));
       hn::Store(value, d, response + i);
       hn::Store(b0, d, argument);
       for (std::size_t m = 0; m < lanes; ++m) {
