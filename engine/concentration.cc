@@ -106,7 +106,22 @@ double exp_of(DoubleDouble e) {
 // below the exponent range: -inf, so that exp(g) is 0 and not inf/inf.
 // Beyond 2^480 but with a moderate quotient (a huge dispersion) the
 // double's delta^2 is taken.
-DoubleDouble exponent(const Flow& f, DoubleDouble d, DoubleDouble time, double delta) {
+//
+// `plain`: g = -(d / (4 DX t)) d in doubles (three roundings, an error of
+// at most about 3 |g| eps), for a first-type value of F without decay at
+// VX >= 0. Ahead of the front (delta >= 0) both of its terms fall with x at
+// a relative rate of at least 2 delta / S (erfcx(B) < 1 / (sqrt(pi) B)), so
+// the point's condition is at least 2 delta x / S >= 2 delta^2 = 2 |g| and
+// the error at most 1.5 kappa eps; behind it the terms with exp(g) are a
+// correction of at most erfc(|delta|) / 2 to an F of at least 1/2, and
+// 3 delta^2 erfc(|delta|) < 1/2.
+DoubleDouble exponent(const Flow& f, DoubleDouble d, DoubleDouble time, double delta,
+                      bool plain = false) {
+  if (plain) {
+    const double spread = dd::times_four(dd::multiply(f.dx, time)).hi;
+    const double q = dd::reciprocal_usable(spread) ? d.hi * (1.0 / spread) : d.hi / spread;
+    return {-(q * d.hi), 0.0};
+  }
   const double square = delta * delta;
   if (!(square <= 0x1p900) || f.DK * time.hi > 0x1p900) {
     return {-std::numeric_limits<double>::infinity(), 0.0};
@@ -130,7 +145,8 @@ DoubleDouble exponent(const Flow& f, DoubleDouble d, DoubleDouble time, double d
 // (0), which the quadrature's plan does not use either.
 enum class Terms { kAll, kNoFronts, kPlan };
 
-AtTime at_time(const Flow& f, double x, DoubleDouble time, Terms terms = Terms::kAll) {
+AtTime at_time(const Flow& f, double x, DoubleDouble time, Terms terms = Terms::kAll,
+               bool plain_exponent = false) {
   const double t = time.hi;
   AtTime a;
   a.S = 2.0 * std::sqrt(f.DX * t);
@@ -148,7 +164,7 @@ AtTime at_time(const Flow& f, double x, DoubleDouble time, Terms terms = Terms::
   a.b0 = a.over_S(x + f.VX * t);
   a.g = a.eg = 0.0;
   if (terms != Terms::kPlan) {
-    const DoubleDouble g = exponent(f, d, time, a.delta);
+    const DoubleDouble g = exponent(f, d, time, a.delta, plain_exponent);
     a.g = g.hi;
     a.eg = exp_of(g);
   }
@@ -163,14 +179,20 @@ AtTime at_time(const Flow& f, double x, DoubleDouble time, Terms terms = Terms::
 }
 
 // exp(A_) = exp((VX - U) x / (2 DX)), the steady state's exponential.
-double steady_exp(const Flow& f, double x) { return exp_of(dd::negate(dd::multiply(f.steady_rate, x))); }
+// Without decay the rate is 0 and the exponential 1 (what exp_of gives
+// for the finite x of the model).
+double steady_exp(const Flow& f, double x) {
+  if (f.steady_rate.hi == 0.0 && f.steady_rate.lo == 0.0) return 1.0;
+  return exp_of(dd::negate(dd::multiply(f.steady_rate, x)));
+}
 
 // First type: F = (exp(A_) erfc(B_) + exp(A+) erfc(B+)) / 2 with
 // A_ = (VX - U) x / (2 DX), A+ = (VX + U) x / (2 DX), B+- = (x +- U t)/S.
 // `steady_below`: the B_ below which the steady state is kept apart; 0 for a
 // value of F, more for a pulse's difference of two (see continuous()).
 Split first_type(const Flow& f, double x, DoubleDouble time, double steady_below) {
-  const AtTime a = at_time(f, x, time);
+  const bool plain = steady_below == 0.0 && f.DK == 0.0 && f.VX >= 0.0;  // see exponent()
+  const AtTime a = at_time(f, x, time, Terms::kAll, plain);
   Split s;
   // Far ahead of the front every term has the factor exp(g), here 0: the
   // value of the products below without their sums.

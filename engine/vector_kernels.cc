@@ -356,6 +356,22 @@ HWY_INLINE V exp_of(Pair<V> e) {
   return hn::Add(v, hn::Mul(v, e.lo));
 }
 
+// concentration.cc's plain exponent (a first-type F without decay at
+// VX >= 0): -(d / (4 DX t)) d in doubles.
+template <class V>
+HWY_INLINE V plain_exponent_lanes(const RowTerms<V>& row, V dist) {
+  const V q = row.by_r_spread ? hn::Mul(dist, row.r_spread) : hn::Div(dist, row.spread.hi);
+  return hn::Neg(hn::Mul(q, dist));
+}
+
+// concentration.cc's steady_exp: 1 without decay.
+template <class V>
+HWY_INLINE V steady_exp_lanes(const Flow& f, V x) {
+  const hn::ScalableTag<double> d;
+  if (f.steady_rate.hi == 0.0 && f.steady_rate.lo == 0.0) return hn::Set(d, 1.0);
+  return exp_of(negate(multiply(Pair<V>{hn::Set(d, f.steady_rate.hi), hn::Set(d, f.steady_rate.lo)}, x)));
+}
+
 // The continuous first-type injection at t > 0 (concentration.cc's
 // first_type with the steady state apart only behind the front, as for a
 // single value of F).
@@ -363,10 +379,11 @@ template <class V>
 HWY_INLINE V first_type_lanes(const Flow& f, const RowTerms<V>& row, V Ut, V x) {
   const hn::ScalableTag<double> d;
   const auto zero = hn::Zero(d);
-  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const Pair<V> xs{x, zero};
   const Pair<V> dist = add(xs, negate(row.vx_t));
-  const V eg = exp_of(exponent_lanes(row, dist, row.over_S(dist.hi)));
+  const V eg = f.DK == 0.0 && f.VX >= 0.0
+                   ? exp_lanes(plain_exponent_lanes(row, dist.hi))
+                   : exp_of(exponent_lanes(row, dist, row.over_S(dist.hi)));
   const V Bm = row.over_S(add(xs, negate(row.u_t)).hi);
   // J_0(B+) and J_0(|B_|): ahead of the front J_0(B_), behind it J_0(-B_).
   // Where every lane's exp(g) is 0 both products are 0 whatever the J_0
@@ -386,7 +403,7 @@ HWY_INLINE V first_type_lanes(const Flow& f, const RowTerms<V>& row, V Ut, V x) 
   }
   if (hn::AllTrue(d, ahead)) return rest_ahead;
   // Behind it: the steady state apart.
-  const V steady = exp_of(negate(multiply(dd_of(f.steady_rate), x)));
+  const V steady = steady_exp_lanes(f, x);
   const V rest_behind = hn::Mul(half, hn::Sub(plus, hn::Mul(eg, j_minus)));
   return hn::IfThenElse(ahead, hn::Add(zero, rest_ahead), hn::Add(steady, rest_behind));
 }
@@ -553,7 +570,6 @@ HWY_INLINE void closed_form_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg,
                                   const double* lane_zero, V& steady, V& rest) {
   const hn::ScalableTag<double> d;
   const auto zero = hn::Zero(d);
-  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const V delta2 = hn::Mul(hn::Set(d, 2.0), delta);
   const V rule_v = hn::Load(d, lane_rule);
   V D = zero;
@@ -576,8 +592,7 @@ HWY_INLINE void closed_form_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg,
   const V rest_behind = hn::Mul(hn::Set(d, -weight), hn::Mul(eg, hn::Add(j0, D)));
   V steady_behind = zero;
   if (!hn::AllTrue(d, ahead)) {
-    steady_behind =
-        hn::Mul(hn::Set(d, 2.0 * weight), exp_of(negate(multiply(dd_of(f.steady_rate), x))));
+    steady_behind = hn::Mul(hn::Set(d, 2.0 * weight), steady_exp_lanes(f, x));
   }
   const auto is_zero = hn::Ne(hn::Load(d, lane_zero), zero);
   steady = hn::IfThenElse(hn::Or(ahead, is_zero), zero, steady_behind);
