@@ -84,6 +84,21 @@ double mean_by_rule(double h, const Term& term) {
   return by_rule(kUnitGaussNode, kUnitGaussWeight, term);
 }
 
+// The third type's mean slope D alone (a mean of J_1 and J_2 with constant
+// weights, no factor in tau) on the rules by looser bounds: each keeps the
+// rule's error below 0.3 eps (engine/mean_rule_bounds.py measures them
+// against mpmath), which F's two terms, cancelling at most a few times,
+// carry as at most about an eps.
+template <class Term>
+double slope_by_rule(double h, const Term& term) {
+  if (h <= 1.2e-4) return by_rule(kUnitGauss2Node, kUnitGauss2Weight, term);
+  if (h <= 0.0035) return by_rule(kUnitGauss3Node, kUnitGauss3Weight, term);
+  if (h <= 0.018) return by_rule(kUnitGauss4Node, kUnitGauss4Weight, term);
+  if (h <= 0.1) return by_rule(kUnitGauss6Node, kUnitGauss6Weight, term);
+  if (h <= 0.22) return by_rule(kUnitGauss8Node, kUnitGauss8Weight, term);
+  return by_rule(kUnitGaussNode, kUnitGaussWeight, term);
+}
+
 // The time's quantities: S = 2 sqrt(DX t), delta = (x - VX t)/S, and the
 // common exponent g = A - B^2 of every product exp(A) erfc(B) of the
 // solution, g = -delta^2 - DK t, formed without A or B^2.
@@ -241,7 +256,7 @@ double mean_slope(const Flow& f, const AtTime& a, double t) {
   if (a.b0 >= 0.0 && a.b0 + db >= 0.0) {
     const double h = magnitude(db) / (1.0 + a.b0);
     if (h <= 1.0) {
-      return mean_by_rule(h, [&](double tau) {
+      return slope_by_rule(h, [&](double tau) {
         const Pair j = J_pair(1, a.b0 + db * tau);
         return 4.0 * j.high + (2.0 * a.delta) * j.low;
       });
@@ -496,7 +511,7 @@ int pulse_pieces(const Flow& f, double x, double t, double T0, bool growing, int
 // of F's own condition. At twice C three quarters of the benchmark grid's
 // points that took the quadrature take the difference; at four times a
 // reference point already falls outside the accuracy contract.
-constexpr double kMostCancellation = 2.0;
+constexpr double kMostCancellation = kMostPulseCancellation;
 
 }  // namespace
 

@@ -562,6 +562,17 @@ int rule_of(double h) {
   return -1;
 }
 
+// The rules of slope_by_rule (the mean slope's looser bounds), alike.
+int slope_rule_of(double h) {
+  if (h <= 1.2e-4) return 0;
+  if (h <= 0.0035) return 1;
+  if (h <= 0.018) return 2;
+  if (h <= 0.1) return 3;
+  if (h <= 0.22) return 4;
+  if (h <= 1.0) return 5;
+  return -1;
+}
+
 // The closed form's lanes of third_type_lanes: the mean slope on each
 // lane's rule, then J_0(|B_|) and, behind the front, the steady state.
 template <class V>
@@ -672,7 +683,7 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
       continue;
     }
     if (db == 0.0 || !(bb >= 0.0 && bb + db >= 0.0)) continue;
-    const int rule = rule_of(mdb / (1.0 + bb));
+    const int rule = slope_rule_of(mdb / (1.0 + bb));
     lane_rule[k] = rule;
     if (rule >= 0) used[rule] = true;
   }
@@ -865,7 +876,7 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
   const std::size_t lanes = hn::Lanes(d);
   constexpr std::size_t kMost = HWY_MAX_BYTES / sizeof(double);
   HWY_ALIGN double steady[kMost] = {}, rest[kMost] = {}, steady_before[kMost] = {},
-                   rest_before[kMost] = {};
+                   rest_before[kMost] = {}, difference[kMost] = {}, planned[kMost] = {};
   bool done[kMost] = {}, done_before[kMost] = {};
   const double T0 = model.pulse;
   const bool after_pulse = T0 > 0.0 && t > T0;
@@ -885,9 +896,23 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
       hn::Store(s, d, steady);
       hn::Store(r, d, rest);
       if (after_pulse) {
-        third_type_lanes(f, row_before, xv, earlier.hi, s, r, done_before);
-        hn::Store(s, d, steady_before);
-        hn::Store(r, d, rest_before);
+        decltype(hn::Zero(d)) sb, rb;
+        third_type_lanes(f, row_before, xv, earlier.hi, sb, rb, done_before);
+        hn::Store(sb, d, steady_before);
+        hn::Store(rb, d, rest_before);
+        // pulse_plan's tests ahead of its quadrature, lane by lane (the
+        // same operations; a NaN fails them as there): `planned` lanes go
+        // on to pulse_plan, the others take the difference.
+        const auto diff = hn::Add(hn::Sub(s, sb), hn::Sub(r, rb));
+        const auto f_now = hn::Abs(hn::Add(s, r));
+        const auto f_before = hn::Abs(hn::Add(sb, rb));
+        const auto apart =
+            hn::Le(hn::Min(f_now, f_before), hn::Mul(hn::Set(d, 0x1p-10), hn::Max(f_now, f_before)));
+        const auto parts = hn::Add(hn::Add(hn::Abs(hn::Sub(s, sb)), hn::Abs(r)), hn::Abs(rb));
+        const auto cancel_little =
+            hn::Le(parts, hn::Mul(hn::Set(d, kMostPulseCancellation), hn::Abs(diff)));
+        hn::Store(diff, d, difference);
+        hn::Store(hn::IfThenElse(hn::Or(apart, cancel_little), hn::Zero(d), hn::Set(d, 1.0)), d, planned);
       }
     }
     for (std::size_t k = 0; k < lanes; ++k) {
@@ -904,8 +929,10 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
           continue;
         }
         int points;
-        const int pieces = pulse_plan(f, xk, t, T0, {steady[k], rest[k]},
-                                      {steady_before[k], rest_before[k]}, value, points);
+        const int pieces = planned[k] == 0.0
+                               ? (value = difference[k], 0)
+                               : pulse_plan(f, xk, t, T0, {steady[k], rest[k]},
+                                            {steady_before[k], rest_before[k]}, value, points);
         if (pieces > 0) {
           if (!nodes.ready()) {
             status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
