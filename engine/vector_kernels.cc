@@ -140,9 +140,31 @@ HWY_INLINE V lookup(const double* row, const Argument<V>& a) {
 
 // G_n by Horner's rule, each lane's coefficients those of its piece, then
 // the factors y.
+//
+// Neighbouring arguments mostly fall in one piece: then every lane's
+// coefficient is the same one, broadcast from the table (-1 where the lanes'
+// pieces differ).
+template <class V>
+HWY_INLINE int shared_piece(const Argument<V>& a) {
+  const hn::ScalableTag<double> d;
+  const hn::RebindToSigned<decltype(d)> di;
+  const auto first = hn::GetLane(a.piece);
+  return hn::AllTrue(di, hn::Eq(a.piece, hn::Set(di, first))) ? static_cast<int>(first) : -1;
+}
+
 template <class V>
 HWY_INLINE V evaluate_lanes(int n, const Argument<V>& a) {
   const double(*c)[series::kScaledErfcPieces] = series::kScaledErfcPiece[n];
+  const int shared = shared_piece(a);
+  if (shared >= 0) {
+    const hn::ScalableTag<double> d;
+    V p = hn::Set(d, c[series::kScaledErfcDegree[n]][shared]);
+    for (int j = series::kScaledErfcDegree[n] - 1; j >= 0; --j) {
+      p = hn::Add(hn::Mul(p, a.u), hn::Set(d, c[j][shared]));
+    }
+    for (int m = 0; m <= n; ++m) p = hn::Mul(p, a.y);
+    return p;
+  }
   V p = lookup(c[series::kScaledErfcDegree[n]], a);
   for (int j = series::kScaledErfcDegree[n] - 1; j >= 0; --j) {
     p = hn::Add(hn::Mul(p, a.u), lookup(c[j], a));
@@ -159,7 +181,10 @@ HWY_INLINE void fetch_piece(int n, const Argument<V>& a, double* coef) {
   const hn::ScalableTag<double> d;
   const std::size_t lanes = hn::Lanes(d);
   const double(*c)[series::kScaledErfcPieces] = series::kScaledErfcPiece[n];
-  for (int j = 0; j <= series::kScaledErfcDegree[n]; ++j) hn::Store(lookup(c[j], a), d, coef + j * lanes);
+  const int shared = shared_piece(a);
+  for (int j = 0; j <= series::kScaledErfcDegree[n]; ++j) {
+    hn::Store(shared >= 0 ? hn::Set(d, c[j][shared]) : lookup(c[j], a), d, coef + j * lanes);
+  }
 }
 
 template <class V>
