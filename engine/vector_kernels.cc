@@ -682,6 +682,42 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
   };
   const double mdb = db < 0.0 ? -db : db;
   const double mc = c < 0.0 ? -c : c;  // c < 0 against the flow
+  steady = zero;
+  rest = zero;
+  {
+    // The usual vector, every lane 0 far ahead of the front or on the
+    // closed form with a rule: the branches below, in vectors.
+    const auto one = hn::Set(d, 1.0);
+    const V mdb_v = hn::Set(d, mdb);
+    const auto far = hn::And(hn::And(hn::Eq(eg, zero), hn::Ge(low, zero)),
+                             hn::And(hn::Ge(b0, zero), hn::Le(mdb_v, delta)));
+    const auto slow = hn::AndNot(
+        far, hn::And(hn::And(hn::Ge(low, hn::Set(d, -1.0)),
+                             hn::Le(hn::Set(d, 4.0 * mc), hn::Add(one, hn::Abs(delta)))),
+                     hn::Le(mdb_v, hn::Add(one, hn::Abs(low)))));
+    if (db != 0.0 && hn::AllFalse(d, slow)) {
+      const V h = hn::Div(mdb_v, hn::Add(one, b0));
+      const auto closed = hn::And(hn::And(hn::Ge(b0, zero), hn::Ge(hn::Add(b0, hn::Set(d, db)), zero)),
+                                  hn::Le(h, one));
+      if (hn::AllTrue(d, hn::Or(far, closed))) {
+        V rule = zero;  // slope_rule_of(h) for h <= 1
+        for (double bound : {1.2e-4, 0.0035, 0.018, 0.1, 0.22}) {
+          rule = hn::Add(rule, hn::IfThenElseZero(hn::Gt(h, hn::Set(d, bound)), one));
+        }
+        hn::Store(hn::IfThenElse(far, hn::Set(d, -1.0), rule), d, lane_rule);
+        hn::Store(hn::IfThenElseZero(far, one), d, lane_zero);
+        for (int r = 0; r < 6; ++r) {
+          used[r] = !hn::AllFalse(d, hn::AndNot(far, hn::Eq(rule, hn::Set(d, static_cast<double>(r)))));
+        }
+        for (std::size_t k = 0; k < lanes; ++k) done[k] = true;
+        if (!hn::AllTrue(d, far)) {
+          closed_form_lanes(f, x, Bm, b0, delta, eg, db, weight, lane_rule, used, lane_zero, steady,
+                            rest);
+        }
+        return;
+      }
+    }
+  }
   for (std::size_t k = 0; k < lanes; ++k) {
     const double lw = lane_low[k], dl = lane_delta[k], bb = lane_b0[k];
     const double adl = dl < 0.0 ? -dl : dl;
@@ -717,8 +753,6 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
     done[k] = lane_zero[k] != 0.0 || lane_rule[k] >= 0.0 || lane_slow[k] != 0.0;
     any = any || lane_rule[k] >= 0.0;
   }
-  steady = zero;
-  rest = zero;
   if (any) closed_form_lanes(f, x, Bm, b0, delta, eg, db, weight, lane_rule, used, lane_zero,
                              steady, rest);
   if (!any_slow) return;
