@@ -272,6 +272,24 @@ HWY_INLINE Pair<V> split(V a) {
   return {hi, hn::Sub(a, hi)};
 }
 
+// split for |a| <= 2^995, where it needs no scaling (the same bits).
+template <class V>
+HWY_INLINE Pair<V> split_small(V a) {
+  const hn::ScalableTag<double> d;
+  const V c = hn::Mul(hn::Set(d, 134217729.0), a);
+  const V hi = hn::Sub(c, hn::Sub(c, a));
+  return {hi, hn::Sub(a, hi)};
+}
+
+// two_product from the factors' splits.
+template <class V>
+HWY_INLINE Pair<V> two_product_of(V a, V b, Pair<V> x, Pair<V> y) {
+  const V p = hn::Mul(a, b);
+  return {p, hn::Add(hn::Add(hn::Add(hn::Sub(hn::Mul(x.hi, y.hi), p), hn::Mul(x.hi, y.lo)),
+                             hn::Mul(x.lo, y.hi)),
+                     hn::Mul(x.lo, y.lo))};
+}
+
 template <class V>
 HWY_INLINE Pair<V> two_product(V a, V b) {
   const V p = hn::Mul(a, b);
@@ -335,6 +353,7 @@ template <class V>
 struct RowTerms {
   Pair<V> time, vx_t, u_t, spread, dk_t;
   V S, rS, r_spread;
+  Pair<V> spread_split;  // split(spread.hi)
   bool by_rS, by_r_spread;
   HWY_INLINE V over_S(V v) const { return by_rS ? hn::Mul(v, rS) : hn::Div(v, S); }
 };
@@ -354,6 +373,7 @@ HWY_INLINE RowTerms<V> row_terms(const Flow& f, double hi, double lo) {
                      hn::Set(d, S),
                      hn::Set(d, 1.0 / S),
                      hn::Set(d, 1.0 / spread.hi),
+                     split(hn::Set(d, spread.hi)),
                      dd::reciprocal_usable(S),
                      dd::reciprocal_usable(spread.hi)};
 }
@@ -363,10 +383,25 @@ template <class V>
 HWY_INLINE Pair<V> exponent_lanes(const RowTerms<V>& row, Pair<V> dist, V delta) {
   const hn::ScalableTag<double> d;
   const V square = hn::Mul(delta, delta);
-  const Pair<V> square_dist = multiply(dist, dist);
-  const Pair<V> direct = negate(add(row.by_r_spread ? divide(square_dist, row.spread, row.r_spread)
-                                                    : divide(square_dist, row.spread),
-                                    row.dk_t));
+  Pair<V> quotient;
+  if (row.by_r_spread) {
+    // multiply(dist, dist) and divide(., spread, r_spread) written out: the
+    // lanes that take this value have |dist| <= 2^480 and a quotient
+    // near delta^2 <= 2^900, whose splits need no scaling, and the
+    // spread's split is the row's.
+    const Pair<V> xd = split_small(dist.hi);
+    const Pair<V> p = two_product_of(dist.hi, dist.hi, xd, xd);
+    const Pair<V> square_dist =
+        fast_two_sum(p.hi, hn::Add(p.lo, hn::Add(hn::Mul(dist.hi, dist.lo), hn::Mul(dist.lo, dist.hi))));
+    const V q1 = hn::Mul(square_dist.hi, row.r_spread);
+    const Pair<V> bq = two_product_of(row.spread.hi, q1, row.spread_split, split_small(q1));
+    const Pair<V> product = fast_two_sum(bq.hi, hn::Add(bq.lo, hn::Mul(row.spread.lo, q1)));
+    const Pair<V> r = add(square_dist, negate(product));
+    quotient = fast_two_sum(q1, hn::Mul(r.hi, row.r_spread));
+  } else {
+    quotient = divide(multiply(dist, dist), row.spread);
+  }
+  const Pair<V> direct = negate(add(quotient, row.dk_t));
   const Pair<V> moderate = negate(add(Pair<V>{square, hn::Zero(d)}, row.dk_t));
   const auto in_range = hn::Le(hn::Abs(dist.hi), hn::Set(d, 0x1p480));
   const auto finite = hn::Le(square, hn::Set(d, 0x1p900));
@@ -910,20 +945,23 @@ double third_type_quadrature(const Flow& f, double x, double t, double T0, int p
       scaled_erfc_pair_lanes(0, b0, low, high);
       const auto value = hn::Mul(
           eg, hn::Mul(load(NodeTerms::kRate, at), hn::Add(high, hn::Mul(hn::Mul(xv, rS), low))));
-      hn::Store(value, d, response + i);
+      // Each node's weighted term (the products of the scalar sum).
+      hn::Store(hn::Mul(hn::LoadU(d, weight + i), value), d, response + i);
+      if (hn::AllTrue(d, hn::Ge(b0, zero))) continue;
       hn::Store(b0, d, argument);
       for (std::size_t m = 0; m < lanes; ++m) {
         if (!(argument[m] >= 0.0)) {
-          response[i + m] = instantaneous_at(Boundary::kThirdType, f, x,
-                                             dd::add(begin, {offset[i + m], 0.0}));
+          response[i + m] = weight[i + m] * instantaneous_at(Boundary::kThirdType, f, x,
+                                                             dd::add(begin, {offset[i + m], 0.0}));
         }
       }
     }
     for (; i < static_cast<std::size_t>(points); ++i) {
-      response[i] = instantaneous_at(Boundary::kThirdType, f, x, dd::add(begin, {offset[i], 0.0}));
+      response[i] =
+          weight[i] * instantaneous_at(Boundary::kThirdType, f, x, dd::add(begin, {offset[i], 0.0}));
     }
     double sum = 0.0;
-    for (int n = 0; n < points; ++n) sum += weight[n] * response[n];
+    for (int n = 0; n < points; ++n) sum += response[n];
     total += sum;
   }
   return step * total;
