@@ -378,29 +378,30 @@ HWY_INLINE RowTerms<V> row_terms(const Flow& f, double hi, double lo) {
                      dd::reciprocal_usable(spread.hi)};
 }
 
+// multiply(dist, dist) and divide(., spread, r_spread) written out: the
+// lanes that take this value have |dist| <= 2^480 and a quotient near
+// delta^2 <= 2^900, whose splits need no scaling, and the spread's split is
+// the row's.
+template <class V>
+HWY_INLINE Pair<V> square_by_reciprocal(const RowTerms<V>& row, Pair<V> dist) {
+  const Pair<V> xd = split_small(dist.hi);
+  const Pair<V> p = two_product_of(dist.hi, dist.hi, xd, xd);
+  const Pair<V> square_dist =
+      fast_two_sum(p.hi, hn::Add(p.lo, hn::Add(hn::Mul(dist.hi, dist.lo), hn::Mul(dist.lo, dist.hi))));
+  const V q1 = hn::Mul(square_dist.hi, row.r_spread);
+  const Pair<V> bq = two_product_of(row.spread.hi, q1, row.spread_split, split_small(q1));
+  const Pair<V> product = fast_two_sum(bq.hi, hn::Add(bq.lo, hn::Mul(row.spread.lo, q1)));
+  const Pair<V> r = add(square_dist, negate(product));
+  return fast_two_sum(q1, hn::Mul(r.hi, row.r_spread));
+}
+
 // concentration.cc's exponent(), lane by lane, the row's products given.
 template <class V>
 HWY_INLINE Pair<V> exponent_lanes(const RowTerms<V>& row, Pair<V> dist, V delta) {
   const hn::ScalableTag<double> d;
   const V square = hn::Mul(delta, delta);
-  Pair<V> quotient;
-  if (row.by_r_spread) {
-    // multiply(dist, dist) and divide(., spread, r_spread) written out: the
-    // lanes that take this value have |dist| <= 2^480 and a quotient
-    // near delta^2 <= 2^900, whose splits need no scaling, and the
-    // spread's split is the row's.
-    const Pair<V> xd = split_small(dist.hi);
-    const Pair<V> p = two_product_of(dist.hi, dist.hi, xd, xd);
-    const Pair<V> square_dist =
-        fast_two_sum(p.hi, hn::Add(p.lo, hn::Add(hn::Mul(dist.hi, dist.lo), hn::Mul(dist.lo, dist.hi))));
-    const V q1 = hn::Mul(square_dist.hi, row.r_spread);
-    const Pair<V> bq = two_product_of(row.spread.hi, q1, row.spread_split, split_small(q1));
-    const Pair<V> product = fast_two_sum(bq.hi, hn::Add(bq.lo, hn::Mul(row.spread.lo, q1)));
-    const Pair<V> r = add(square_dist, negate(product));
-    quotient = fast_two_sum(q1, hn::Mul(r.hi, row.r_spread));
-  } else {
-    quotient = divide(multiply(dist, dist), row.spread);
-  }
+  const Pair<V> quotient = row.by_r_spread ? square_by_reciprocal(row, dist)
+                                           : divide(multiply(dist, dist), row.spread);
   const Pair<V> direct = negate(add(quotient, row.dk_t));
   const Pair<V> moderate = negate(add(Pair<V>{square, hn::Zero(d)}, row.dk_t));
   const auto in_range = hn::Le(hn::Abs(dist.hi), hn::Set(d, 0x1p480));
