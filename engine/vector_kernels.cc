@@ -69,7 +69,11 @@ HWY_INLINE V exp_lanes(V x) {
   // which are those of n + 1023 after an integer addition: the exponent
   // field of 2^n. The out-of-range lanes are replaced below, with k clamped
   // so that no lane leaves the normal exponents.
-  const auto kc = hn::Min(hn::Max(kd, hn::Set(d, -1100.0)), hn::Set(d, 1100.0));
+  // Where every lane is inside the range (the usual vector) the clamp
+  // changes nothing and no lane is replaced.
+  const auto low = hn::Set(d, -0x1.74910d52d3052p+9), high = hn::Set(d, 0x1.62e42fefa39efp+9);
+  const bool inside = hn::AllTrue(d, hn::And(hn::Ge(x, low), hn::Le(x, high)));
+  const auto kc = inside ? kd : hn::Min(hn::Max(kd, hn::Set(d, -1100.0)), hn::Set(d, 1100.0));
   const auto halfd = hn::Trunc(hn::Mul(kc, hn::Set(d, 0.5)));
   const auto restd = hn::Sub(kc, halfd);
   const auto shift = hn::Set(d, 0x1.8p52);
@@ -79,8 +83,9 @@ HWY_INLINE V exp_lanes(V x) {
   const auto p2 = hn::BitCast(
       d, hn::ShiftLeft<52>(hn::Add(hn::BitCast(di, hn::Add(restd, shift)), bias)));
   auto y = hn::Mul(hn::Mul(e, p1), p2);
-  y = hn::IfThenElse(hn::Lt(x, hn::Set(d, -0x1.74910d52d3052p+9)), hn::Zero(d), y);
-  y = hn::IfThenElse(hn::Gt(x, hn::Set(d, 0x1.62e42fefa39efp+9)), hn::Inf(d), y);
+  if (inside) return y;
+  y = hn::IfThenElse(hn::Lt(x, low), hn::Zero(d), y);
+  y = hn::IfThenElse(hn::Gt(x, high), hn::Inf(d), y);
   return hn::IfThenElse(hn::IsNaN(x), x, y);
 }
 
@@ -382,17 +387,30 @@ HWY_INLINE RowTerms<V> row_terms(const Flow& f, double hi, double lo) {
 // lanes that take this value have |dist| <= 2^480 and a quotient near
 // delta^2 <= 2^900, whose splits need no scaling, and the spread's split is
 // the row's.
+// `small`, if given, is set to whether both splits were within 2^995 in
+// every lane (else the caller takes the general form).
 template <class V>
-HWY_INLINE Pair<V> square_by_reciprocal(const RowTerms<V>& row, Pair<V> dist) {
+HWY_INLINE Pair<V> square_over(Pair<V> dist, Pair<V> spread, Pair<V> spread_split, V r_spread,
+                               bool* small = nullptr) {
   const Pair<V> xd = split_small(dist.hi);
   const Pair<V> p = two_product_of(dist.hi, dist.hi, xd, xd);
   const Pair<V> square_dist =
       fast_two_sum(p.hi, hn::Add(p.lo, hn::Add(hn::Mul(dist.hi, dist.lo), hn::Mul(dist.lo, dist.hi))));
-  const V q1 = hn::Mul(square_dist.hi, row.r_spread);
-  const Pair<V> bq = two_product_of(row.spread.hi, q1, row.spread_split, split_small(q1));
-  const Pair<V> product = fast_two_sum(bq.hi, hn::Add(bq.lo, hn::Mul(row.spread.lo, q1)));
+  const V q1 = hn::Mul(square_dist.hi, r_spread);
+  if (small != nullptr) {
+    const hn::ScalableTag<double> d;
+    const V most = hn::Set(d, 0x1p995);
+    *small = hn::AllTrue(d, hn::And(hn::Le(hn::Abs(dist.hi), most), hn::Le(hn::Abs(q1), most)));
+  }
+  const Pair<V> bq = two_product_of(spread.hi, q1, spread_split, split_small(q1));
+  const Pair<V> product = fast_two_sum(bq.hi, hn::Add(bq.lo, hn::Mul(spread.lo, q1)));
   const Pair<V> r = add(square_dist, negate(product));
-  return fast_two_sum(q1, hn::Mul(r.hi, row.r_spread));
+  return fast_two_sum(q1, hn::Mul(r.hi, r_spread));
+}
+
+template <class V>
+HWY_INLINE Pair<V> square_by_reciprocal(const RowTerms<V>& row, Pair<V> dist) {
+  return square_over(dist, row.spread, row.spread_split, row.r_spread);
 }
 
 // concentration.cc's exponent(), lane by lane, the row's products given.
@@ -637,7 +655,8 @@ int slope_rule_of(double h) {
 // The closed form's lanes of third_type_lanes: the mean slope on each
 // lane's rule, then J_0(|B_|) and, behind the front, the steady state.
 template <class V>
-HWY_INLINE void closed_form_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg, double db,
+HWY_INLINE void closed_form_lanes(double* steady_of_x, bool& steady_ready, const Flow& f, V x,
+                                  V Bm, V b0, V delta, V eg, double db,
                                   double weight, const double* lane_rule, const bool (&used)[6],
                                   const double* lane_zero, V& steady, V& rest) {
   const hn::ScalableTag<double> d;
@@ -664,7 +683,12 @@ HWY_INLINE void closed_form_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg,
   const V rest_behind = hn::Mul(hn::Set(d, -weight), hn::Mul(eg, hn::Add(j0, D)));
   V steady_behind = zero;
   if (!hn::AllTrue(d, ahead)) {
-    steady_behind = hn::Mul(hn::Set(d, 2.0 * weight), steady_exp_lanes(f, x));
+    // The steady state depends on x alone: a pulse's two times share it.
+    if (!steady_ready) {
+      hn::Store(steady_exp_lanes(f, x), d, steady_of_x);
+      steady_ready = true;
+    }
+    steady_behind = hn::Mul(hn::Set(d, 2.0 * weight), hn::Load(d, steady_of_x));
   }
   const auto is_zero = hn::Ne(hn::Load(d, lane_zero), zero);
   steady = hn::IfThenElse(hn::Or(ahead, is_zero), zero, steady_behind);
@@ -678,7 +702,8 @@ HWY_INLINE void closed_form_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg,
 // other lanes (slow flow, the difference form), which are to be taken one
 // by one.
 template <class V>
-HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, double hi, V& steady,
+HWY_INLINE void third_type_lanes(double* steady_of_x, bool& steady_ready, const Flow& f,
+                                 const RowTerms<V>& row, V x, double hi, V& steady,
                                  V& rest, bool (&done)[HWY_MAX_BYTES / sizeof(double)]) {
   const hn::ScalableTag<double> d;
   const std::size_t lanes = hn::Lanes(d);
@@ -747,7 +772,8 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
         }
         for (std::size_t k = 0; k < lanes; ++k) done[k] = true;
         if (!hn::AllTrue(d, far)) {
-          closed_form_lanes(f, x, Bm, b0, delta, eg, db, weight, lane_rule, used, lane_zero, steady,
+          closed_form_lanes(steady_of_x, steady_ready, f, x, Bm, b0, delta, eg, db, weight,
+                            lane_rule, used, lane_zero, steady,
                             rest);
         }
         return;
@@ -789,7 +815,8 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
     done[k] = lane_zero[k] != 0.0 || lane_rule[k] >= 0.0 || lane_slow[k] != 0.0;
     any = any || lane_rule[k] >= 0.0;
   }
-  if (any) closed_form_lanes(f, x, Bm, b0, delta, eg, db, weight, lane_rule, used, lane_zero,
+  if (any) closed_form_lanes(steady_of_x, steady_ready, f, x, Bm, b0, delta, eg, db, weight,
+                             lane_rule, used, lane_zero,
                              steady, rest);
   if (!any_slow) return;
   // Slow flow: concentration.cc's small_flow_bracket and the sum beside it,
@@ -839,7 +866,7 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
 // nodes that go in vectors only.
 struct NodeTerms {
   enum Field { kOffset, kTau, kS, kVxHi, kVxLo, kSpreadHi, kSpreadLo, kDkHi, kDkLo, kVxTau, kRate,
-               kRS, kRSpread, kFields };
+               kRS, kRSpread, kSplitHi, kSplitLo, kFields };
   static constexpr std::size_t kMostNodes = kMostPulsePieces * kUnitGaussPoints;
   int pieces = 0, points = 0;
   // Every node's S and spread have usable reciprocals (else the nodes are
@@ -897,6 +924,9 @@ void plan_nodes(const Flow& f, double t, double T0, int pieces, int points, Node
       const auto one = hn::Set(d, 1.0);
       store(NodeTerms::kRS, hn::Div(one, S), at);
       store(NodeTerms::kRSpread, hn::Div(one, spread.hi), at);
+      const Pair<V> spread_split = split(spread.hi);
+      store(NodeTerms::kSplitHi, spread_split.hi, at);
+      store(NodeTerms::kSplitLo, spread_split.lo, at);
       const auto usable = [&](V v) {
         const V m = hn::Abs(v);
         return hn::AllTrue(d, hn::And(hn::Ge(m, hn::Set(d, 0x1p-1000)), hn::Le(m, hn::Set(d, 0x1p1000))));
@@ -938,8 +968,13 @@ double third_type_quadrature(const Flow& f, double x, double t, double T0, int p
       const Pair<V> spread{load(NodeTerms::kSpreadHi, at), load(NodeTerms::kSpreadLo, at)};
       const Pair<V> dk_t{load(NodeTerms::kDkHi, at), load(NodeTerms::kDkLo, at)};
       const auto dist = add(xs, negate(vx_t));
+      const V r_spread = load(NodeTerms::kRSpread, at);
+      bool small;
+      const Pair<V> fast = square_over(
+          dist, spread, Pair<V>{load(NodeTerms::kSplitHi, at), load(NodeTerms::kSplitLo, at)},
+          r_spread, &small);
       const auto g =
-          negate(add(divide(multiply(dist, dist), spread, load(NodeTerms::kRSpread, at)), dk_t));
+          negate(add(small ? fast : divide(multiply(dist, dist), spread, r_spread), dk_t));
       const auto eg = exp_of(g);
       const auto b0 = hn::Mul(hn::Add(xv, load(NodeTerms::kVxTau, at)), rS);
       V low, high;
@@ -990,12 +1025,15 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
     const auto xv = hn::LoadU(d, x + i);
     {
       decltype(hn::Zero(d)) s, r;
-      third_type_lanes(f, row, xv, t, s, r, done);
+      HWY_ALIGN double steady_of_x[kMost] = {};
+      bool steady_ready = false;
+      third_type_lanes(steady_of_x, steady_ready, f, row, xv, t, s, r, done);
       hn::Store(s, d, steady);
       hn::Store(r, d, rest);
       if (after_pulse) {
         decltype(hn::Zero(d)) sb, rb;
-        third_type_lanes(f, row_before, xv, earlier.hi, sb, rb, done_before);
+        third_type_lanes(steady_of_x, steady_ready, f, row_before, xv, earlier.hi, sb, rb,
+                         done_before);
         hn::Store(sb, d, steady_before);
         hn::Store(rb, d, rest_before);
         // pulse_plan's tests ahead of its quadrature, lane by lane (the
