@@ -104,6 +104,13 @@ TEST(EngineVectorKernels, FirstTypeRowGivesTheBitsOfSingleCallsOnEveryTarget) {
   other.boundary = Boundary::kFirstType;
   other.dispersion = -1.0;
   rows.push_back({other, 100.0, x});
+  // Spreads 4 DX t whose reciprocal is not a normal double, below and
+  // above: the quotients by them stay divisions, in the row as in a call.
+  rows.push_back({readme, 1e-310, x});
+  Model wide = readme;
+  wide.velocity = 1e-300;
+  wide.dispersion = 1e10;
+  rows.push_back({wide, 2e297, x});
   std::ifstream in(std::string(ENGINE_REFERENCE_DIR) + "/engine_reference.txt");
   std::string line;
   while (std::getline(in, line) && rows.size() < 3000) {
@@ -179,6 +186,14 @@ TEST(EngineVectorKernels, ThirdTypeRowGivesTheBitsOfSingleCallsOnEveryTarget) {
   other = decay;
   other.dispersion = -1.0;
   rows.push_back({other, 100.0, x});
+  // Spreads 4 DX t whose reciprocal is not a normal double (as in the
+  // first type's test).
+  rows.push_back({decay, 1e-310, x});
+  other = decay;
+  other.velocity = 1e-300;
+  other.dispersion = 1e10;
+  other.decay = 1e-300;
+  rows.push_back({other, 4e297, x});
   // The flow away from the boundary, then toward it or none (V <= 0).
   for (const auto& [file, most] : {std::pair{"/engine_reference.txt", std::size_t{6000}},
                                    std::pair{"/upstream_reference.txt", std::size_t{12000}}}) {
