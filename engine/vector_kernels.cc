@@ -1101,18 +1101,43 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
 
 // Points (x[i], t[i]), each lane at its own time: the row's forms with the
 // time's products formed lane by lane (the same operations as row_terms,
-// so the same bits).
+// so the same bits). The quotients by S and by the spread are products by
+// their reciprocals in every lane: the lanes whose reciprocals are not
+// usable (reciprocal_lanes) are to be taken one by one.
 template <class V>
 HWY_INLINE RowTerms<V> pair_terms(const Flow& f, V hi, V lo) {
   const hn::ScalableTag<double> d;
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const Pair<V> time{hi, lo};
+  const Pair<V> spread = times_four(multiply(dd_of(f.dx), time));
+  const V S = hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), hi)));
+  const V one = hn::Set(d, 1.0);
   return RowTerms<V>{time,
                      multiply(dd_of(f.vx), time),
                      multiply(dd_of(f.u), time),
-                     times_four(multiply(dd_of(f.dx), time)),
+                     spread,
                      multiply(dd_of(f.dk), time),
-                     hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), hi)))};
+                     S,
+                     hn::Div(one, S),
+                     hn::Div(one, spread.hi),
+                     split(spread.hi),
+                     true,
+                     true};
+}
+
+// dd::reciprocal_usable lane by lane.
+template <class V>
+HWY_INLINE hn::Mask<hn::ScalableTag<double>> reciprocal_usable_lanes(V v) {
+  const hn::ScalableTag<double> d;
+  const V m = hn::Abs(v);
+  return hn::And(hn::Ge(m, hn::Set(d, 0x1p-1000)), hn::Le(m, hn::Set(d, 0x1p1000)));
+}
+
+// The lanes of pair_terms whose S and spread have usable reciprocals, as
+// the scalar path requires for its products by them.
+template <class V>
+HWY_INLINE hn::Mask<hn::ScalableTag<double>> reciprocal_lanes(const RowTerms<V>& row) {
+  return hn::And(reciprocal_usable_lanes(row.S), reciprocal_usable_lanes(row.spread.hi));
 }
 
 // The lanes whose time the vector forms take: t > 0 with every product of
@@ -1148,10 +1173,12 @@ void FirstTypePairs(const Model& model, const Flow& f, const double* x, const do
   const auto vector_of = [&](const double* px, const double* pt, double* pc, Status* ps) {
     const V xv = hn::LoadU(d, px);
     const V tv = hn::LoadU(d, pt);
-    const auto fit = usable_times(f, tv);
+    const auto reach = usable_times(f, tv);
     // Other lanes at t = 1, harmless; they are taken one by one below.
-    const V ts = hn::IfThenElse(fit, tv, one);
-    const V v = first_type_lanes(f, pair_terms(f, ts, hn::Zero(d)), hn::Mul(hn::Set(d, f.U), ts), xv);
+    const V ts = hn::IfThenElse(reach, tv, one);
+    const RowTerms<V> terms = pair_terms(f, ts, hn::Zero(d));
+    const auto fit = hn::And(reach, reciprocal_lanes(terms));
+    const V v = first_type_lanes(f, terms, hn::Mul(hn::Set(d, f.U), ts), xv);
     if (hn::AllTrue(d, hn::And(hn::And(fit, hn::And(hn::Ge(xv, hn::Zero(d)), hn::Le(xv, big))),
                                hn::Le(hn::Abs(v), big)))) {
       hn::StoreU(v, d, pc);
@@ -1214,7 +1241,6 @@ HWY_INLINE void closed_form_pair_lanes(const Flow& f, V x, V Bm, V b0, V delta, 
                                        V& rest) {
   const hn::ScalableTag<double> d;
   const auto zero = hn::Zero(d);
-  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const V delta2 = hn::Mul(hn::Set(d, 2.0), delta);
   const V rule_v = hn::Load(d, lane_rule);
   V D = zero;
@@ -1243,8 +1269,7 @@ HWY_INLINE void closed_form_pair_lanes(const Flow& f, V x, V Bm, V b0, V delta, 
   const V rest_behind = hn::Mul(hn::Set(d, -weight), hn::Mul(eg, hn::Add(j0, D)));
   V steady_behind = zero;
   if (!hn::AllTrue(d, ahead)) {
-    steady_behind =
-        hn::Mul(hn::Set(d, 2.0 * weight), exp_of(negate(multiply(dd_of(f.steady_rate), x))));
+    steady_behind = hn::Mul(hn::Set(d, 2.0 * weight), steady_exp_lanes(f, x));
   }
   const auto is_zero = hn::Ne(hn::Load(d, lane_zero), zero);
   steady = hn::IfThenElse(hn::Or(ahead, is_zero), zero, steady_behind);
@@ -1253,7 +1278,8 @@ HWY_INLINE void closed_form_pair_lanes(const Flow& f, V x, V Bm, V b0, V delta, 
 
 // third_type_lanes with each lane at its own time `t` (the high part of
 // the terms' time): the closed form by a rule, 0 far ahead of the front,
-// slow flow; `done` false for the lanes left to single calls.
+// slow flow; `done` false for the lanes left to single calls (among them
+// those whose reciprocals of S and the spread are not usable).
 template <class V>
 HWY_INLINE void third_type_pair_lanes(const Flow& f, const RowTerms<V>& row, V x, V t, V& steady,
                                       V& rest, bool (&done)[HWY_MAX_BYTES / sizeof(double)]) {
@@ -1264,16 +1290,17 @@ HWY_INLINE void third_type_pair_lanes(const Flow& f, const RowTerms<V>& row, V x
   const V Sv = row.S;
   const Pair<V> xs{x, zero};
   const Pair<V> dist = add(xs, negate(row.vx_t));
-  const V delta = hn::Div(dist.hi, Sv);
+  const V delta = row.over_S(dist.hi);
   const V eg = exp_of(exponent_lanes(row, dist, delta));
-  const V Bm = hn::Div(add(xs, negate(row.u_t)).hi, Sv);
-  const V b0 = hn::Div(hn::Add(x, hn::Mul(hn::Set(d, f.VX), t)), Sv);
+  const V Bm = row.over_S(add(xs, negate(row.u_t)).hi);
+  const V b0 = row.over_S(hn::Add(x, hn::Mul(hn::Set(d, f.VX), t)));
   const double weight = f.VX / f.sum;
   const V cv = hn::Div(hn::Mul(hn::Set(d, 2.0 * f.VX), t), Sv);
   const V dbv = hn::Div(hn::Mul(hn::Set(d, f.diff), t), Sv);
   const V low = hn::IfThenElse(hn::Lt(delta, Bm), delta, Bm);
   HWY_ALIGN double lane_low[kMost], lane_delta[kMost], lane_eg[kMost], lane_b0[kMost],
-      lane_c[kMost], lane_db[kMost];
+      lane_c[kMost], lane_db[kMost], lane_reciprocal[kMost];
+  hn::Store(hn::IfThenElseZero(reciprocal_lanes(row), hn::Set(d, 1.0)), d, lane_reciprocal);
   hn::Store(low, d, lane_low);
   hn::Store(delta, d, lane_delta);
   hn::Store(eg, d, lane_eg);
@@ -1327,13 +1354,14 @@ HWY_INLINE void third_type_pair_lanes(const Flow& f, const RowTerms<V>& row, V x
       continue;
     }
     if (!(bb >= 0.0 && bb + db >= 0.0)) continue;
-    const int rule = rule_of(mdb / (1.0 + bb));
+    const int rule = slope_rule_of(mdb / (1.0 + bb));
     lane_rule[k] = rule;
     if (rule >= 0) used[rule] = true;
   }
   bool any = false;
   for (std::size_t k = 0; k < lanes; ++k) {
-    done[k] = lane_zero[k] != 0.0 || lane_rule[k] >= 0.0 || lane_slow[k] != 0.0;
+    done[k] = lane_reciprocal[k] != 0.0 &&
+              (lane_zero[k] != 0.0 || lane_rule[k] >= 0.0 || lane_slow[k] != 0.0);
     any = any || lane_rule[k] >= 0.0;
   }
   steady = zero;
