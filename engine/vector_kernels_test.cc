@@ -335,6 +335,22 @@ TEST(EngineVectorKernels, PairsGiveTheBitsOfSingleCallsOnEveryTarget) {
       cases.push_back(r);
     }
   }
+  // Spreads 4 DX t whose reciprocal is not a normal double, above and
+  // below, in vectors beside times whose reciprocals are: those lanes keep
+  // the divisions of a single call.
+  for (const Boundary boundary : {Boundary::kFirstType, Boundary::kThirdType}) {
+    Model wide = first;
+    wide.boundary = boundary;
+    wide.velocity = 1e-300;
+    wide.dispersion = 1e10;
+    wide.decay = boundary == Boundary::kThirdType ? 1e-300 : 0.0;
+    Case c{wide, {}, {}};
+    for (int k = 0; k < 67; ++k) {
+      c.t.push_back(k % 3 == 0 ? 4e297 : (k % 3 == 1 ? 1e290 : 1e-313));
+      c.x.push_back(std::sqrt(1e10 * c.t.back()) * (0.1 + 6.0 * (k % 7)));
+    }
+    cases.push_back(c);
+  }
   std::size_t compared = 0;
   for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
     hwy::SetSupportedTargetsForTest(target);
