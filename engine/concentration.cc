@@ -84,11 +84,29 @@ double mean_by_rule(double h, const Term& term) {
   return by_rule(kUnitGaussNode, kUnitGaussWeight, term);
 }
 
+// The third type's mean slope D alone (a mean of J_1 and J_2 with constant
+// weights, no factor in tau) on the rules by looser bounds: each keeps the
+// rule's error below 0.3 eps (engine/mean_rule_bounds.py measures them
+// against mpmath), which F's two terms, cancelling at most a few times,
+// carry as at most about an eps.
+template <class Term>
+double slope_by_rule(double h, const Term& term) {
+  if (h <= 1.2e-4) return by_rule(kUnitGauss2Node, kUnitGauss2Weight, term);
+  if (h <= 0.0035) return by_rule(kUnitGauss3Node, kUnitGauss3Weight, term);
+  if (h <= 0.018) return by_rule(kUnitGauss4Node, kUnitGauss4Weight, term);
+  if (h <= 0.1) return by_rule(kUnitGauss6Node, kUnitGauss6Weight, term);
+  if (h <= 0.22) return by_rule(kUnitGauss8Node, kUnitGauss8Weight, term);
+  return by_rule(kUnitGaussNode, kUnitGaussWeight, term);
+}
+
 // The time's quantities: S = 2 sqrt(DX t), delta = (x - VX t)/S, and the
 // common exponent g = A - B^2 of every product exp(A) erfc(B) of the
 // solution, g = -delta^2 - DK t, formed without A or B^2.
 struct AtTime {
   double S, delta, g, eg, Bm, Bp, b0;
+  double rS;        // 1 / S
+  bool reciprocal;  // quotients by S taken as products by rS
+  double over_S(double v) const { return reciprocal ? v * rS : v / S; }
 };
 
 // exp(hi + lo) = exp(hi) (1 + lo) to within a unit in the last place.
@@ -103,7 +121,22 @@ double exp_of(DoubleDouble e) {
 // below the exponent range: -inf, so that exp(g) is 0 and not inf/inf.
 // Beyond 2^480 but with a moderate quotient (a huge dispersion) the
 // double's delta^2 is taken.
-DoubleDouble exponent(const Flow& f, DoubleDouble d, DoubleDouble time, double delta) {
+//
+// `plain`: g = -(d / (4 DX t)) d in doubles (three roundings, an error of
+// at most about 3 |g| eps), for a first-type value of F without decay at
+// VX >= 0. Ahead of the front (delta >= 0) both of its terms fall with x at
+// a relative rate of at least 2 delta / S (erfcx(B) < 1 / (sqrt(pi) B)), so
+// the point's condition is at least 2 delta x / S >= 2 delta^2 = 2 |g| and
+// the error at most 1.5 kappa eps; behind it the terms with exp(g) are a
+// correction of at most erfc(|delta|) / 2 to an F of at least 1/2, and
+// 3 delta^2 erfc(|delta|) < 1/2.
+DoubleDouble exponent(const Flow& f, DoubleDouble d, DoubleDouble time, double delta,
+                      bool plain = false) {
+  if (plain) {
+    const double spread = dd::times_four(dd::multiply(f.dx, time)).hi;
+    const double q = dd::reciprocal_usable(spread) ? d.hi * (1.0 / spread) : d.hi / spread;
+    return {-(q * d.hi), 0.0};
+  }
   const double square = delta * delta;
   if (!(square <= 0x1p900) || f.DK * time.hi > 0x1p900) {
     return {-std::numeric_limits<double>::infinity(), 0.0};
@@ -112,7 +145,11 @@ DoubleDouble exponent(const Flow& f, DoubleDouble d, DoubleDouble time, double d
     return dd::negate(dd::add({square, 0.0}, dd::multiply(f.dk, time)));
   }
   const DoubleDouble spread = dd::times_four(dd::multiply(f.dx, time));
-  return dd::negate(dd::add(dd::divide(dd::multiply(d, d), spread), dd::multiply(f.dk, time)));
+  // By the reciprocal of the spread, which a row's points share.
+  const DoubleDouble quotient = dd::reciprocal_usable(spread.hi)
+                                    ? dd::divide(dd::multiply(d, d), spread, 1.0 / spread.hi)
+                                    : dd::divide(dd::multiply(d, d), spread);
+  return dd::negate(dd::add(quotient, dd::multiply(f.dk, time)));
 }
 
 // The time is a double-double: a pulse's quadrature nodes t - T0 + s keep
@@ -123,7 +160,8 @@ DoubleDouble exponent(const Flow& f, DoubleDouble d, DoubleDouble time, double d
 // (0), which the quadrature's plan does not use either.
 enum class Terms { kAll, kNoFronts, kPlan };
 
-AtTime at_time(const Flow& f, double x, DoubleDouble time, Terms terms = Terms::kAll) {
+AtTime at_time(const Flow& f, double x, DoubleDouble time, Terms terms = Terms::kAll,
+               bool plain_exponent = false) {
   const double t = time.hi;
   AtTime a;
   a.S = 2.0 * std::sqrt(f.DX * t);
@@ -133,11 +171,15 @@ AtTime at_time(const Flow& f, double x, DoubleDouble time, Terms terms = Terms::
   const bool beyond = !(magnitude(f.VX * t) <= 0x1p1000 && magnitude(f.U * t) <= 0x1p1000);
   const DoubleDouble d = beyond ? DoubleDouble{x - f.VX * t, 0.0}
                                 : dd::add({x, 0.0}, dd::negate(dd::multiply(f.vx, time)));
-  a.delta = d.hi / a.S;
-  a.b0 = (x + f.VX * t) / a.S;
+  // The quotients by S as products by its reciprocal, which a row's points
+  // share (1/2 eps more each).
+  a.reciprocal = dd::reciprocal_usable(a.S);
+  a.rS = 1.0 / a.S;
+  a.delta = a.over_S(d.hi);
+  a.b0 = a.over_S(x + f.VX * t);
   a.g = a.eg = 0.0;
   if (terms != Terms::kPlan) {
-    const DoubleDouble g = exponent(f, d, time, a.delta);
+    const DoubleDouble g = exponent(f, d, time, a.delta, plain_exponent);
     a.g = g.hi;
     a.eg = exp_of(g);
   }
@@ -146,20 +188,26 @@ AtTime at_time(const Flow& f, double x, DoubleDouble time, Terms terms = Terms::
     return a;
   }
   // Near the front x - U t cancels: from the double-double U and t.
-  a.Bm = (beyond ? x - f.U * t : dd::add({x, 0.0}, dd::negate(dd::multiply(f.u, time))).hi) / a.S;
-  a.Bp = (x + f.U * t) / a.S;
+  a.Bm = a.over_S(beyond ? x - f.U * t : dd::add({x, 0.0}, dd::negate(dd::multiply(f.u, time))).hi);
+  a.Bp = a.over_S(x + f.U * t);
   return a;
 }
 
 // exp(A_) = exp((VX - U) x / (2 DX)), the steady state's exponential.
-double steady_exp(const Flow& f, double x) { return exp_of(dd::negate(dd::multiply(f.steady_rate, x))); }
+// Without decay the rate is 0 and the exponential 1 (what exp_of gives
+// for the finite x of the model).
+double steady_exp(const Flow& f, double x) {
+  if (f.steady_rate.hi == 0.0 && f.steady_rate.lo == 0.0) return 1.0;
+  return exp_of(dd::negate(dd::multiply(f.steady_rate, x)));
+}
 
 // First type: F = (exp(A_) erfc(B_) + exp(A+) erfc(B+)) / 2 with
 // A_ = (VX - U) x / (2 DX), A+ = (VX + U) x / (2 DX), B+- = (x +- U t)/S.
 // `steady_below`: the B_ below which the steady state is kept apart; 0 for a
 // value of F, more for a pulse's difference of two (see continuous()).
 Split first_type(const Flow& f, double x, DoubleDouble time, double steady_below) {
-  const AtTime a = at_time(f, x, time);
+  const bool plain = steady_below == 0.0 && f.DK == 0.0 && f.VX >= 0.0;  // see exponent()
+  const AtTime a = at_time(f, x, time, Terms::kAll, plain);
   Split s;
   // Far ahead of the front every term has the factor exp(g), here 0: the
   // value of the products below without their sums.
@@ -208,7 +256,7 @@ double mean_slope(const Flow& f, const AtTime& a, double t) {
   if (a.b0 >= 0.0 && a.b0 + db >= 0.0) {
     const double h = magnitude(db) / (1.0 + a.b0);
     if (h <= 1.0) {
-      return mean_by_rule(h, [&](double tau) {
+      return slope_by_rule(h, [&](double tau) {
         const Pair j = J_pair(1, a.b0 + db * tau);
         return 4.0 * j.high + (2.0 * a.delta) * j.low;
       });
@@ -407,7 +455,7 @@ double instantaneous(Boundary boundary, const Flow& f, double x, DoubleDouble ti
     // VX/sqrt(pi DX tau) exp(-delta^2) - VX^2/(2 DX) exp(VX x/DX) erfc(b0),
     // with 1/sqrt(pi) - (VX tau/S) J_0(b0) = J_1(b0) + (x/S) J_0(b0).
     const Pair j = J_pair(0, a.b0);
-    return a.eg * (((2.0 * f.VX) / a.S) * (j.high + (x / a.S) * j.low));
+    return a.eg * (((2.0 * f.VX) / a.S) * (j.high + a.over_S(x) * j.low));
   }
   // Against the flow b0 < 0: exp(g) erfcx(b0) = 2 exp(A3) - exp(g) J_0(-b0),
   // A3 = VX x/DX - DK tau, without the product of a huge and a tiny factor
@@ -463,7 +511,7 @@ int pulse_pieces(const Flow& f, double x, double t, double T0, bool growing, int
 // of F's own condition. At twice C three quarters of the benchmark grid's
 // points that took the quadrature take the difference; at four times a
 // reference point already falls outside the accuracy contract.
-constexpr double kMostCancellation = 2.0;
+constexpr double kMostCancellation = kMostPulseCancellation;
 
 }  // namespace
 

@@ -76,6 +76,23 @@ inline DoubleDouble divide(DoubleDouble a, DoubleDouble b) {
 
 inline DoubleDouble divide(double a, double b) { return divide({a, 0.0}, {b, 0.0}); }
 
+// a / b with rb = 1 / b.hi rounded (a divisor shared by many quotients):
+// the first quotient then carries an eps more, which the remainder's
+// quotient corrects, so the pair still has about 104 bits. For a normal rb
+// (reciprocal_usable of b.hi).
+inline DoubleDouble divide(DoubleDouble a, DoubleDouble b, double rb) {
+  const double q1 = a.hi * rb;
+  const DoubleDouble r = add(a, negate(multiply(b, q1)));
+  return fast_two_sum(q1, r.hi * rb);
+}
+
+// True where 1 / v is a normal double and a quotient by v may be taken as
+// a product by it: neither the reciprocal nor its products with 0 are then
+// infinite or subnormal.
+inline bool reciprocal_usable(double v) {
+  return (v >= 0x1p-1000 && v <= 0x1p1000) || (v <= -0x1p-1000 && v >= -0x1p1000);
+}
+
 inline DoubleDouble sqrt(DoubleDouble a) {
   if (!(a.hi > 0.0)) return {0.0, 0.0};
   const double s = std::sqrt(a.hi);

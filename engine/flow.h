@@ -53,6 +53,9 @@ double pulse_of(Boundary boundary, const Flow& f, double x, double t, double T0,
 // sum added in order, times T0 / pieces), or 0 where `difference` is C/C0.
 // At most kMostPulsePieces pieces.
 constexpr int kMostPulsePieces = 64;
+// The difference is taken where its parts add up to at most this many
+// times C (concentration.cc gives the reasons).
+constexpr double kMostPulseCancellation = 2.0;
 int pulse_plan(const Flow& f, double x, double t, double T0, const Split& now, const Split& before,
                double& difference, int& points);
 

@@ -73,7 +73,11 @@ HWY_INLINE V exp_lanes(V x) {
   // which are those of n + 1023 after an integer addition: the exponent
   // field of 2^n. The out-of-range lanes are replaced below, with k clamped
   // so that no lane leaves the normal exponents.
-  const auto kc = hn::Min(hn::Max(kd, hn::Set(d, -1100.0)), hn::Set(d, 1100.0));
+  // Where every lane is inside the range (the usual vector) the clamp
+  // changes nothing and no lane is replaced.
+  const auto low = hn::Set(d, -0x1.74910d52d3052p+9), high = hn::Set(d, 0x1.62e42fefa39efp+9);
+  const bool inside = hn::AllTrue(d, hn::And(hn::Ge(x, low), hn::Le(x, high)));
+  const auto kc = inside ? kd : hn::Min(hn::Max(kd, hn::Set(d, -1100.0)), hn::Set(d, 1100.0));
   const auto halfd = hn::Trunc(hn::Mul(kc, hn::Set(d, 0.5)));
   const auto restd = hn::Sub(kc, halfd);
   const auto shift = hn::Set(d, 0x1.8p52);
@@ -83,8 +87,9 @@ HWY_INLINE V exp_lanes(V x) {
   const auto p2 = hn::BitCast(
       d, hn::ShiftLeft<52>(hn::Add(hn::BitCast(di, hn::Add(restd, shift)), bias)));
   auto y = hn::Mul(hn::Mul(e, p1), p2);
-  y = hn::IfThenElse(hn::Lt(x, hn::Set(d, -0x1.74910d52d3052p+9)), hn::Zero(d), y);
-  y = hn::IfThenElse(hn::Gt(x, hn::Set(d, 0x1.62e42fefa39efp+9)), hn::Inf(d), y);
+  if (inside) return y;
+  y = hn::IfThenElse(hn::Lt(x, low), hn::Zero(d), y);
+  y = hn::IfThenElse(hn::Gt(x, high), hn::Inf(d), y);
   return hn::IfThenElse(hn::IsNaN(x), x, y);
 }
 
@@ -144,9 +149,31 @@ HWY_INLINE V lookup(const double* row, const Argument<V>& a) {
 
 // G_n by Horner's rule, each lane's coefficients those of its piece, then
 // the factors y.
+//
+// Neighbouring arguments mostly fall in one piece: then every lane's
+// coefficient is the same one, broadcast from the table (-1 where the lanes'
+// pieces differ).
+template <class V>
+HWY_INLINE int shared_piece(const Argument<V>& a) {
+  const hn::ScalableTag<double> d;
+  const hn::RebindToSigned<decltype(d)> di;
+  const auto first = hn::GetLane(a.piece);
+  return hn::AllTrue(di, hn::Eq(a.piece, hn::Set(di, first))) ? static_cast<int>(first) : -1;
+}
+
 template <class V>
 HWY_INLINE V evaluate_lanes(int n, const Argument<V>& a) {
   const double(*c)[series::kScaledErfcPieces] = series::kScaledErfcPiece[n];
+  const int shared = shared_piece(a);
+  if (shared >= 0) {
+    const hn::ScalableTag<double> d;
+    V p = hn::Set(d, c[series::kScaledErfcDegree[n]][shared]);
+    for (int j = series::kScaledErfcDegree[n] - 1; j >= 0; --j) {
+      p = hn::Add(hn::Mul(p, a.u), hn::Set(d, c[j][shared]));
+    }
+    for (int m = 0; m <= n; ++m) p = hn::Mul(p, a.y);
+    return p;
+  }
   V p = lookup(c[series::kScaledErfcDegree[n]], a);
   for (int j = series::kScaledErfcDegree[n] - 1; j >= 0; --j) {
     p = hn::Add(hn::Mul(p, a.u), lookup(c[j], a));
@@ -163,7 +190,10 @@ HWY_INLINE void fetch_piece(int n, const Argument<V>& a, double* coef) {
   const hn::ScalableTag<double> d;
   const std::size_t lanes = hn::Lanes(d);
   const double(*c)[series::kScaledErfcPieces] = series::kScaledErfcPiece[n];
-  for (int j = 0; j <= series::kScaledErfcDegree[n]; ++j) hn::Store(lookup(c[j], a), d, coef + j * lanes);
+  const int shared = shared_piece(a);
+  for (int j = 0; j <= series::kScaledErfcDegree[n]; ++j) {
+    hn::Store(shared >= 0 ? hn::Set(d, c[j][shared]) : lookup(c[j], a), d, coef + j * lanes);
+  }
 }
 
 template <class V>
@@ -251,6 +281,24 @@ HWY_INLINE Pair<V> split(V a) {
   return {hi, hn::Sub(a, hi)};
 }
 
+// split for |a| <= 2^995, where it needs no scaling (the same bits).
+template <class V>
+HWY_INLINE Pair<V> split_small(V a) {
+  const hn::ScalableTag<double> d;
+  const V c = hn::Mul(hn::Set(d, 134217729.0), a);
+  const V hi = hn::Sub(c, hn::Sub(c, a));
+  return {hi, hn::Sub(a, hi)};
+}
+
+// two_product from the factors' splits.
+template <class V>
+HWY_INLINE Pair<V> two_product_of(V a, V b, Pair<V> x, Pair<V> y) {
+  const V p = hn::Mul(a, b);
+  return {p, hn::Add(hn::Add(hn::Add(hn::Sub(hn::Mul(x.hi, y.hi), p), hn::Mul(x.hi, y.lo)),
+                             hn::Mul(x.lo, y.hi)),
+                     hn::Mul(x.lo, y.lo))};
+}
+
 template <class V>
 HWY_INLINE Pair<V> two_product(V a, V b) {
   const V p = hn::Mul(a, b);
@@ -297,12 +345,26 @@ HWY_INLINE Pair<V> divide(Pair<V> a, Pair<V> b) {
   return fast_two_sum(q1, hn::Div(r.hi, b.hi));
 }
 
+// The same by rb = 1 / b.hi (dd::divide with a reciprocal).
+template <class V>
+HWY_INLINE Pair<V> divide(Pair<V> a, Pair<V> b, V rb) {
+  const V q1 = hn::Mul(a.hi, rb);
+  const Pair<V> r = add(a, negate(multiply(b, q1)));
+  return fast_two_sum(q1, hn::Mul(r.hi, rb));
+}
+
 // The products of a row's time by the model's rates, the same in every
 // lane: formed once a row rather than once a vector.
+// The quotients by S and by the spread 4 DX t are products by their
+// reciprocals where those are usable (concentration.cc's at_time and
+// exponent make the same choice point by point).
 template <class V>
 struct RowTerms {
   Pair<V> time, vx_t, u_t, spread, dk_t;
-  V S;
+  V S, rS, r_spread;
+  Pair<V> spread_split;  // split(spread.hi)
+  bool by_rS, by_r_spread;
+  HWY_INLINE V over_S(V v) const { return by_rS ? hn::Mul(v, rS) : hn::Div(v, S); }
 };
 
 template <class V>
@@ -310,12 +372,49 @@ HWY_INLINE RowTerms<V> row_terms(const Flow& f, double hi, double lo) {
   const hn::ScalableTag<double> d;
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const Pair<V> time{hn::Set(d, hi), hn::Set(d, lo)};
+  const double S = 2.0 * std::sqrt(f.DX * hi);
+  const DoubleDouble spread = dd::times_four(dd::multiply(f.dx, {hi, lo}));
   return RowTerms<V>{time,
                      multiply(dd_of(f.vx), time),
                      multiply(dd_of(f.u), time),
-                     times_four(multiply(dd_of(f.dx), time)),
+                     dd_of(spread),
                      multiply(dd_of(f.dk), time),
-                     hn::Set(d, 2.0 * std::sqrt(f.DX * hi))};
+                     hn::Set(d, S),
+                     hn::Set(d, 1.0 / S),
+                     hn::Set(d, 1.0 / spread.hi),
+                     split(hn::Set(d, spread.hi)),
+                     dd::reciprocal_usable(S),
+                     dd::reciprocal_usable(spread.hi)};
+}
+
+// multiply(dist, dist) and divide(., spread, r_spread) written out: the
+// lanes that take this value have |dist| <= 2^480 and a quotient near
+// delta^2 <= 2^900, whose splits need no scaling, and the spread's split is
+// the row's.
+// `small`, if given, is set to whether both splits were within 2^995 in
+// every lane (else the caller takes the general form).
+template <class V>
+HWY_INLINE Pair<V> square_over(Pair<V> dist, Pair<V> spread, Pair<V> spread_split, V r_spread,
+                               bool* small = nullptr) {
+  const Pair<V> xd = split_small(dist.hi);
+  const Pair<V> p = two_product_of(dist.hi, dist.hi, xd, xd);
+  const Pair<V> square_dist =
+      fast_two_sum(p.hi, hn::Add(p.lo, hn::Add(hn::Mul(dist.hi, dist.lo), hn::Mul(dist.lo, dist.hi))));
+  const V q1 = hn::Mul(square_dist.hi, r_spread);
+  if (small != nullptr) {
+    const hn::ScalableTag<double> d;
+    const V most = hn::Set(d, 0x1p995);
+    *small = hn::AllTrue(d, hn::And(hn::Le(hn::Abs(dist.hi), most), hn::Le(hn::Abs(q1), most)));
+  }
+  const Pair<V> bq = two_product_of(spread.hi, q1, spread_split, split_small(q1));
+  const Pair<V> product = fast_two_sum(bq.hi, hn::Add(bq.lo, hn::Mul(spread.lo, q1)));
+  const Pair<V> r = add(square_dist, negate(product));
+  return fast_two_sum(q1, hn::Mul(r.hi, r_spread));
+}
+
+template <class V>
+HWY_INLINE Pair<V> square_by_reciprocal(const RowTerms<V>& row, Pair<V> dist) {
+  return square_over(dist, row.spread, row.spread_split, row.r_spread);
 }
 
 // concentration.cc's exponent(), lane by lane, the row's products given.
@@ -323,7 +422,9 @@ template <class V>
 HWY_INLINE Pair<V> exponent_lanes(const RowTerms<V>& row, Pair<V> dist, V delta) {
   const hn::ScalableTag<double> d;
   const V square = hn::Mul(delta, delta);
-  const Pair<V> direct = negate(add(divide(multiply(dist, dist), row.spread), row.dk_t));
+  const Pair<V> quotient = row.by_r_spread ? square_by_reciprocal(row, dist)
+                                           : divide(multiply(dist, dist), row.spread);
+  const Pair<V> direct = negate(add(quotient, row.dk_t));
   const Pair<V> moderate = negate(add(Pair<V>{square, hn::Zero(d)}, row.dk_t));
   const auto in_range = hn::Le(hn::Abs(dist.hi), hn::Set(d, 0x1p480));
   const auto finite = hn::Le(square, hn::Set(d, 0x1p900));
@@ -338,6 +439,22 @@ HWY_INLINE V exp_of(Pair<V> e) {
   return hn::Add(v, hn::Mul(v, e.lo));
 }
 
+// concentration.cc's plain exponent (a first-type F without decay at
+// VX >= 0): -(d / (4 DX t)) d in doubles.
+template <class V>
+HWY_INLINE V plain_exponent_lanes(const RowTerms<V>& row, V dist) {
+  const V q = row.by_r_spread ? hn::Mul(dist, row.r_spread) : hn::Div(dist, row.spread.hi);
+  return hn::Neg(hn::Mul(q, dist));
+}
+
+// concentration.cc's steady_exp: 1 without decay.
+template <class V>
+HWY_INLINE V steady_exp_lanes(const Flow& f, V x) {
+  const hn::ScalableTag<double> d;
+  if (f.steady_rate.hi == 0.0 && f.steady_rate.lo == 0.0) return hn::Set(d, 1.0);
+  return exp_of(negate(multiply(Pair<V>{hn::Set(d, f.steady_rate.hi), hn::Set(d, f.steady_rate.lo)}, x)));
+}
+
 // The continuous first-type injection at t > 0 (concentration.cc's
 // first_type with the steady state apart only behind the front, as for a
 // single value of F).
@@ -345,17 +462,18 @@ template <class V>
 HWY_INLINE V first_type_lanes(const Flow& f, const RowTerms<V>& row, V Ut, V x) {
   const hn::ScalableTag<double> d;
   const auto zero = hn::Zero(d);
-  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const Pair<V> xs{x, zero};
   const Pair<V> dist = add(xs, negate(row.vx_t));
-  const V eg = exp_of(exponent_lanes(row, dist, hn::Div(dist.hi, row.S)));
-  const V Bm = hn::Div(add(xs, negate(row.u_t)).hi, row.S);
+  const V eg = f.DK == 0.0 && f.VX >= 0.0
+                   ? exp_lanes(plain_exponent_lanes(row, dist.hi))
+                   : exp_of(exponent_lanes(row, dist, row.over_S(dist.hi)));
+  const V Bm = row.over_S(add(xs, negate(row.u_t)).hi);
   // J_0(B+) and J_0(|B_|): ahead of the front J_0(B_), behind it J_0(-B_).
   // Where every lane's exp(g) is 0 both products are 0 whatever the J_0
   // (at most 1 for the arguments of valid lanes), so they are not formed.
   V j_plus = zero, j_minus = zero;
   if (!hn::AllTrue(d, hn::Eq(eg, zero))) {
-    const V Bp = hn::Div(hn::Add(x, Ut), row.S);
+    const V Bp = row.over_S(hn::Add(x, Ut));
     scaled_erfc_two(0, Bp, hn::Abs(Bm), j_plus, j_minus);
   }
   const V plus = hn::Mul(eg, j_plus);
@@ -368,7 +486,7 @@ HWY_INLINE V first_type_lanes(const Flow& f, const RowTerms<V>& row, V Ut, V x) 
   }
   if (hn::AllTrue(d, ahead)) return rest_ahead;
   // Behind it: the steady state apart.
-  const V steady = exp_of(negate(multiply(dd_of(f.steady_rate), x)));
+  const V steady = steady_exp_lanes(f, x);
   const V rest_behind = hn::Mul(half, hn::Sub(plus, hn::Mul(eg, j_minus)));
   return hn::IfThenElse(ahead, hn::Add(zero, rest_ahead), hn::Add(steady, rest_behind));
 }
@@ -527,15 +645,26 @@ int rule_of(double h) {
   return -1;
 }
 
+// The rules of slope_by_rule (the mean slope's looser bounds), alike.
+int slope_rule_of(double h) {
+  if (h <= 1.2e-4) return 0;
+  if (h <= 0.0035) return 1;
+  if (h <= 0.018) return 2;
+  if (h <= 0.1) return 3;
+  if (h <= 0.22) return 4;
+  if (h <= 1.0) return 5;
+  return -1;
+}
+
 // The closed form's lanes of third_type_lanes: the mean slope on each
 // lane's rule, then J_0(|B_|) and, behind the front, the steady state.
 template <class V>
-HWY_INLINE void closed_form_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg, double db,
+HWY_INLINE void closed_form_lanes(double* steady_of_x, bool& steady_ready, const Flow& f, V x,
+                                  V Bm, V b0, V delta, V eg, double db,
                                   double weight, const double* lane_rule, const bool (&used)[6],
                                   const double* lane_zero, V& steady, V& rest) {
   const hn::ScalableTag<double> d;
   const auto zero = hn::Zero(d);
-  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const V delta2 = hn::Mul(hn::Set(d, 2.0), delta);
   const V rule_v = hn::Load(d, lane_rule);
   V D = zero;
@@ -558,8 +687,12 @@ HWY_INLINE void closed_form_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg,
   const V rest_behind = hn::Mul(hn::Set(d, -weight), hn::Mul(eg, hn::Add(j0, D)));
   V steady_behind = zero;
   if (!hn::AllTrue(d, ahead)) {
-    steady_behind =
-        hn::Mul(hn::Set(d, 2.0 * weight), exp_of(negate(multiply(dd_of(f.steady_rate), x))));
+    // The steady state depends on x alone: a pulse's two times share it.
+    if (!steady_ready) {
+      hn::Store(steady_exp_lanes(f, x), d, steady_of_x);
+      steady_ready = true;
+    }
+    steady_behind = hn::Mul(hn::Set(d, 2.0 * weight), hn::Load(d, steady_of_x));
   }
   const auto is_zero = hn::Ne(hn::Load(d, lane_zero), zero);
   steady = hn::IfThenElse(hn::Or(ahead, is_zero), zero, steady_behind);
@@ -573,7 +706,8 @@ HWY_INLINE void closed_form_lanes(const Flow& f, V x, V Bm, V b0, V delta, V eg,
 // other lanes (slow flow, the difference form), which are to be taken one
 // by one.
 template <class V>
-HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, double hi, V& steady,
+HWY_INLINE void third_type_lanes(double* steady_of_x, bool& steady_ready, const Flow& f,
+                                 const RowTerms<V>& row, V x, double hi, V& steady,
                                  V& rest, bool (&done)[HWY_MAX_BYTES / sizeof(double)]) {
   const hn::ScalableTag<double> d;
   const std::size_t lanes = hn::Lanes(d);
@@ -583,10 +717,10 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
   const V Sv = row.S;
   const Pair<V> xs{x, zero};
   const Pair<V> dist = add(xs, negate(row.vx_t));
-  const V delta = hn::Div(dist.hi, Sv);
+  const V delta = row.over_S(dist.hi);
   const V eg = exp_of(exponent_lanes(row, dist, delta));
-  const V Bm = hn::Div(add(xs, negate(row.u_t)).hi, Sv);
-  const V b0 = hn::Div(hn::Add(x, hn::Set(d, f.VX * t)), Sv);
+  const V Bm = row.over_S(add(xs, negate(row.u_t)).hi);
+  const V b0 = row.over_S(hn::Add(x, hn::Set(d, f.VX * t)));
   const double weight = f.VX / f.sum;
   const double c = (2.0 * f.VX) * t / S;
   const double db = f.diff * t / S;
@@ -613,6 +747,43 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
   };
   const double mdb = db < 0.0 ? -db : db;
   const double mc = c < 0.0 ? -c : c;  // c < 0 against the flow
+  steady = zero;
+  rest = zero;
+  {
+    // The usual vector, every lane 0 far ahead of the front or on the
+    // closed form with a rule: the branches below, in vectors.
+    const auto one = hn::Set(d, 1.0);
+    const V mdb_v = hn::Set(d, mdb);
+    const auto far = hn::And(hn::And(hn::Eq(eg, zero), hn::Ge(low, zero)),
+                             hn::And(hn::Ge(b0, zero), hn::Le(mdb_v, delta)));
+    const auto slow = hn::AndNot(
+        far, hn::And(hn::And(hn::Ge(low, hn::Set(d, -1.0)),
+                             hn::Le(hn::Set(d, 4.0 * mc), hn::Add(one, hn::Abs(delta)))),
+                     hn::Le(mdb_v, hn::Add(one, hn::Abs(low)))));
+    if (db != 0.0 && hn::AllFalse(d, slow)) {
+      const V h = hn::Div(mdb_v, hn::Add(one, b0));
+      const auto closed = hn::And(hn::And(hn::Ge(b0, zero), hn::Ge(hn::Add(b0, hn::Set(d, db)), zero)),
+                                  hn::Le(h, one));
+      if (hn::AllTrue(d, hn::Or(far, closed))) {
+        V rule = zero;  // slope_rule_of(h) for h <= 1
+        for (double bound : {1.2e-4, 0.0035, 0.018, 0.1, 0.22}) {
+          rule = hn::Add(rule, hn::IfThenElseZero(hn::Gt(h, hn::Set(d, bound)), one));
+        }
+        hn::Store(hn::IfThenElse(far, hn::Set(d, -1.0), rule), d, lane_rule);
+        hn::Store(hn::IfThenElseZero(far, one), d, lane_zero);
+        for (int r = 0; r < 6; ++r) {
+          used[r] = !hn::AllFalse(d, hn::AndNot(far, hn::Eq(rule, hn::Set(d, static_cast<double>(r)))));
+        }
+        for (std::size_t k = 0; k < lanes; ++k) done[k] = true;
+        if (!hn::AllTrue(d, far)) {
+          closed_form_lanes(steady_of_x, steady_ready, f, x, Bm, b0, delta, eg, db, weight,
+                            lane_rule, used, lane_zero, steady,
+                            rest);
+        }
+        return;
+      }
+    }
+  }
   for (std::size_t k = 0; k < lanes; ++k) {
     const double lw = lane_low[k], dl = lane_delta[k], bb = lane_b0[k];
     const double adl = dl < 0.0 ? -dl : dl;
@@ -639,7 +810,7 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
       continue;
     }
     if (db == 0.0 || !(bb >= 0.0 && bb + db >= 0.0)) continue;
-    const int rule = rule_of(mdb / (1.0 + bb));
+    const int rule = slope_rule_of(mdb / (1.0 + bb));
     lane_rule[k] = rule;
     if (rule >= 0) used[rule] = true;
   }
@@ -648,9 +819,8 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
     done[k] = lane_zero[k] != 0.0 || lane_rule[k] >= 0.0 || lane_slow[k] != 0.0;
     any = any || lane_rule[k] >= 0.0;
   }
-  steady = zero;
-  rest = zero;
-  if (any) closed_form_lanes(f, x, Bm, b0, delta, eg, db, weight, lane_rule, used, lane_zero,
+  if (any) closed_form_lanes(steady_of_x, steady_ready, f, x, Bm, b0, delta, eg, db, weight,
+                             lane_rule, used, lane_zero,
                              steady, rest);
   if (!any_slow) return;
   // Slow flow: concentration.cc's small_flow_bracket and the sum beside it,
@@ -700,9 +870,12 @@ HWY_INLINE void third_type_lanes(const Flow& f, const RowTerms<V>& row, V x, dou
 // nodes that go in vectors only.
 struct NodeTerms {
   enum Field { kOffset, kTau, kS, kVxHi, kVxLo, kSpreadHi, kSpreadLo, kDkHi, kDkLo, kVxTau, kRate,
-               kFields };
+               kRS, kRSpread, kSplitHi, kSplitLo, kFields };
   static constexpr std::size_t kMostNodes = kMostPulsePieces * kUnitGaussPoints;
   int pieces = 0, points = 0;
+  // Every node's S and spread have usable reciprocals (else the nodes are
+  // taken one by one, as the scalar path takes such quotients).
+  bool reciprocal = true;
   struct Free {
     void operator()(double* p) const { std::free(p); }
   };
@@ -727,6 +900,7 @@ void plan_nodes(const Flow& f, double t, double T0, int pieces, int points, Node
   const auto begin_v = dd_of(dd::two_sum(t, -T0));
   terms.pieces = pieces;
   terms.points = points;
+  terms.reciprocal = true;
   const auto store = [&](NodeTerms::Field field, V v, std::size_t at) {
     hn::StoreU(v, d, terms.at(field) + at);
   };
@@ -751,6 +925,17 @@ void plan_nodes(const Flow& f, double t, double T0, int pieces, int points, Node
       store(NodeTerms::kDkLo, dk_t.lo, at);
       store(NodeTerms::kVxTau, hn::Mul(hn::Set(d, f.VX), tau), at);
       store(NodeTerms::kRate, hn::Div(hn::Set(d, 2.0 * f.VX), S), at);
+      const auto one = hn::Set(d, 1.0);
+      store(NodeTerms::kRS, hn::Div(one, S), at);
+      store(NodeTerms::kRSpread, hn::Div(one, spread.hi), at);
+      const Pair<V> spread_split = split(spread.hi);
+      store(NodeTerms::kSplitHi, spread_split.hi, at);
+      store(NodeTerms::kSplitLo, spread_split.lo, at);
+      const auto usable = [&](V v) {
+        const V m = hn::Abs(v);
+        return hn::AllTrue(d, hn::And(hn::Ge(m, hn::Set(d, 0x1p-1000)), hn::Le(m, hn::Set(d, 0x1p1000))));
+      };
+      terms.reciprocal = terms.reciprocal && usable(S) && usable(spread.hi);
     }
   }
 }
@@ -780,34 +965,43 @@ double third_type_quadrature(const Flow& f, double x, double t, double T0, int p
   for (int k = 0; k < pieces; ++k) {
     const double* offset = terms.at(NodeTerms::kOffset) + k * points;
     std::size_t i = 0;
-    for (; i + lanes <= static_cast<std::size_t>(points); i += lanes) {
+    for (; terms.reciprocal && i + lanes <= static_cast<std::size_t>(points); i += lanes) {
       const std::size_t at = k * points + i;
-      const auto S = load(NodeTerms::kS, at);
+      const auto rS = load(NodeTerms::kRS, at);
       const Pair<V> vx_t{load(NodeTerms::kVxHi, at), load(NodeTerms::kVxLo, at)};
       const Pair<V> spread{load(NodeTerms::kSpreadHi, at), load(NodeTerms::kSpreadLo, at)};
       const Pair<V> dk_t{load(NodeTerms::kDkHi, at), load(NodeTerms::kDkLo, at)};
       const auto dist = add(xs, negate(vx_t));
-      const auto g = negate(add(divide(multiply(dist, dist), spread), dk_t));
+      const V r_spread = load(NodeTerms::kRSpread, at);
+      bool small;
+      const Pair<V> fast = square_over(
+          dist, spread, Pair<V>{load(NodeTerms::kSplitHi, at), load(NodeTerms::kSplitLo, at)},
+          r_spread, &small);
+      const auto g =
+          negate(add(small ? fast : divide(multiply(dist, dist), spread, r_spread), dk_t));
       const auto eg = exp_of(g);
-      const auto b0 = hn::Div(hn::Add(xv, load(NodeTerms::kVxTau, at)), S);
+      const auto b0 = hn::Mul(hn::Add(xv, load(NodeTerms::kVxTau, at)), rS);
       V low, high;
       scaled_erfc_pair_lanes(0, b0, low, high);
       const auto value = hn::Mul(
-          eg, hn::Mul(load(NodeTerms::kRate, at), hn::Add(high, hn::Mul(hn::Div(xv, S), low))));
-      hn::Store(value, d, response + i);
+          eg, hn::Mul(load(NodeTerms::kRate, at), hn::Add(high, hn::Mul(hn::Mul(xv, rS), low))));
+      // Each node's weighted term (the products of the scalar sum).
+      hn::Store(hn::Mul(hn::LoadU(d, weight + i), value), d, response + i);
+      if (hn::AllTrue(d, hn::Ge(b0, zero))) continue;
       hn::Store(b0, d, argument);
       for (std::size_t m = 0; m < lanes; ++m) {
         if (!(argument[m] >= 0.0)) {
-          response[i + m] = instantaneous_at(Boundary::kThirdType, f, x,
-                                             dd::add(begin, {offset[i + m], 0.0}));
+          response[i + m] = weight[i + m] * instantaneous_at(Boundary::kThirdType, f, x,
+                                                             dd::add(begin, {offset[i + m], 0.0}));
         }
       }
     }
     for (; i < static_cast<std::size_t>(points); ++i) {
-      response[i] = instantaneous_at(Boundary::kThirdType, f, x, dd::add(begin, {offset[i], 0.0}));
+      response[i] =
+          weight[i] * instantaneous_at(Boundary::kThirdType, f, x, dd::add(begin, {offset[i], 0.0}));
     }
     double sum = 0.0;
-    for (int n = 0; n < points; ++n) sum += weight[n] * response[n];
+    for (int n = 0; n < points; ++n) sum += response[n];
     total += sum;
   }
   return step * total;
@@ -819,7 +1013,7 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
   const std::size_t lanes = hn::Lanes(d);
   constexpr std::size_t kMost = HWY_MAX_BYTES / sizeof(double);
   HWY_ALIGN double steady[kMost] = {}, rest[kMost] = {}, steady_before[kMost] = {},
-                   rest_before[kMost] = {};
+                   rest_before[kMost] = {}, difference[kMost] = {}, planned[kMost] = {};
   bool done[kMost] = {}, done_before[kMost] = {};
   const double T0 = model.pulse;
   const bool after_pulse = T0 > 0.0 && t > T0;
@@ -835,13 +1029,30 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
     const auto xv = hn::LoadU(d, x + i);
     {
       decltype(hn::Zero(d)) s, r;
-      third_type_lanes(f, row, xv, t, s, r, done);
+      HWY_ALIGN double steady_of_x[kMost] = {};
+      bool steady_ready = false;
+      third_type_lanes(steady_of_x, steady_ready, f, row, xv, t, s, r, done);
       hn::Store(s, d, steady);
       hn::Store(r, d, rest);
       if (after_pulse) {
-        third_type_lanes(f, row_before, xv, earlier.hi, s, r, done_before);
-        hn::Store(s, d, steady_before);
-        hn::Store(r, d, rest_before);
+        decltype(hn::Zero(d)) sb, rb;
+        third_type_lanes(steady_of_x, steady_ready, f, row_before, xv, earlier.hi, sb, rb,
+                         done_before);
+        hn::Store(sb, d, steady_before);
+        hn::Store(rb, d, rest_before);
+        // pulse_plan's tests ahead of its quadrature, lane by lane (the
+        // same operations; a NaN fails them as there): `planned` lanes go
+        // on to pulse_plan, the others take the difference.
+        const auto diff = hn::Add(hn::Sub(s, sb), hn::Sub(r, rb));
+        const auto f_now = hn::Abs(hn::Add(s, r));
+        const auto f_before = hn::Abs(hn::Add(sb, rb));
+        const auto apart =
+            hn::Le(hn::Min(f_now, f_before), hn::Mul(hn::Set(d, 0x1p-10), hn::Max(f_now, f_before)));
+        const auto parts = hn::Add(hn::Add(hn::Abs(hn::Sub(s, sb)), hn::Abs(r)), hn::Abs(rb));
+        const auto cancel_little =
+            hn::Le(parts, hn::Mul(hn::Set(d, kMostPulseCancellation), hn::Abs(diff)));
+        hn::Store(diff, d, difference);
+        hn::Store(hn::IfThenElse(hn::Or(apart, cancel_little), hn::Zero(d), hn::Set(d, 1.0)), d, planned);
       }
     }
     for (std::size_t k = 0; k < lanes; ++k) {
@@ -858,8 +1069,10 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
           continue;
         }
         int points;
-        const int pieces = pulse_plan(f, xk, t, T0, {steady[k], rest[k]},
-                                      {steady_before[k], rest_before[k]}, value, points);
+        const int pieces = planned[k] == 0.0
+                               ? (value = difference[k], 0)
+                               : pulse_plan(f, xk, t, T0, {steady[k], rest[k]},
+                                            {steady_before[k], rest_before[k]}, value, points);
         if (pieces > 0) {
           if (!nodes.ready()) {
             status[i + k] = evaluate_at(model, f, xk, t, c[i + k]);
@@ -888,18 +1101,43 @@ void ThirdTypeRow(const Model& model, const Flow& f, const double* x, std::size_
 
 // Points (x[i], t[i]), each lane at its own time: the row's forms with the
 // time's products formed lane by lane (the same operations as row_terms,
-// so the same bits).
+// so the same bits). The quotients by S and by the spread are products by
+// their reciprocals in every lane: the lanes whose reciprocals are not
+// usable (reciprocal_lanes) are to be taken one by one.
 template <class V>
 HWY_INLINE RowTerms<V> pair_terms(const Flow& f, V hi, V lo) {
   const hn::ScalableTag<double> d;
   const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const Pair<V> time{hi, lo};
+  const Pair<V> spread = times_four(multiply(dd_of(f.dx), time));
+  const V S = hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), hi)));
+  const V one = hn::Set(d, 1.0);
   return RowTerms<V>{time,
                      multiply(dd_of(f.vx), time),
                      multiply(dd_of(f.u), time),
-                     times_four(multiply(dd_of(f.dx), time)),
+                     spread,
                      multiply(dd_of(f.dk), time),
-                     hn::Mul(hn::Set(d, 2.0), hn::Sqrt(hn::Mul(hn::Set(d, f.DX), hi)))};
+                     S,
+                     hn::Div(one, S),
+                     hn::Div(one, spread.hi),
+                     split(spread.hi),
+                     true,
+                     true};
+}
+
+// dd::reciprocal_usable lane by lane.
+template <class V>
+HWY_INLINE hn::Mask<hn::ScalableTag<double>> reciprocal_usable_lanes(V v) {
+  const hn::ScalableTag<double> d;
+  const V m = hn::Abs(v);
+  return hn::And(hn::Ge(m, hn::Set(d, 0x1p-1000)), hn::Le(m, hn::Set(d, 0x1p1000)));
+}
+
+// The lanes of pair_terms whose S and spread have usable reciprocals, as
+// the scalar path requires for its products by them.
+template <class V>
+HWY_INLINE hn::Mask<hn::ScalableTag<double>> reciprocal_lanes(const RowTerms<V>& row) {
+  return hn::And(reciprocal_usable_lanes(row.S), reciprocal_usable_lanes(row.spread.hi));
 }
 
 // The lanes whose time the vector forms take: t > 0 with every product of
@@ -935,10 +1173,12 @@ void FirstTypePairs(const Model& model, const Flow& f, const double* x, const do
   const auto vector_of = [&](const double* px, const double* pt, double* pc, Status* ps) {
     const V xv = hn::LoadU(d, px);
     const V tv = hn::LoadU(d, pt);
-    const auto fit = usable_times(f, tv);
+    const auto reach = usable_times(f, tv);
     // Other lanes at t = 1, harmless; they are taken one by one below.
-    const V ts = hn::IfThenElse(fit, tv, one);
-    const V v = first_type_lanes(f, pair_terms(f, ts, hn::Zero(d)), hn::Mul(hn::Set(d, f.U), ts), xv);
+    const V ts = hn::IfThenElse(reach, tv, one);
+    const RowTerms<V> terms = pair_terms(f, ts, hn::Zero(d));
+    const auto fit = hn::And(reach, reciprocal_lanes(terms));
+    const V v = first_type_lanes(f, terms, hn::Mul(hn::Set(d, f.U), ts), xv);
     if (hn::AllTrue(d, hn::And(hn::And(fit, hn::And(hn::Ge(xv, hn::Zero(d)), hn::Le(xv, big))),
                                hn::Le(hn::Abs(v), big)))) {
       hn::StoreU(v, d, pc);
@@ -1001,7 +1241,6 @@ HWY_INLINE void closed_form_pair_lanes(const Flow& f, V x, V Bm, V b0, V delta, 
                                        V& rest) {
   const hn::ScalableTag<double> d;
   const auto zero = hn::Zero(d);
-  const auto dd_of = [&](const DoubleDouble& v) { return Pair<V>{hn::Set(d, v.hi), hn::Set(d, v.lo)}; };
   const V delta2 = hn::Mul(hn::Set(d, 2.0), delta);
   const V rule_v = hn::Load(d, lane_rule);
   V D = zero;
@@ -1030,8 +1269,7 @@ HWY_INLINE void closed_form_pair_lanes(const Flow& f, V x, V Bm, V b0, V delta, 
   const V rest_behind = hn::Mul(hn::Set(d, -weight), hn::Mul(eg, hn::Add(j0, D)));
   V steady_behind = zero;
   if (!hn::AllTrue(d, ahead)) {
-    steady_behind =
-        hn::Mul(hn::Set(d, 2.0 * weight), exp_of(negate(multiply(dd_of(f.steady_rate), x))));
+    steady_behind = hn::Mul(hn::Set(d, 2.0 * weight), steady_exp_lanes(f, x));
   }
   const auto is_zero = hn::Ne(hn::Load(d, lane_zero), zero);
   steady = hn::IfThenElse(hn::Or(ahead, is_zero), zero, steady_behind);
@@ -1040,7 +1278,8 @@ HWY_INLINE void closed_form_pair_lanes(const Flow& f, V x, V Bm, V b0, V delta, 
 
 // third_type_lanes with each lane at its own time `t` (the high part of
 // the terms' time): the closed form by a rule, 0 far ahead of the front,
-// slow flow; `done` false for the lanes left to single calls.
+// slow flow; `done` false for the lanes left to single calls (among them
+// those whose reciprocals of S and the spread are not usable).
 template <class V>
 HWY_INLINE void third_type_pair_lanes(const Flow& f, const RowTerms<V>& row, V x, V t, V& steady,
                                       V& rest, bool (&done)[HWY_MAX_BYTES / sizeof(double)]) {
@@ -1051,16 +1290,17 @@ HWY_INLINE void third_type_pair_lanes(const Flow& f, const RowTerms<V>& row, V x
   const V Sv = row.S;
   const Pair<V> xs{x, zero};
   const Pair<V> dist = add(xs, negate(row.vx_t));
-  const V delta = hn::Div(dist.hi, Sv);
+  const V delta = row.over_S(dist.hi);
   const V eg = exp_of(exponent_lanes(row, dist, delta));
-  const V Bm = hn::Div(add(xs, negate(row.u_t)).hi, Sv);
-  const V b0 = hn::Div(hn::Add(x, hn::Mul(hn::Set(d, f.VX), t)), Sv);
+  const V Bm = row.over_S(add(xs, negate(row.u_t)).hi);
+  const V b0 = row.over_S(hn::Add(x, hn::Mul(hn::Set(d, f.VX), t)));
   const double weight = f.VX / f.sum;
   const V cv = hn::Div(hn::Mul(hn::Set(d, 2.0 * f.VX), t), Sv);
   const V dbv = hn::Div(hn::Mul(hn::Set(d, f.diff), t), Sv);
   const V low = hn::IfThenElse(hn::Lt(delta, Bm), delta, Bm);
   HWY_ALIGN double lane_low[kMost], lane_delta[kMost], lane_eg[kMost], lane_b0[kMost],
-      lane_c[kMost], lane_db[kMost];
+      lane_c[kMost], lane_db[kMost], lane_reciprocal[kMost];
+  hn::Store(hn::IfThenElseZero(reciprocal_lanes(row), hn::Set(d, 1.0)), d, lane_reciprocal);
   hn::Store(low, d, lane_low);
   hn::Store(delta, d, lane_delta);
   hn::Store(eg, d, lane_eg);
@@ -1114,13 +1354,14 @@ HWY_INLINE void third_type_pair_lanes(const Flow& f, const RowTerms<V>& row, V x
       continue;
     }
     if (!(bb >= 0.0 && bb + db >= 0.0)) continue;
-    const int rule = rule_of(mdb / (1.0 + bb));
+    const int rule = slope_rule_of(mdb / (1.0 + bb));
     lane_rule[k] = rule;
     if (rule >= 0) used[rule] = true;
   }
   bool any = false;
   for (std::size_t k = 0; k < lanes; ++k) {
-    done[k] = lane_zero[k] != 0.0 || lane_rule[k] >= 0.0 || lane_slow[k] != 0.0;
+    done[k] = lane_reciprocal[k] != 0.0 &&
+              (lane_zero[k] != 0.0 || lane_rule[k] >= 0.0 || lane_slow[k] != 0.0);
     any = any || lane_rule[k] >= 0.0;
   }
   steady = zero;

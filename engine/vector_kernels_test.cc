@@ -104,6 +104,13 @@ TEST(EngineVectorKernels, FirstTypeRowGivesTheBitsOfSingleCallsOnEveryTarget) {
   other.boundary = Boundary::kFirstType;
   other.dispersion = -1.0;
   rows.push_back({other, 100.0, x});
+  // Spreads 4 DX t whose reciprocal is not a normal double, below and
+  // above: the quotients by them stay divisions, in the row as in a call.
+  rows.push_back({readme, 1e-310, x});
+  Model wide = readme;
+  wide.velocity = 1e-300;
+  wide.dispersion = 1e10;
+  rows.push_back({wide, 2e297, x});
   std::ifstream in(std::string(ENGINE_REFERENCE_DIR) + "/engine_reference.txt");
   std::string line;
   while (std::getline(in, line) && rows.size() < 3000) {
@@ -179,6 +186,14 @@ TEST(EngineVectorKernels, ThirdTypeRowGivesTheBitsOfSingleCallsOnEveryTarget) {
   other = decay;
   other.dispersion = -1.0;
   rows.push_back({other, 100.0, x});
+  // Spreads 4 DX t whose reciprocal is not a normal double (as in the
+  // first type's test).
+  rows.push_back({decay, 1e-310, x});
+  other = decay;
+  other.velocity = 1e-300;
+  other.dispersion = 1e10;
+  other.decay = 1e-300;
+  rows.push_back({other, 4e297, x});
   // The flow away from the boundary, then toward it or none (V <= 0).
   for (const auto& [file, most] : {std::pair{"/engine_reference.txt", std::size_t{6000}},
                                    std::pair{"/upstream_reference.txt", std::size_t{12000}}}) {
@@ -319,6 +334,22 @@ TEST(EngineVectorKernels, PairsGiveTheBitsOfSingleCallsOnEveryTarget) {
       r.t = {ti, ti * 0.999, ti * 1.001, ti, ti * 1.01, ti, ti * 0.5, ti, ti * 2.0, ti, T0};
       cases.push_back(r);
     }
+  }
+  // Spreads 4 DX t whose reciprocal is not a normal double, above and
+  // below, in vectors beside times whose reciprocals are: those lanes keep
+  // the divisions of a single call.
+  for (const Boundary boundary : {Boundary::kFirstType, Boundary::kThirdType}) {
+    Model wide = first;
+    wide.boundary = boundary;
+    wide.velocity = 1e-300;
+    wide.dispersion = 1e10;
+    wide.decay = boundary == Boundary::kThirdType ? 1e-300 : 0.0;
+    Case c{wide, {}, {}};
+    for (int k = 0; k < 67; ++k) {
+      c.t.push_back(k % 3 == 0 ? 4e297 : (k % 3 == 1 ? 1e290 : 1e-313));
+      c.x.push_back(std::sqrt(1e10 * c.t.back()) * (0.1 + 6.0 * (k % 7)));
+    }
+    cases.push_back(c);
   }
   std::size_t compared = 0;
   for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {

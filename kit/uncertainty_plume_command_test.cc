@@ -271,11 +271,11 @@ TEST_F(UncertaintyPlumeTest, Refusals) {
        "[uncertain]\nmass-rate = {dist = \"uniform\", low = 0.5, high = 1}\n",
        {}, "the point source itself"},
       {"figure in an unknown format", kLine + c0, {"--figure", "map.gif", "--threshold", "1", "--t", "15"},
-       "the figure's name must end in .svg, .png or .pdf"},
+       KIT_HAS_PLOT ? "the figure's name must end in .svg, .png or .pdf" : "this build has no figures"},
       {"figure of two thresholds", kLine + c0, {"--figure", "map.svg", "--threshold", "1,2"},
-       "one --threshold"},
+       KIT_HAS_PLOT ? "one --threshold" : "this build has no figures"},
       {"figure at two times", kLine + c0, {"--figure", "map.svg", "--threshold", "1"},
-       "--t: the exceedance map is drawn at one time"},
+       KIT_HAS_PLOT ? "--t: the exceedance map is drawn at one time" : "this build has no figures"},
   };
   for (const auto& row : rows) {
     // A build without figures refuses every --figure for that reason alone.
