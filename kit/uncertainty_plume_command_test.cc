@@ -278,8 +278,6 @@ TEST_F(UncertaintyPlumeTest, Refusals) {
        KIT_HAS_PLOT ? "--t: the exceedance map is drawn at one time" : "this build has no figures"},
   };
   for (const auto& row : rows) {
-    // A build without figures refuses every --figure for that reason alone.
-    if (KIT_HAS_PLOT == 0 && !row.options.empty() && row.options[0] == "--figure") continue;
     const std::string path = write_case("bad.toml", row.text);
     std::vector<std::string> args = {"uncertainty", path, "--samples", "10", "-o", at("out.csv")};
     for (const std::string& o : row.options)
