@@ -137,10 +137,7 @@ void run_fit(const FitSettings& settings) {
     usage_error("--bands " + settings.bands + ": the same file as another output");
   }
   const Case start = settings.case_options.build();
-  // The bands and the figure draw the 1-D curves.
-  if (start.plume.source && !settings.bands.empty()) {
-    usage_error("--bands: a plume's fit has no bands yet (the report gives the intervals)");
-  }
+  // The figure draws the 1-D curves.
   if (start.plume.source && !settings.plot.empty()) {
     usage_error("--plot: a plume's fit has no figure yet (plot the fitted case's map with "
                 "the plot subcommand)");
