@@ -237,8 +237,8 @@ void add_fit_command(CLI::App& app) {
           ->add_option("--bands", settings->bands,
                        "also write the confidence and prediction bands of the fitted curve "
                        "(x,t,c_fit,conf_low,conf_high,pred_low,pred_high) at each observed x "
-                       "over 0 to the last observed time; the JSON report and the figure "
-                       "include them")
+                       "over 0 to the last observed time (a plume's at each well, with its y "
+                       "and z after x); the JSON report and the figure include them")
           ->type_name("FILE.csv");
   command->add_option("--level", settings->level, "the bands' level, between 0 and 1 (default 0.95)")
       ->needs(bands)
