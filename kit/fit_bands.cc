@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <tuple>
 
 #include "kit/case_times.h"
 #include "kit/error.h"
 #include "kit/grid.h"
 #include "kit/number_text.h"
+#include "kit/plume_case.h"
+#include "kit/plume_model.h"
+#include "kit/plume_points.h"
 
 namespace kit {
 namespace {
@@ -63,6 +67,68 @@ double concentration(const Case& c, const Derived& d, double x, double t) {
                                   ": C0 times C/C0 overflows");
   }
   return value;
+}
+
+// A plume's step in a logarithm: its values hold a relative error near
+// kPlumeFitTolerance, which 1e-4 divides to 1e-8, as small as the
+// difference's own h^2 error.
+constexpr double kPlumeLogStep = 1e-4;
+
+// C at the plume points of the fitted case with parameter k's logarithm
+// moved by `step` (none for k past the fitted ones).
+std::vector<double> plume_values(const FitResult& result, std::size_t k, double step,
+                                 std::span<const double> x, std::span<const double> y,
+                                 std::span<const double> z, std::span<const double> t) {
+  Case c = result.fitted_case;
+  const bool three_d = three_dimensional(*c.plume.source);
+  // derive_plume checks the case's lists, which the bands do not evaluate;
+  // 1 downstream on the axis suits every source.
+  c.x.assign(1, 1.0);
+  c.t.assign(1, 1.0);
+  c.plume.y.assign(1, 0.0);
+  c.plume.z.clear();
+  if (three_d) c.plume.z.assign(1, 0.0);
+  if (k < result.fitted.size()) {
+    double& value = fit_parameter_value(c, result.fitted[k]);
+    value = static_cast<double>(static_cast<long double>(value) *
+                                std::exp(static_cast<long double>(step)));
+  }
+  PlumeModel model;
+  std::string error;
+  if (!derive_plume(c, model, error)) throw Error(kValueStatus, "the bands: " + error);
+  model.tolerance = std::min(model.tolerance, kPlumeFitTolerance);
+  model.approximation = false;
+  model.compare = false;
+  const PlumePoints points(model);
+  if (const std::string problem = points.problem(); !problem.empty()) {
+    throw Error(kValueStatus, "the bands: " + problem);
+  }
+  const std::size_t n = x.size();
+  const std::vector<double> zeros(n, 0.0);
+  const double* zs = three_d ? z.data() : zeros.data();
+  std::vector<double> c_rel(n), estimate(n);
+  std::vector<PlumePointStatus> status(n);
+  points.exact_on_threads(x.data(), y.data(), zs, t.data(), n, c_rel.data(), estimate.data(),
+                          status.data(), 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    std::string where = "x = " + shortest(x[i]) + ", y = " + shortest(y[i]);
+    if (three_d) where += ", z = " + shortest(zs[i]);
+    where += ", t = " + shortest(t[i]);
+    if (status[i] == PlumePointStatus::kInvalid) {
+      usage_error("the bands at " + where + ": " + points.point_problem(x[i], y[i], zs[i], t[i]));
+    }
+    if (status[i] == PlumePointStatus::kNotConverged) {
+      throw Error(kValueStatus, "the bands at " + where +
+                                    ": the value did not reach a relative error estimate of " +
+                                    shortest(model.tolerance));
+    }
+    c_rel[i] *= points.scale();
+    if (!std::isfinite(c_rel[i])) {
+      throw Error(kValueStatus, "the bands at " + where +
+                                    ": the source's strength times the value overflows");
+    }
+  }
+  return c_rel;
 }
 
 }  // namespace
@@ -147,6 +213,30 @@ std::vector<BandHalf> concentration_band(const FitResult& result, std::span<cons
   return out;
 }
 
+std::vector<BandHalf> plume_concentration_band(const FitResult& result, std::span<const double> x,
+                                               std::span<const double> y,
+                                               std::span<const double> z,
+                                               std::span<const double> t, double level,
+                                               double column_weight) {
+  if (!result.fitted_case.plume.source) usage_error("the bands at wells: not a plume's fit");
+  const double q = band_quantile(result, level);
+  const std::size_t n = x.size(), p = result.fitted.size();
+  const std::vector<double> value = plume_values(result, p, 0.0, x, y, z, t);
+  std::vector<double> g(n * p, 0.0);
+  for (std::size_t k = 0; k < p; ++k) {
+    const std::vector<double> up = plume_values(result, k, kPlumeLogStep, x, y, z, t);
+    const std::vector<double> down = plume_values(result, k, -kPlumeLogStep, x, y, z, t);
+    for (std::size_t i = 0; i < n; ++i) g[i * p + k] = (up[i] - down[i]) / (2.0 * kPlumeLogStep);
+  }
+  std::vector<BandHalf> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    out.push_back(band_half(result, value[i], std::span(g).subspan(i * p, p), q,
+                            band_weight(result, value[i], column_weight)));
+  }
+  return out;
+}
+
 BandHalf arrival_band(const FitResult& result, double x, double c, double level) {
   const double q = band_quantile(result, level);
   const Case& fc = result.fitted_case;
@@ -210,6 +300,34 @@ BandTable band_table(const FitResult& result, std::size_t times, double level) {
   BandTable table;
   table.level = level;
   table.groups = result.groups;
+  if (result.fitted_case.plume.source) {
+    table.plume_axes = three_dimensional(*result.fitted_case.plume.source) ? 3 : 2;
+    std::vector<std::tuple<double, double, double>> wells;
+    double t_max = 0.0;
+    for (const FittedPoint& o : result.observations) {
+      wells.emplace_back(o.x, o.y, table.plume_axes == 3 ? o.z : 0.0);
+      t_max = std::max(t_max, o.t);
+    }
+    std::sort(wells.begin(), wells.end());
+    wells.erase(std::unique(wells.begin(), wells.end()), wells.end());
+    std::vector<double> x, y, z, t;
+    for (const auto& [xw, yw, zw] : wells) {
+      for (std::size_t k = 0; k < times; ++k) {
+        x.push_back(xw);
+        y.push_back(yw);
+        z.push_back(zw);
+        t.push_back(t_max * static_cast<double>(k) / static_cast<double>(times - 1));
+      }
+    }
+    const std::vector<BandHalf> band = plume_concentration_band(result, x, y, z, t, level);
+    for (std::size_t i = 0; i < band.size(); ++i) {
+      const BandHalf& b = band[i];
+      table.rows.push_back(BandRow{x[i], t[i], b.value, b.value - b.confidence,
+                                   b.value + b.confidence, b.value - b.prediction,
+                                   b.value + b.prediction, 0, y[i], z[i]});
+    }
+    return table;
+  }
   // Each group's curves at its own x-coordinates, from its own case.
   for (std::size_t group = 0; group < std::max<std::size_t>(result.groups.size(), 1); ++group) {
     std::vector<double> xs;
@@ -242,10 +360,29 @@ BandTable band_table(const FitResult& result, std::size_t times, double level) {
 
 std::string band_csv(const BandTable& table) {
   std::string out = table.groups.empty() ? "" : "group,";
-  out += "x,t,c_fit,conf_low,conf_high,pred_low,pred_high\n";
+  out += table.plume_axes == 3   ? "x,y,z,t"
+         : table.plume_axes == 2 ? "x,y,t"
+                                 : "x,t";
+  out += ",c_fit,conf_low,conf_high,pred_low,pred_high\n";
   for (const BandRow& r : table.rows) {
     // A group's name is written as the observations' CSV reads it back.
     if (!table.groups.empty()) out += csv_field(table.groups[r.group]) + ",";
+    if (table.plume_axes > 0) {
+      append_shortest(out, r.x);
+      out += ',';
+      append_shortest(out, r.y);
+      out += ',';
+      if (table.plume_axes == 3) {
+        append_shortest(out, r.z);
+        out += ',';
+      }
+      for (double v : {r.t, r.c_fit, r.conf_low, r.conf_high, r.pred_low, r.pred_high}) {
+        append_shortest(out, v);
+        out += ',';
+      }
+      out.back() = '\n';
+      continue;
+    }
     for (double v : {r.x, r.t, r.c_fit, r.conf_low, r.conf_high, r.pred_low, r.pred_high}) {
       append_shortest(out, v);
       out += ',';

@@ -61,6 +61,17 @@ std::vector<BandHalf> concentration_band(const FitResult& result, std::span<cons
                                          std::span<const double> t, double level,
                                          double column_weight = 1.0, std::size_t group = 0);
 
+// A plume fit's bands of C at wells (x_i, y_i, z_i) at times t_i (z
+// ignored for a 2-D source): the gradient by central differences of the
+// plume's values, each held to kPlumeFitTolerance. Throws kit::Error
+// (status 2) for a point the plume cannot take, (status 1) for a value that
+// does not converge or is not representable.
+std::vector<BandHalf> plume_concentration_band(const FitResult& result, std::span<const double> x,
+                                               std::span<const double> y,
+                                               std::span<const double> z,
+                                               std::span<const double> t, double level,
+                                               double column_weight = 1.0);
+
 // The band of the first time C (in the observations' units) reaches `c`
 // at x: the implicit function dt/dp = -(dC/dp) / (dC/dt) at that time,
 // both by central differences. Throws kit::Error (status 2) where the
@@ -80,22 +91,25 @@ PeakBand peak_band(const FitResult& result, double x, double level);
 
 // The bands of the fitted curve at every observed x-coordinate (in
 // increasing order), each at `times` (at least 2) times evenly spread over
-// 0 to the largest observed time: what --bands writes. With groups, each
+// 0 to the largest observed time: what --bands writes; a plume fit's at
+// every observed well (x, y[, z]) in increasing order. With groups, each
 // group's at its own x and times, from its own case, group after group. Under a weight
 // column the prediction is that of an observation of weight 1.
 struct BandRow {
   double x, t, c_fit, conf_low, conf_high, pred_low, pred_high;
   std::size_t group = 0;  // its index into FitResult::groups, if the fit has groups
+  double y = 0.0, z = 0.0;  // a plume's well (z: a 3-D source's)
 };
 struct BandTable {
   double level = 0.95;
   std::vector<BandRow> rows;
   std::vector<std::string> groups{};  // the fit's groups, if it has any
+  int plume_axes = 0;  // a plume fit's: 2 (rows have y) or 3 (y and z); 0 for the 1-D model
 };
 BandTable band_table(const FitResult& result, std::size_t times, double level);
 
 // "x,t,c_fit,conf_low,conf_high,pred_low,pred_high" (after "group," with
-// groups) and a line a row, the numbers in the shortest form that reads
+// groups; "x,y,t,..." or "x,y,z,t,..." for a plume) and a line a row, the numbers in the shortest form that reads
 // back.
 std::string band_csv(const BandTable& table);
 

@@ -137,10 +137,7 @@ void run_fit(const FitSettings& settings) {
     usage_error("--bands " + settings.bands + ": the same file as another output");
   }
   const Case start = settings.case_options.build();
-  // The bands and the figure draw the 1-D curves.
-  if (start.plume.source && !settings.bands.empty()) {
-    usage_error("--bands: a plume's fit has no bands yet (the report gives the intervals)");
-  }
+  // The figure draws the 1-D curves.
   if (start.plume.source && !settings.plot.empty()) {
     usage_error("--plot: a plume's fit has no figure yet (plot the fitted case's map with "
                 "the plot subcommand)");
@@ -240,8 +237,8 @@ void add_fit_command(CLI::App& app) {
           ->add_option("--bands", settings->bands,
                        "also write the confidence and prediction bands of the fitted curve "
                        "(x,t,c_fit,conf_low,conf_high,pred_low,pred_high) at each observed x "
-                       "over 0 to the last observed time; the JSON report and the figure "
-                       "include them")
+                       "over 0 to the last observed time (a plume's at each well, with its y "
+                       "and z after x); the JSON report and the figure include them")
           ->type_name("FILE.csv");
   command->add_option("--level", settings->level, "the bands' level, between 0 and 1 (default 0.95)")
       ->needs(bands)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,51 @@ TEST_F(PlumeFitCommand, TheExampleRecordGivesBackItsCase) {
   EXPECT_EQ(report["observations"][5]["y"], 40.0);
 }
 
+// --bands at each well of the record over --band-times times: the CSV's
+// columns name the wells' coordinates, and the JSON report holds the same rows.
+TEST_F(PlumeFitCommand, BandsAtTheWells) {
+  const ChildResult r =
+      kit({"fit", kExamples + "plume_wells.csv", kExamples + "plume.toml", "--fit",
+           "velocity,dispersivity-transverse", "--bands", at("bands.csv"), "--band-times", "4",
+           "--format", "json", "-o", at("fit.json")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const nlohmann::json report = nlohmann::json::parse(read_file(at("fit.json")));
+  const std::string csv = read_file(at("bands.csv"));
+  std::vector<std::string> lines;
+  for (std::size_t at_ = 0; at_ < csv.size();) {
+    const std::size_t end = csv.find('\n', at_);
+    lines.push_back(csv.substr(at_, end - at_));
+    at_ = end + 1;
+  }
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0], "x,y,z,t,c_fit,conf_low,conf_high,pred_low,pred_high");
+  const auto& rows = report["bands"]["rows"];
+  ASSERT_EQ(rows.size() + 1, lines.size());
+  // 30 records at distinct wells and times: 4 band rows for each well.
+  EXPECT_EQ(rows.size() % 4, 0u);
+  double t_max = 0.0;
+  for (const auto& o : report["observations"]) t_max = std::max(t_max, o["t"].get<double>());
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const auto& row = rows[i];
+    std::vector<double> fields;
+    std::string rest = lines[i + 1];
+    for (std::size_t a = 0; a <= rest.size();) {
+      const std::size_t end = std::min(rest.find(',', a), rest.size());
+      fields.push_back(std::stod(rest.substr(a, end - a)));
+      a = end + 1;
+    }
+    ASSERT_EQ(fields.size(), 9u);
+    const char* keys[] = {"x", "y", "z", "t", "c_fit", "conf_low", "conf_high", "pred_low",
+                          "pred_high"};
+    for (std::size_t k = 0; k < 9; ++k) EXPECT_EQ(fields[k], row[keys[k]].get<double>()) << k;
+    EXPECT_EQ(row["t"].get<double>(), t_max * static_cast<double>(i % 4) / 3.0);
+    if (i % 4 == 3) {
+      EXPECT_LT(row["pred_low"].get<double>(), row["conf_low"].get<double>());
+      EXPECT_LT(row["conf_high"].get<double>(), row["pred_high"].get<double>());
+    }
+  }
+}
+
 TEST_F(PlumeFitCommand, RefusalsAreOneLineWithStatus2) {
   const std::vector<std::string> line = {"--source", "line", "--velocity", "1",
                                          "--dispersivity", "2", "--dispersivity-transverse",
@@ -105,8 +151,6 @@ TEST_F(PlumeFitCommand, RefusalsAreOneLineWithStatus2) {
       {"x,y,z,t,c\n0,0,0,10,0.5\n10,0,1,10,0.3\n10,2,0,20,0.4\n", point, {"--fit", "velocity"},
        "the observation at x = 0, y = 0, z = 0, t = 10: the point source itself has no finite "
        "concentration"},
-      {xytc, line, {"--fit", "velocity", "--bands", "bands.csv"},
-       "--bands: a plume's fit has no bands yet (the report gives the intervals)"},
       {xytc, line, {"--fit", "velocity", "--per-group", "velocity"},
        "--per-group: a plume is fitted to its wells as one record (cut one out with --where or "
        "--group)"},

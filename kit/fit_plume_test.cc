@@ -13,6 +13,7 @@
 #include "kit/case_sources.h"
 #include "kit/error.h"
 #include "kit/fit.h"
+#include "kit/fit_bands.h"
 #include "kit/plume_model.h"
 #include "kit/plume_points.h"
 
@@ -29,6 +30,13 @@ struct PlumeFitReference {
 };
 
 #include "kit/fit_plume_reference.inc"
+
+struct PlumeBandReference {
+  const char* name;
+  std::vector<double> x, y, z, t, c, confidence, prediction;
+};
+
+#include "kit/fit_plume_bands_reference.inc"
 
 Case start_of(const PlumeFitReference& r) {
   Case c;
@@ -126,6 +134,61 @@ TEST(PlumeFit, NoisyRecordsMatchAnIndependentFit) {
       EXPECT_NEAR(*p.standard_error, r.se[k], 1e-6 * r.se[k]);
       EXPECT_NEAR(*p.ci_low, r.low[k], 1e-5 * r.se[k]);
       EXPECT_NEAR(*p.ci_high, r.high[k], 1e-5 * r.se[k]);
+    }
+  }
+}
+
+// The delta-method bands at wells off the records' points, from the fit's
+// covariance and differences of the plume, against the same from scipy's
+// fit and quadrature (fit_plume_bands_reference.py); the CSV of --bands
+// carries the wells' coordinates.
+TEST(PlumeFit, BandsMatchAnIndependentRecomputation) {
+  ASSERT_EQ(std::size(kPlumeBands), std::size(kPlumeNoisy));
+  for (std::size_t i = 0; i < std::size(kPlumeNoisy); ++i) {
+    const PlumeFitReference& r = kPlumeNoisy[i];
+    const PlumeBandReference& b = kPlumeBands[i];
+    SCOPED_TRACE(r.name);
+    ASSERT_EQ(std::string(r.name), b.name);
+    const bool three = three_d(r);
+    const FitResult f = fit(start_of(r), observations_of(r, three), options_of(r));
+    ASSERT_TRUE(f.converged) << f.reason;
+    const std::vector<BandHalf> band =
+        plume_concentration_band(f, b.x, b.y, b.z, b.t, 0.95);
+    ASSERT_EQ(band.size(), b.x.size());
+    for (std::size_t k = 0; k < band.size(); ++k) {
+      SCOPED_TRACE(k);
+      EXPECT_NEAR(band[k].value, b.c[k], 1e-6 * b.confidence[k]);
+      EXPECT_NEAR(band[k].confidence, b.confidence[k], 1e-5 * b.confidence[k]);
+      EXPECT_NEAR(band[k].prediction, b.prediction[k], 1e-5 * b.prediction[k]);
+      EXPECT_GT(band[k].prediction, band[k].confidence);
+    }
+    const BandTable table = band_table(f, 3, 0.95);
+    EXPECT_EQ(table.plume_axes, three ? 3 : 2);
+    const std::string csv = band_csv(table);
+    EXPECT_EQ(csv.substr(0, csv.find('\n')),
+              std::string(three ? "x,y,z,t" : "x,y,t") +
+                  ",c_fit,conf_low,conf_high,pred_low,pred_high");
+    // Each distinct well at 3 times, the first at t = 0 where C is 0.
+    std::vector<std::vector<double>> wells;
+    for (std::size_t k = 0; k < r.x.size(); ++k) {
+      wells.push_back({r.x[k], r.y[k], three ? r.z[k] : 0.0});
+    }
+    std::sort(wells.begin(), wells.end());
+    wells.erase(std::unique(wells.begin(), wells.end()), wells.end());
+    ASSERT_EQ(table.rows.size(), 3 * wells.size());
+    for (std::size_t w = 0; w < wells.size(); ++w) {
+      const BandRow& first = table.rows[3 * w];
+      EXPECT_EQ(first.x, wells[w][0]);
+      EXPECT_EQ(first.y, wells[w][1]);
+      EXPECT_EQ(first.z, wells[w][2]);
+      EXPECT_EQ(first.t, 0.0);
+      EXPECT_EQ(first.c_fit, 0.0);
+      const BandRow& last = table.rows[3 * w + 2];
+      EXPECT_EQ(last.t, *std::max_element(r.t.begin(), r.t.end()));
+      EXPECT_LE(last.pred_low, last.conf_low);
+      EXPECT_LT(last.conf_low, last.c_fit);
+      EXPECT_LT(last.c_fit, last.conf_high);
+      EXPECT_LE(last.conf_high, last.pred_high);
     }
   }
 }

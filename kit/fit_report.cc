@@ -310,6 +310,8 @@ std::string fit_json_report(const FitResult& r, const BandTable* bands) {
                       {"pred_low", b.pred_low},
                       {"pred_high", b.pred_high}};
       if (!r.groups.empty()) row["group"] = r.groups[b.group];
+      if (bands->plume_axes > 0) row["y"] = b.y;
+      if (bands->plume_axes == 3) row["z"] = b.z;
       rows.push_back(std::move(row));
     }
     document["bands"] = Json{{"level", bands->level}, {"rows", std::move(rows)}};

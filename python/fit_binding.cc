@@ -369,36 +369,58 @@ std::size_t group_index(const FitOutcome& o, const py::object& group, const char
                          : "not one of the fit's groups"));
 }
 
-// The bands are the 1-D model's.
+// The derived bands are the 1-D model's.
 void refuse_plume_band(const FitOutcome& o, const char* band) {
   if (o.result->fitted_case.plume.source) {
-    refuse(std::string(band) + ": a plume's fit has no bands yet (the result gives the "
-                               "intervals of its parameters)");
+    refuse(std::string(band) + ": a plume's fit has bands of C alone (band(x, t, y=..., "
+                               "z=...))");
   }
 }
 
 py::tuple outcome_band(const FitOutcome& o, const py::object& x_in, const py::object& t_in,
                        double level, const std::string& kind, double weight,
-                       const py::object& group) {
-  refuse_plume_band(o, "band");
+                       const py::object& group, const py::object& y_in,
+                       const py::object& z_in) {
+  const std::optional<kit::PlumeSource> source = o.result->fitted_case.plume.source;
+  const bool three_d = source && kit::three_dimensional(*source);
+  if (!source && (!y_in.is_none() || !z_in.is_none())) {
+    refuse("band: y and z are a plume's; the 1-D model's band takes x and t");
+  }
+  if (source && y_in.is_none()) refuse("band: a plume's band needs y, the wells' y");
+  if (three_d && z_in.is_none()) refuse("band: a 3-D source's band needs z, the wells' z");
+  if (source && !three_d && !z_in.is_none()) {
+    refuse(std::string("band: a ") + kit::plume_source_name(*source) +
+           " source is 2-D: it takes no z");
+  }
   const std::size_t g = group_index(o, group, "band");
   if (kind != "confidence" && kind != "prediction") {
     refuse("kind must be 'confidence' or 'prediction', not '" + kind + "'");
   }
   if (!(weight > 0.0) || !std::isfinite(weight)) refuse("weight must be a number above 0");
   const DoubleArray xa = as_doubles(x_in, "x"), ta = as_doubles(t_in, "t");
-  const std::vector<std::vector<std::ptrdiff_t>> shapes = {shape_of(xa), shape_of(ta)};
-  const std::vector<std::ptrdiff_t> shape = broadcast_shape(shapes, "x and t");
-  const std::size_t size = broadcast_size(shape, "x and t");
-  std::vector<double> x(size), t(size);
+  std::vector<DoubleArray> wells;
+  if (source) wells.push_back(as_doubles(y_in, "y"));
+  if (three_d) wells.push_back(as_doubles(z_in, "z"));
+  std::vector<std::vector<std::ptrdiff_t>> shapes = {shape_of(xa), shape_of(ta)};
+  for (const DoubleArray& w : wells) shapes.push_back(shape_of(w));
+  const char* names = !source ? "x and t" : three_d ? "x, y, z and t" : "x, y and t";
+  const std::vector<std::ptrdiff_t> shape = broadcast_shape(shapes, names);
+  const std::size_t size = broadcast_size(shape, names);
+  std::vector<double> x(size), t(size), y(size, 0.0), z(size, 0.0);
   spread(xa.data(), shape_of(xa), shape, x.data());
   spread(ta.data(), shape_of(ta), shape, t.data());
-  check_values(x, "x", " is below 0");
+  if (source) spread(wells[0].data(), shape_of(wells[0]), shape, y.data());
+  if (three_d) spread(wells[1].data(), shape_of(wells[1]), shape, z.data());
+  // Wells may lie upstream (x < 0) of a point or well source.
+  check_values(x, "x", source && kit::mass_rate_source(*source) ? nullptr : " is below 0");
   check_values(t, "t", nullptr);
+  if (source) check_values(y, "y", nullptr);
+  if (three_d) check_values(z, "z", nullptr);
   std::vector<kit::BandHalf> band;
   try {
     py::gil_scoped_release unlocked;
-    band = kit::concentration_band(*o.result, x, t, level, weight, g);
+    band = source ? kit::plume_concentration_band(*o.result, x, y, z, t, level, weight)
+                  : kit::concentration_band(*o.result, x, t, level, weight, g);
   } catch (const kit::Error& e) {
     band_error(e);
   }
@@ -715,7 +737,9 @@ band(x, t, level=0.95, kind="confidence", weight=1.0)
              differences); kind="prediction" adds the residual variance
              s^2 / w of an observation there (w = 1, 1/C^2 under "1/c",
              `weight` under an array of weights); a fit with groups takes
-             group=NAME, the curve of that group's case
+             group=NAME, the curve of that group's case; a plume's fit
+             takes the wells' y= (and z= for a 3-D source) broadcast with
+             x and t, each value held to the fit's tolerance
 arrival_band(x, c, level=0.95)
              (time, low, high): the first time C reaches c at x, with its
              confidence band by the implicit function dt/dp = -(dC/dp)/(dC/dt)
@@ -723,6 +747,7 @@ peak_band(x, level=0.95)
              ((time, low, high), (value, low, high)): a pulse's peak at x
              with the bands of its time (differences of the peak search)
              and of its value (dC/dp at the peak, where dC/dt = 0)
+arrival_band and peak_band are the 1-D model's (a plume's fit refuses them).
 Each band raises ValueError for a level outside (0, 1), for a fit that has
 no covariance (not converged, or J^T W J singular), and for a quantity the
 fitted curve does not have.
@@ -830,7 +855,8 @@ void define_fit(py::module_& m) {
       .def_readonly("covariance", &FitOutcome::covariance)
       .def("band", &outcome_band, py::arg("x"), py::arg("t"), py::arg("level") = 0.95,
            py::arg("kind") = "confidence", py::arg("weight") = 1.0,
-           py::arg("group") = py::none())
+           py::arg("group") = py::none(), py::arg("y") = py::none(),
+           py::arg("z") = py::none())
       .def("arrival_band", &outcome_arrival_band, py::arg("x"), py::arg("c"),
            py::arg("level") = 0.95)
       .def("peak_band", &outcome_peak_band, py::arg("x"), py::arg("level") = 0.95)

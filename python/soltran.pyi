@@ -238,6 +238,8 @@ class FitResult:
         kind: Literal["confidence", "prediction"] = "confidence",
         weight: float = 1.0,
         group: object | None = None,
+        y: _Values | None = None,
+        z: _Values | None = None,
     ) -> tuple[npt.NDArray[np.float64], npt.NDArray[np.float64]]:
         """The delta-method band (low, high) of the fitted C at (x, t) broadcast together."""
     def arrival_band(

@@ -94,9 +94,52 @@ def test_refusals(name):
         assert str(raised.value) == message
 
 
-def test_the_bands_are_refused():
+def test_the_band_is_the_kits_at_the_wells(tmp_path):
+    x, y, z, t, c = record()
+    result = soltran.plume_fit(x, y, z, t, c, FIT, **START)
+    bands = tmp_path / "bands.csv"
+    done = run_kit("fit", str(RECORD), str(CASE), "--velocity", "250", "--dispersivity", "15",
+                   "--dispersivity-transverse", "5", "--dispersivity-vertical", "0.5",
+                   "--fit", ",".join(name.replace("_", "-") for name in FIT),
+                   "--bands", str(bands), "--band-times", "3")
+    assert done.returncode == 0, done.stderr
+    with open(bands) as f:
+        rows = list(csv.DictReader(f))
+    assert list(rows[0]) == ["x", "y", "z", "t", "c_fit", "conf_low", "conf_high", "pred_low",
+                             "pred_high"]
+    column = {k: np.array([float(r[k]) for r in rows]) for k in rows[0]}
+    # Broadcast: the wells as a column against the times as a row.
+    wells = slice(None, None, 3)
+    times = column["t"][:3]
+    for kind, low, high in (("confidence", "conf_low", "conf_high"),
+                            ("prediction", "pred_low", "pred_high")):
+        lo, hi = result.band(column["x"][wells, None], times, kind=kind,
+                             y=column["y"][wells, None], z=column["z"][wells, None])
+        assert lo.shape == (len(rows) // 3, 3)
+        assert lo.ravel() == pytest.approx(column[low], rel=1e-9, abs=1e-12)
+        assert hi.ravel() == pytest.approx(column[high], rel=1e-9, abs=1e-12)
+
+
+@pytest.mark.parametrize("call, message", [
+    (lambda r: r.arrival_band(5.0, 0.1),
+     "arrival_band: a plume's fit has bands of C alone (band(x, t, y=..., z=...))"),
+    (lambda r: r.peak_band(5.0),
+     "peak_band: a plume's fit has bands of C alone (band(x, t, y=..., z=...))"),
+    (lambda r: r.band(5.0, 10.0), "band: a plume's band needs y, the wells' y"),
+    (lambda r: r.band(5.0, 10.0, y=0.0, z=1.0), "band: a line source is 2-D: it takes no z"),
+    (lambda r: r.band(-5.0, 10.0, y=0.0), None),
+])
+def test_the_plume_band_refusals(call, message):
     result = soltran.plume_fit(X, Y, None, T, C, "velocity", **LINE)
-    for band in (lambda: result.band(5.0, 10.0), lambda: result.arrival_band(5.0, 0.1),
-                 lambda: result.peak_band(5.0)):
-        with pytest.raises(ValueError, match="a plume's fit has no bands yet"):
-            band()
+    with pytest.raises(ValueError) as raised:
+        call(result)
+    if message is not None:
+        assert str(raised.value) == message
+
+
+def test_a_3d_band_needs_z():
+    x, y, z, t, c = record()
+    result = soltran.plume_fit(x, y, z, t, c, FIT, **START)
+    with pytest.raises(ValueError, match="band: a 3-D source's band needs z, the wells' z"):
+        result.band(250.0, 2.0, y=0.0)
+
