@@ -59,12 +59,9 @@ std::vector<kit::UncertainParameter> uncertain_parameters(const py::object& unce
     }
     // The kit's names with underscores, as the case's keywords write them.
     std::string error;
-    if (name.find('-') != std::string::npos ||
-        !kit::add_uncertain_parameter(soltran_python::kit_name(name), kind, fields, parameters,
+    if (!kit::add_uncertain_parameter(soltran_python::kit_name(name), kind, fields, parameters,
                                       error))
-      refuse("uncertain: " + (error.empty() ? kit::quote(name) + " is not a case parameter "
-                                              "(its words join with underscores)"
-                                            : error));
+      refuse("uncertain: " + error);
     parameters.back().name = name;
   }
   if (parameters.empty()) refuse("uncertain: give a distribution for at least one parameter");

@@ -71,9 +71,8 @@ def test_sobol_and_morris_are_the_kits(tmp_path):
      {"beta": {"dist": "uniform", "low": 0.3, "high": 0.9}}, "column model's parameter"),
     (dict(boundary="first", velocity=0.5, dispersion=0.1),
      {"initial": {"dist": "uniform", "low": 0, "high": 0.5}}, "column model's parameter"),
-    # The kit's dashes are not the Python name.
-    (CASE, {"production-second": {"dist": "uniform", "low": 0, "high": 0.01}},
-     "'production-second' is not a case parameter"),
+    (CASE, {"mobile_fraction": {"dist": "uniform", "low": 0.3, "high": 0.9}},
+     "mobile_fraction is the two-region model's"),
     # A realization outside (0, 1] fails the run, naming the value.
     (CASE, {"beta": {"dist": "uniform", "low": 0.5, "high": 1.5}}, "beta must be in (0, 1]"),
 ])
