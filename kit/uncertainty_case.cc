@@ -299,6 +299,9 @@ std::string uncertain_key_problem(const Case& c, const UncertainParameter& p) {
     return "[uncertain]: " + p.name + " is a column model's parameter, and the case has none "
            "(give model = \"two-site\" or \"two-region\", an inlet history, initial or "
            "production)";
+  if (p.key == UncertainKey::kInitial && !c.column.initial_profile.empty())
+    return "[uncertain]: initial is drawn as a uniform value, and the case gives a stepwise "
+           "initial profile";
   return {};
 }
 

@@ -136,6 +136,10 @@ TEST_F(UncertaintyColumnTest, RefusalsHaveStatusTwoAndWriteNothing) {
       {"production without a column model",
        plain + points + "[uncertain]\nproduction = {dist = \"uniform\", low = 0, high = 0.1}\n",
        {}, "production is a column model's parameter"},
+      {"initial over a stepwise profile",
+       plain + "initial = \"0:0.2,3:0.5\"\n" + points +
+           "[uncertain]\ninitial = {dist = \"uniform\", low = 0, high = 0.5}\n",
+       {}, "initial is drawn as a uniform value, and the case gives a stepwise initial profile"},
       {"beta with the equilibrium model",
        plain + "initial = 0.1\n" + points +
            "[uncertain]\nbeta = {dist = \"uniform\", low = 0.3, high = 0.9}\n",
