@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "kit/column_case.h"
 #include "kit/message_text.h"
 #include "plot/input_file.h"
 
@@ -18,7 +19,7 @@ struct KeyName {
   const char* name;
 };
 
-constexpr std::array<KeyName, 13> kKeys{{{UncertainKey::kVelocity, "velocity"},
+constexpr std::array<KeyName, 21> kKeys{{{UncertainKey::kVelocity, "velocity"},
                                         {UncertainKey::kDispersion, "dispersion"},
                                         {UncertainKey::kDispersivity, "dispersivity"},
                                         {UncertainKey::kDiffusion, "diffusion"},
@@ -32,7 +33,16 @@ constexpr std::array<KeyName, 13> kKeys{{{UncertainKey::kVelocity, "velocity"},
                                          "dispersivity-vertical"},
                                         {UncertainKey::kSourceDecay, "source-decay"},
                                         {UncertainKey::kMassRate, "mass-rate"},
-                                        {UncertainKey::kPorosity, "porosity"}}};
+                                        {UncertainKey::kPorosity, "porosity"},
+                                        {UncertainKey::kBeta, "beta"},
+                                        {UncertainKey::kOmega, "omega"},
+                                        {UncertainKey::kAlpha, "alpha"},
+                                        {UncertainKey::kMobileFraction, "mobile-fraction"},
+                                        {UncertainKey::kDecaySorbed, "decay-sorbed"},
+                                        {UncertainKey::kInitial, "initial"},
+                                        {UncertainKey::kProduction, "production"},
+                                        {UncertainKey::kProductionSecond,
+                                         "production-second"}}};
 
 std::string key_list() {
   std::string list;
@@ -259,11 +269,40 @@ void set_uncertain_value(Case& c, UncertainKey key, double value) {
     case UncertainKey::kSourceDecay: c.plume.source_decay = value; break;
     case UncertainKey::kMassRate: c.plume.mass_rate = value; break;
     case UncertainKey::kPorosity: c.plume.porosity = value; break;
+    case UncertainKey::kBeta: c.column.beta = value; break;
+    case UncertainKey::kOmega: c.column.omega = value; break;
+    case UncertainKey::kAlpha: c.column.alpha = value; break;
+    case UncertainKey::kMobileFraction: c.column.mobile_fraction = value; break;
+    case UncertainKey::kDecaySorbed: c.column.decay_sorbed = value; break;
+    case UncertainKey::kInitial: c.column.initial = value; break;
+    case UncertainKey::kProduction: c.column.production = value; break;
+    case UncertainKey::kProductionSecond: c.column.production_second = value; break;
   }
 }
 
 bool is_plume_key(UncertainKey key) {
-  return static_cast<int>(key) >= static_cast<int>(UncertainKey::kDispersivityTransverse);
+  return static_cast<int>(key) >= static_cast<int>(UncertainKey::kDispersivityTransverse) &&
+         !is_column_key(key);
+}
+
+bool is_column_key(UncertainKey key) {
+  return static_cast<int>(key) >= static_cast<int>(UncertainKey::kBeta);
+}
+
+std::string uncertain_key_problem(const Case& c, const UncertainParameter& p) {
+  if (!c.plume.source && is_plume_key(p.key))
+    return "[uncertain]: " + p.name + " is a plume's parameter, and the case has no source "
+           "(the 1-D model)";
+  // Setting one of these on a case of the closed forms would change its
+  // model, not draw one of its parameters.
+  if (is_column_key(p.key) && !uses_column_solution(c.column))
+    return "[uncertain]: " + p.name + " is a column model's parameter, and the case has none "
+           "(give model = \"two-site\" or \"two-region\", an inlet history, initial or "
+           "production)";
+  if (p.key == UncertainKey::kInitial && !c.column.initial_profile.empty())
+    return "[uncertain]: initial is drawn as a uniform value, and the case gives a stepwise "
+           "initial profile";
+  return {};
 }
 
 }  // namespace kit

@@ -23,10 +23,11 @@
 namespace kit {
 
 // The case parameters a distribution may be given for: the 1-D model's,
-// then those only a plume has.
+// then those only a plume has, then those only a column model has.
 enum class UncertainKey { kVelocity, kDispersion, kDispersivity, kDiffusion, kRetardation,
                           kDecay, kC0, kPulse, kDispersivityTransverse, kDispersivityVertical,
-                          kSourceDecay, kMassRate, kPorosity };
+                          kSourceDecay, kMassRate, kPorosity, kBeta, kOmega, kAlpha, kMobileFraction,
+                          kDecaySorbed, kInitial, kProduction, kProductionSecond };
 
 struct UncertainParameter {
   UncertainKey key;
@@ -37,8 +38,9 @@ struct UncertainParameter {
 struct UncertainCase {
   // In the fixed order velocity, dispersion, dispersivity, diffusion,
   // retardation, decay, c0, pulse, dispersivity-transverse,
-  // dispersivity-vertical, source-decay, mass-rate, porosity, whatever the
-  // file's.
+  // dispersivity-vertical, source-decay, mass-rate, porosity, beta, omega,
+  // alpha, mobile-fraction, decay-sorbed, initial, production,
+  // production-second, whatever the file's.
   std::vector<UncertainParameter> parameters;
   std::optional<uncertainty::Correlation> correlation;
   std::vector<std::string> names() const;
@@ -68,6 +70,15 @@ void set_uncertain_value(Case& c, UncertainKey key, double value);
 // A parameter of a plume's source or transverse spreading, which a case of
 // the 1-D model does not have.
 bool is_plume_key(UncertainKey key);
+
+// A parameter of the column solution (kit/column_case.h).
+bool is_column_key(UncertainKey key);
+
+// Why the parameter of `p` cannot be uncertain in case `c`, or empty: a
+// plume's parameter in a case without a source, or a column model's in a
+// case that does not use the column solution. Whether the rest fits (beta
+// with the equilibrium model, say) is the case's own check.
+std::string uncertain_key_problem(const Case& c, const UncertainParameter& p);
 
 }  // namespace kit
 

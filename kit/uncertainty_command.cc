@@ -111,7 +111,15 @@ std::vector<double> parse_thresholds(const UncertaintySettings& s, const Case& c
                   ": it must be positive and finite");
     // Without growth and with C0 fixed, C never exceeds C0 (a point or
     // well source has a mass rate and no such bound).
-    const bool bounded = !c.plume.source || !mass_rate_source(*c.plume.source);
+    // A column's initial state, production or inlet history may pass C0 too.
+    const ColumnCase& k = c.column;
+    const bool column_source = k.initial || !k.initial_profile.empty() || k.production ||
+                               k.production_second || !k.inlet.empty() || k.inlet_exponential ||
+                               is_uncertain(u, UncertainKey::kInitial) ||
+                               is_uncertain(u, UncertainKey::kProduction) ||
+                               is_uncertain(u, UncertainKey::kProductionSecond);
+    const bool bounded =
+        (!c.plume.source || !mass_rate_source(*c.plume.source)) && !column_source;
     if (!arrival && bounded && !is_uncertain(u, UncertainKey::kC0) &&
         !is_uncertain(u, UncertainKey::kDecay) && c.decay >= 0.0 && v >= c.c0)
       usage_error("--threshold " + shortest(v) + " is outside the range of C (0 to C0 = " +
@@ -272,9 +280,7 @@ void run_uncertainty(const UncertaintySettings& s) {
   std::string error;
   if (!read_uncertain_case(path, u, error)) usage_error(error);
   for (const UncertainParameter& p : u.parameters) {
-    if (!plume && is_plume_key(p.key))
-      usage_error("[uncertain]: " + p.name + " is a plume's parameter, and the case has no "
-                  "source (the 1-D model)");
+    if (std::string problem = uncertain_key_problem(c, p); !problem.empty()) usage_error(problem);
   }
   if (u.parameters.empty())
     usage_error(path + ": no [uncertain] table: give a distribution for at least one "

@@ -57,9 +57,12 @@ std::vector<kit::UncertainParameter> uncertain_parameters(const py::object& unce
         throw py::type_error("uncertain['" + name + "']['" + key + "'] must be a number");
       fields.emplace_back(key, field.second.cast<double>());
     }
+    // The kit's names with underscores, as the case's keywords write them.
     std::string error;
-    if (!kit::add_uncertain_parameter(name, kind, fields, parameters, error))
+    if (!kit::add_uncertain_parameter(soltran_python::kit_name(name), kind, fields, parameters,
+                                      error))
       refuse("uncertain: " + error);
+    parameters.back().name = name;
   }
   if (parameters.empty()) refuse("uncertain: give a distribution for at least one parameter");
   kit::order_parameters(parameters);
@@ -174,9 +177,32 @@ kit::Case nominal_case(const CaseArguments& a, const std::vector<double>& x,
         case kit::UncertainKey::kDecay: nominal.decay = m; break;
         case kit::UncertainKey::kC0: nominal.c0 = m; break;
         case kit::UncertainKey::kPulse: nominal.pulse = m; break;
+        case kit::UncertainKey::kBeta: nominal.beta = m; break;
+        case kit::UncertainKey::kOmega: nominal.omega = m; break;
+        case kit::UncertainKey::kAlpha: nominal.alpha = m; break;
+        case kit::UncertainKey::kMobileFraction: nominal.mobile_fraction = m; break;
+        case kit::UncertainKey::kDecaySorbed: nominal.decay_sorbed = m; break;
+        case kit::UncertainKey::kInitial: nominal.initial = m; break;
+        case kit::UncertainKey::kProduction: nominal.production = m; break;
+        case kit::UncertainKey::kProductionSecond: nominal.production_second = m; break;
         default:
           refuse(p.name + " is a plume's parameter: this function runs the 1-D model");
       }
+    }
+    // A column parameter on a case of the closed forms is refused before
+    // its median could make the case a column one.
+    kit::Case plain;
+    kit::ColumnCase& k = plain.column;
+    if (a.model != "equilibrium") k.model = kit::ColumnModel::kTwoSite;
+    if (a.inlet) k.inlet = *a.inlet;
+    k.initial = a.initial;
+    k.initial_profile = a.initial_profile;
+    k.inlet_exponential = a.inlet_exponential;
+    k.production = a.production;
+    k.production_second = a.production_second;
+    for (const auto& p : parameters) {
+      if (std::string problem = kit::uncertain_key_problem(plain, p); !problem.empty())
+        refuse("uncertain: " + problem.substr(problem.find(' ') + 1));
     }
     return checked_case(nominal, x, t);
   }();
