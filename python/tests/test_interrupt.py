@@ -43,8 +43,10 @@ CALLS = {
                                   np.linspace(1, 1e3, 15000), **CASE)
         """, 300),
     "a fit of 1e6 observations": ("""
-        # With decay: the third type's Jacobian then takes differences, so that the fit lasts
-        # seconds on the engine's vector path for pairs.
+        # With decay: the third type's Jacobian then takes differences; on one core, so that
+        # the fit lasts seconds on the engine's vector path for pairs, however fast the
+        # machine's other cores would make it.
+        os.sched_setaffinity(0, {min(os.sched_getaffinity(0))})
         CASE = dict(boundary="third", velocity=0.5, dispersion=1.25, pulse=20.0, decay=0.002)
         START = dict(CASE, velocity=0.2, dispersion=5.0, pulse=8.0)
         def fit(n):
