@@ -12,44 +12,15 @@
 #include <vector>
 
 #include "testing/child.h"
+#include "kit/uncertainty_test_support.h"
 #include "testing/scratch_dir.h"
 
 namespace {
 
 using testing_support::ChildResult;
 
-class UncertaintyColumnTest : public testing_support::ScratchDirTest {
- protected:
-  ChildResult kit(const std::vector<std::string>& args) {
-    return testing_support::run_program(KIT_PROGRAM_PATH, args, "", "");
-  }
-  std::string write_case(const std::string& name, const std::string& text) {
-    const std::string path = at(name);
-    testing_support::write_file(path, text);
-    return path;
-  }
-};
+using UncertaintyColumnTest = kit_testing::UncertaintyRunTest;
 
-// The CSV's rows as columns by name; a word (the parameter column) reads as NaN.
-std::map<std::string, std::vector<double>> columns(const std::string& csv) {
-  std::istringstream in(csv);
-  std::string line;
-  std::getline(in, line);
-  std::vector<std::string> names;
-  std::istringstream header(line);
-  for (std::string name; std::getline(header, name, ',');) names.push_back(name);
-  std::map<std::string, std::vector<double>> out;
-  while (std::getline(in, line)) {
-    std::istringstream row(line);
-    std::string field;
-    for (std::size_t i = 0; i < names.size() && std::getline(row, field, ','); ++i) {
-      char* end = nullptr;
-      const double v = std::strtod(field.c_str(), &end);
-      out[names[i]].push_back(field.empty() || *end != '\0' ? NAN : v);
-    }
-  }
-  return out;
-}
 
 const std::string kTwoSite =
     "boundary = \"first\"\nvelocity = 0.5\ndispersion = 0.1\nretardation = 2\n"
@@ -67,8 +38,8 @@ TEST_F(UncertaintyColumnTest, OnlyC0UncertainScalesATwoSiteBandExactly) {
   ASSERT_EQ(run.status, 0) << run.err;
   const ChildResult table = kit({"table", write_case("f.toml", body)});
   ASSERT_EQ(table.status, 0) << table.err;
-  auto mc = columns(run.out);
-  auto f = columns(table.out);
+  auto mc = kit_testing::csv_columns(run.out);
+  auto f = kit_testing::csv_columns(table.out);
   // table's rows run x inner and t outer; the summary's x outer and t inner.
   ASSERT_EQ(mc["x"].size(), 6u);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -101,7 +72,7 @@ TEST_F(UncertaintyColumnTest, SensitivityOfAnOutputThatC0AloneSets) {
   const ChildResult sobol = kit({"uncertainty", path, "--sobol", "--at", "0,10", "--samples",
                                  "64", "--bootstrap", "10"});
   ASSERT_EQ(sobol.status, 0) << sobol.err;
-  auto si = columns(sobol.out);
+  auto si = kit_testing::csv_columns(sobol.out);
   // Rows in the fixed order: c0, then beta, then alpha.
   ASSERT_EQ(si["total"].size(), 3u);
   EXPECT_EQ(si["first"][0], 1.0);
@@ -111,14 +82,14 @@ TEST_F(UncertaintyColumnTest, SensitivityOfAnOutputThatC0AloneSets) {
   const ChildResult morris =
       kit({"uncertainty", path, "--morris", "--at", "0,10", "--samples", "6"});
   ASSERT_EQ(morris.status, 0) << morris.err;
-  auto m = columns(morris.out);
+  auto m = kit_testing::csv_columns(morris.out);
   EXPECT_GT(m["mu_star"][0], 0.0);
   EXPECT_EQ(m["mu_star"][1], 0.0);
   EXPECT_EQ(m["mu_star"][2], 0.0);
 
   const ChildResult away = kit({"uncertainty", path, "--morris", "--at", "5,10", "--samples", "6"});
   ASSERT_EQ(away.status, 0) << away.err;
-  EXPECT_GT(columns(away.out)["mu_star"][1], 0.0);
+  EXPECT_GT(kit_testing::csv_columns(away.out)["mu_star"][1], 0.0);
 }
 
 TEST_F(UncertaintyColumnTest, RefusalsHaveStatusTwoAndWriteNothing) {

@@ -25,46 +25,15 @@
 #ifdef SOLTRAN_KIT_PLOT
 #include "plot/xml_test_support.h"
 #endif
+#include "kit/uncertainty_test_support.h"
 #include "testing/scratch_dir.h"
 
 namespace {
 
 using testing_support::ChildResult;
 
-class UncertaintyCommandTest : public testing_support::ScratchDirTest {
- protected:
-  ChildResult kit(const std::vector<std::string>& args) {
-    return testing_support::run_program(KIT_PROGRAM_PATH, args, "", "");
-  }
-  std::string write_case(const std::string& name, const std::string& text) {
-    const std::string path = at(name);
-    testing_support::write_file(path, text);
-    return path;
-  }
-};
+using UncertaintyCommandTest = kit_testing::UncertaintyRunTest;
 
-// The CSV's rows as columns by name.
-std::map<std::string, std::vector<double>> columns(const std::string& csv) {
-  std::istringstream in(csv);
-  std::string line;
-  std::getline(in, line);
-  std::vector<std::string> names;
-  std::istringstream header(line);
-  for (std::string name; std::getline(header, name, ',');) names.push_back(name);
-  std::map<std::string, std::vector<double>> out;
-  while (std::getline(in, line)) {
-    std::istringstream row(line);
-    std::string field;
-    for (std::size_t i = 0; i < names.size() && std::getline(row, field, ','); ++i)
-    {
-      // A name (the parameter column) or an empty field reads as NaN.
-      char* end = nullptr;
-      const double v = std::strtod(field.c_str(), &end);
-      out[names[i]].push_back(field.empty() || *end != '\0' ? NAN : v);
-    }
-  }
-  return out;
-}
 
 // Standard normal scores of the 5th, 50th and 95th percentiles (published
 // tables), and the density and distribution function.
@@ -85,8 +54,8 @@ TEST_F(UncertaintyCommandTest, OnlyC0UncertainScalesTheBandExactly) {
   ASSERT_EQ(run.status, 0) << run.err;
   const ChildResult table = kit({"table", write_case("f.toml", body)});
   ASSERT_EQ(table.status, 0) << table.err;
-  auto mc = columns(run.out);
-  auto f = columns(table.out);
+  auto mc = kit_testing::csv_columns(run.out);
+  auto f = kit_testing::csv_columns(table.out);
   // table's rows run x inner and t outer; the summary's x outer and t inner.
   ASSERT_EQ(mc["x"].size(), 6u);
   for (std::size_t i = 0; i < 3; ++i) {
@@ -118,7 +87,7 @@ TEST_F(UncertaintyCommandTest, ArrivalTimeOfALognormalVelocityIsLognormal) {
   const ChildResult arrival =
       kit({"uncertainty", path, "--samples", "4000", "--arrival", "0.5", "--seed", "3"});
   ASSERT_EQ(arrival.status, 0) << arrival.err;
-  auto a = columns(arrival.out);
+  auto a = kit_testing::csv_columns(arrival.out);
   const struct {
     const char* name;
     double z, p;
@@ -136,7 +105,7 @@ TEST_F(UncertaintyCommandTest, ArrivalTimeOfALognormalVelocityIsLognormal) {
   const ChildResult exceed = kit({"uncertainty", path, "--samples", "4000", "--threshold", "0.5"});
   ASSERT_EQ(exceed.status, 0) << exceed.err;
   const double p = Phi(std::log(48.0 / median_t) / s);
-  EXPECT_NEAR(columns(exceed.out)["exceed_0.5"][0], p, 4 * std::sqrt(p * (1 - p) / n));
+  EXPECT_NEAR(kit_testing::csv_columns(exceed.out)["exceed_0.5"][0], p, 4 * std::sqrt(p * (1 - p) / n));
 }
 
 // At x = 0 on a first-type boundary C = C0 whatever the velocity: C0 has
@@ -153,7 +122,7 @@ TEST_F(UncertaintyCommandTest, SensitivityOfAnOutputThatOneParameterSets) {
   ASSERT_EQ(sobol.status, 0) << sobol.err;
   EXPECT_EQ(sobol.out.substr(0, sobol.out.find('\n')),
             "parameter,first,first_low,first_high,total,total_low,total_high");
-  auto si = columns(sobol.out);
+  auto si = kit_testing::csv_columns(sobol.out);
   // Rows in the fixed order of the case's keys: velocity, then c0.
   EXPECT_EQ(si["total"][0], 0.0);
   EXPECT_EQ(si["first"][1], 1.0);
@@ -162,7 +131,7 @@ TEST_F(UncertaintyCommandTest, SensitivityOfAnOutputThatOneParameterSets) {
   const ChildResult morris =
       kit({"uncertainty", path, "--morris", "--at", "0,10", "--samples", "10"});
   ASSERT_EQ(morris.status, 0) << morris.err;
-  auto m = columns(morris.out);
+  auto m = kit_testing::csv_columns(morris.out);
   EXPECT_EQ(m["mu_star"][0], 0.0);
   EXPECT_GT(m["mu_star"][1], 0.0);
 
@@ -170,7 +139,7 @@ TEST_F(UncertaintyCommandTest, SensitivityOfAnOutputThatOneParameterSets) {
   const ChildResult away = kit({"uncertainty", path, "--sobol", "--at", "5,10", "--samples", "256",
                                 "--bootstrap", "0"});
   ASSERT_EQ(away.status, 0) << away.err;
-  EXPECT_GT(columns(away.out)["total"][0], 0.1);
+  EXPECT_GT(kit_testing::csv_columns(away.out)["total"][0], 0.1);
 }
 
 // The seed alone fixes the bytes; -o writes what standard output gets.
@@ -200,7 +169,7 @@ TEST_F(UncertaintyCommandTest, TheSeedFixesTheBytes) {
 
   // The JSON holds the CSV's numbers, row for row.
   std::vector<std::string> csv_args(args.begin(), args.end() - 2);
-  auto csv = columns(kit(csv_args).out);
+  auto csv = kit_testing::csv_columns(kit(csv_args).out);
   const nlohmann::json j = nlohmann::json::parse(first.out);
   EXPECT_EQ(j["samples"], 500);
   EXPECT_EQ(j["sampling"], "latin-hypercube");

@@ -20,41 +20,15 @@
 #ifdef SOLTRAN_KIT_PLOT
 #include "plot/xml_test_support.h"
 #endif
+#include "kit/uncertainty_test_support.h"
 #include "testing/scratch_dir.h"
 
 namespace {
 
 using testing_support::ChildResult;
 
-class UncertaintyPlumeTest : public testing_support::ScratchDirTest {
- protected:
-  ChildResult kit(const std::vector<std::string>& args) {
-    return testing_support::run_program(KIT_PROGRAM_PATH, args, "", "");
-  }
-  std::string write_case(const std::string& name, const std::string& text) {
-    const std::string path = at(name);
-    testing_support::write_file(path, text);
-    return path;
-  }
-};
+using UncertaintyPlumeTest = kit_testing::UncertaintyRunTest;
 
-std::map<std::string, std::vector<double>> columns(const std::string& csv) {
-  std::istringstream in(csv);
-  std::string line;
-  std::getline(in, line);
-  std::vector<std::string> names;
-  std::istringstream header(line);
-  for (std::string name; std::getline(header, name, ',');) names.push_back(name);
-  std::map<std::string, std::vector<double>> out;
-  while (std::getline(in, line)) {
-    std::istringstream row(line);
-    std::string field;
-    for (std::size_t i = 0; i < names.size() && std::getline(row, field, ','); ++i) {
-      out[names[i]].push_back(field.empty() ? NAN : std::strtod(field.c_str(), nullptr));
-    }
-  }
-  return out;
-}
 
 std::string header(const std::string& csv) { return csv.substr(0, csv.find('\n')); }
 
@@ -90,8 +64,8 @@ TEST_F(UncertaintyPlumeTest, OnlyC0UncertainScalesEveryReceptor) {
     EXPECT_EQ(header(mc.out), c.header) << c.name;
     const ChildResult table = kit({"table", path});
     ASSERT_EQ(table.status, 0) << table.err;
-    auto u = columns(mc.out);
-    auto f = columns(table.out);
+    auto u = kit_testing::csv_columns(mc.out);
+    auto f = kit_testing::csv_columns(table.out);
     ASSERT_EQ(u["x"].size(), f["c_rel"].size()) << c.name;
     ASSERT_GE(f["c_rel"].size(), 8u);
     for (std::size_t k = 0; k < f["c_rel"].size(); ++k) {
@@ -137,8 +111,8 @@ TEST_F(UncertaintyPlumeTest, ArrivalWithOnlyC0UncertainIsTheTimesOfTheCase) {
   EXPECT_EQ(header(mc.out), "x,y,level,mean,sd,p5,p50,p95");
   const ChildResult times = kit({"times", path, "--levels", "0.2"});
   ASSERT_EQ(times.status, 0) << times.err;
-  auto u = columns(mc.out);
-  auto t = columns(times.out);
+  auto u = kit_testing::csv_columns(mc.out);
+  auto t = kit_testing::csv_columns(times.out);
   ASSERT_EQ(u["x"].size(), 6u);
   ASSERT_EQ(t["t_rise"].size(), 6u);
   for (std::size_t k = 0; k < 6; ++k) {
@@ -172,8 +146,8 @@ TEST_F(UncertaintyPlumeTest, APeakWithOnlyC0Uncertain) {
     EXPECT_EQ(header(mc.out), c.header) << c.name;
     const ChildResult times = kit({"times", path, "--peak"});
     ASSERT_EQ(times.status, 0) << times.err;
-    auto u = columns(mc.out);
-    auto t = columns(times.out);
+    auto u = kit_testing::csv_columns(mc.out);
+    auto t = kit_testing::csv_columns(times.out);
     ASSERT_EQ(u["mean"].size(), 2 * c.points) << c.name;
     ASSERT_EQ(t["t_peak"].size(), c.points) << c.name;
     for (std::size_t i = 0; i < c.points; ++i) {
@@ -210,7 +184,7 @@ TEST_F(UncertaintyPlumeTest, TransverseDispersivityMovesTheSpread) {
                   ", high = " + std::to_string(high) + "}\n");
     const ChildResult r = kit({"uncertainty", path, "--samples", "101", "--lhs"});
     EXPECT_EQ(r.status, 0) << r.err;
-    return columns(r.out)["p50"];
+    return kit_testing::csv_columns(r.out)["p50"];
   };
   const std::vector<double> narrow = p50("narrow.toml", 0.05, 0.1);
   const std::vector<double> wide = p50("wide.toml", 1.0, 2.0);
@@ -231,7 +205,7 @@ TEST_F(UncertaintyPlumeTest, SobolOfAPlumeReceptor) {
     const ChildResult r =
         kit({"uncertainty", path, "--sobol", "--at", at, "--samples", "512", "--bootstrap", "0"});
     EXPECT_EQ(r.status, 0) << r.err;
-    auto si = columns(r.out);
+    auto si = kit_testing::csv_columns(r.out);
     EXPECT_EQ(si["first"].size(), 2u);
     return si;
   };
@@ -320,7 +294,7 @@ TEST_F(UncertaintyPlumeTest, TheExceedanceMapAndItsTable) {
   for (const auto* e : elements) texts.push_back(plot_testing::all_text(*e));
   for (const char* text : {"Probability that C exceeds 0.5", "P(C > 0.5)"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), text), texts.end()) << text;
-  auto u = columns(plain.out);
+  auto u = kit_testing::csv_columns(plain.out);
   ASSERT_EQ(u["exceed_0.5"].size(), 81u);
   // Near the source on the centre line C is above 0.5 in every realization
   // (C0 >= 1, C/C0 near 1); far off the line in none.
